@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs the package and runs every test: the native GoogleTest suite of
+# the core, then the Python suite against the installed module.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python3 -m pip install --quiet .
+cmake -S . -B build/native -G Ninja -DVANTREL_BUILD_MODULE=OFF -DVANTREL_BUILD_NATIVE_TESTS=ON >/dev/null
+cmake --build build/native -j 2
+ctest --test-dir build/native --output-on-failure
+# Run from tests/ so that the installed module is the one imported.
+cd tests && python3 -m pytest -q "$@"

@@ -1,0 +1,40 @@
+// jaccard_similarity(set1, set2)
+#include "convert.hpp"
+#include "frame.hpp"
+#include "functions.hpp"
+#include "set_view.hpp"
+
+#include "../similarity.hpp"
+#include "../utils.hpp"
+
+namespace vantrel::py {
+namespace {
+constexpr std::string_view kParams[] = {"set1", "set2"};
+constexpr Signature kSignature{"jaccard_similarity", kParams, 2, 2};
+}  // namespace
+
+VANTREL_FUNCTION(jaccard_similarity) {
+  PyObject* slots[2];
+  if (!bind_arguments(kSignature, args, nargsf, kwnames, slots)) return nullptr;
+  return guarded([&]() -> PyObject* {
+    // Both sets are checked member by member first, in parameter order. When
+    // every member is an exact str the interpreter's own hash tables answer
+    // the count; otherwise the sets are copied and encoded.
+    bool first_exact = false;
+    bool second_exact = false;
+    if (!convert_argument(kSignature, 0, slots[0], check_term_set, first_exact) ||
+        !convert_argument(kSignature, 1, slots[1], check_term_set, second_exact))
+      return nullptr;
+    if (first_exact && second_exact)
+      return to_python(jaccard_index(SetView(slots[0]), SetView(slots[1])));
+
+    TermSet first, second;
+    if (!convert_argument(kSignature, 0, slots[0], convert_term_set, first) ||
+        !convert_argument(kSignature, 1, slots[1], convert_term_set, second))
+      return nullptr;
+    const auto [encoded_first, encoded_second, codes] = numericize_sets(first, second);
+    return to_python(calculate_jaccard_similarity(encoded_first, encoded_second));
+  });
+}
+
+}  // namespace vantrel::py
