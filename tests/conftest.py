@@ -1,0 +1,13 @@
+import pytest
+
+import vantrel
+
+
+@pytest.fixture(scope="session")
+def panic_exception():
+    """The module's PanicException class, reached through a call that fails."""
+    try:
+        vantrel.mrca_and_score({})
+    except BaseException as error:  # noqa: B036 - the class derives from BaseException
+        return type(error)
+    raise AssertionError("mrca_and_score({}) did not fail")
