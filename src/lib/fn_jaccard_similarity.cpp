@@ -21,12 +21,37 @@ VANTREL_FUNCTION(jaccard_similarity) {
     // every member is an exact str the interpreter's own hash tables answer
     // the count; otherwise the sets are copied and encoded.
     bool first_exact = false;
-    bool second_exact = false;
-    if (!convert_argument(kSignature, 0, slots[0], check_term_set, first_exact) ||
-        !convert_argument(kSignature, 1, slots[1], check_term_set, second_exact))
-      return nullptr;
-    if (first_exact && second_exact)
-      return to_python(jaccard_index(SetView(slots[0]), SetView(slots[1])));
+    if (!convert_argument(kSignature, 0, slots[0], check_term_set, first_exact)) return nullptr;
+    if (first_exact && PySet_Check(slots[1]) &&
+        PySet_GET_SIZE(slots[1]) <= PySet_GET_SIZE(slots[0])) {
+      // set2 is the smaller one: check its members and count the common
+      // ones in the same walk, while each member is still in cache.
+      const SetView first(slots[0]);
+      std::uint64_t common = 0;
+      bool second_exact = true;
+      Py_ssize_t position = 0;
+      PyObject* member = nullptr;
+      Py_hash_t hash = 0;
+      while (_PySet_NextEntry(slots[1], &position, &member, &hash)) {
+        bool exact = false;
+        if (!check_term(member, exact)) {
+          wrap_argument_error(kParams[1]);
+          return nullptr;
+        }
+        second_exact = second_exact && exact;
+        if (second_exact) common += first.contains(member) ? 1 : 0;
+      }
+      if (second_exact) {
+        const auto either = static_cast<std::uint64_t>(PySet_GET_SIZE(slots[0])) +
+                            static_cast<std::uint64_t>(PySet_GET_SIZE(slots[1])) - common;
+        return to_python(static_cast<double>(common) / static_cast<double>(either));
+      }
+    } else {
+      bool second_exact = false;
+      if (!convert_argument(kSignature, 1, slots[1], check_term_set, second_exact)) return nullptr;
+      if (first_exact && second_exact)
+        return to_python(jaccard_index(SetView(slots[0]), SetView(slots[1])));
+    }
 
     TermSet first, second;
     if (!convert_argument(kSignature, 0, slots[0], convert_term_set, first) ||
