@@ -3,7 +3,8 @@
 # the core, then the Python suite against the installed module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-python3 -m pip install --quiet .
+bash scripts/setup.sh
+python3 -m pip install --quiet --disable-pip-version-check .
 cmake -S . -B build/native -G Ninja -DVANTREL_BUILD_MODULE=OFF -DVANTREL_BUILD_NATIVE_TESTS=ON >/dev/null
 cmake --build build/native -j 2
 ctest --test-dir build/native --output-on-failure
