@@ -8,36 +8,60 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
+#include "absl/hash/hash.h"
 
 namespace vantrel {
+
+// A random value drawn once per process and mixed into every string hash.
+// abseil already varies its hashing with the load address; this keeps
+// iteration orders and collision patterns unpredictable even where address
+// randomisation is switched off.
+std::uint64_t process_hash_seed() noexcept;
+
+// Hash and equality for term strings; both accept std::string_view so that
+// sets and maps can be probed without building a std::string.
+struct TermHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return absl::HashOf(process_hash_seed(), text);
+  }
+};
+struct TermEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+
+template <class Value>
+using TermMap = absl::flat_hash_map<std::string, Value, TermHash, TermEqual>;
 
 // A term identifier: UTF-8 bytes, compared byte for byte.
 using Term = std::string;
 
 // A set of owned term identifiers. Lookups accept std::string_view.
-using TermSet = absl::flat_hash_set<std::string>;
+using TermSet = absl::flat_hash_set<std::string, TermHash, TermEqual>;
 
 // Absent means "every predicate"; present but empty selects none.
 using PredicateSelection = std::optional<TermSet>;
 
 // predicate -> objects, for one subject of a closure table.
-using PredicateMap = absl::flat_hash_map<std::string, TermSet>;
+using PredicateMap = TermMap<TermSet>;
 
 // subject -> predicate -> objects.
-using ClosureTable = absl::flat_hash_map<std::string, PredicateMap>;
+using ClosureTable = TermMap<PredicateMap>;
 
 // term -> its ancestors, as listed in a closure file; also the shape of the
 // association map (set identifier -> terms).
-using AncestorMap = absl::flat_hash_map<std::string, TermSet>;
-using AssociationMap = absl::flat_hash_map<std::string, TermSet>;
+using AncestorMap = TermMap<TermSet>;
+using AssociationMap = TermMap<TermSet>;
 
 // term -> score, and term -> term -> score.
-using TermScoreMap = absl::flat_hash_map<std::string, double>;
-using PairwiseScoreTable = absl::flat_hash_map<std::string, TermScoreMap>;
+using TermScoreMap = TermMap<double>;
+using PairwiseScoreTable = TermMap<TermScoreMap>;
 
 struct RelationTriple {
   std::string subject;

@@ -20,7 +20,7 @@ std::tuple<EncodedTermSet, EncodedTermSet, CodeTable> numericize_sets(
 
   // Codes of the first set's terms, looked up by view while the second set
   // is encoded, so no union of copies is built.
-  absl::flat_hash_map<std::string_view, TermCode> code_of;
+  absl::flat_hash_map<std::string_view, TermCode, TermHash, TermEqual> code_of;
   code_of.reserve(first.size());
   CodeTable codes;
   codes.reserve(upper_bound);

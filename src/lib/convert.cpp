@@ -248,7 +248,7 @@ class StringPool {
   }
 
  private:
-  absl::flat_hash_map<std::string_view, Ref> strings_;
+  absl::flat_hash_map<std::string_view, Ref, TermHash, TermEqual> strings_;
 };
 
 }  // namespace
