@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs the whole Python test suite against an AddressSanitizer +
+# UndefinedBehaviorSanitizer build of the module (build/asan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/dev-build.sh --sanitize
+build/asan/native_tests --gtest_brief=1
+export LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)"
+# The interpreter itself keeps memory until exit; leaks are checked by the
+# test suite (tracemalloc and resident size), not by LeakSanitizer.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export PYTHONPATH="$PWD/build/asan"
+python3 -m pytest -q -p no:cacheprovider tests "$@"
