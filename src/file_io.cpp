@@ -203,8 +203,8 @@ RecordReader::Outcome RecordReader::next(Record& record) {
     expected_fields_ = record.size();
   } else if (record.size() != expected_fields_) {
     return error("unequal field count: " + where(record.position_) + " has " +
-                 std::to_string(record.size()) + " fields, expected " +
-                 std::to_string(expected_fields_) + " as in the first record");
+                 std::to_string(record.size()) + (record.size() == 1 ? " field" : " fields") +
+                 ", expected " + std::to_string(expected_fields_) + " as in the first record");
   }
   if (!is_ascii(record.bytes_)) {
     for (std::size_t i = 0; i < record.size(); ++i)
