@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vantrel {
 namespace {
@@ -16,26 +19,45 @@ constexpr unsigned char kQuote = '"';
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 
-// Bytes that end a run of ordinary bytes, outside and inside quotes.
-constexpr std::array<bool, 256> stop_table(std::initializer_list<unsigned char> stops) {
-  std::array<bool, 256> table{};
-  for (unsigned char byte : stops) table[byte] = true;
-  return table;
+// The first position in [from, to) holding one of the three stop bytes, or
+// `to`. Fields are short and files long, so sixteen bytes are looked at per
+// step where SSE2 is there (always, on x86-64).
+template <unsigned char A, unsigned char B, unsigned char C>
+std::size_t find_stop(const unsigned char* bytes, std::size_t from, std::size_t to) noexcept {
+#ifdef __SSE2__
+  const __m128i a = _mm_set1_epi8(static_cast<char>(A));
+  const __m128i b = _mm_set1_epi8(static_cast<char>(B));
+  const __m128i c = _mm_set1_epi8(static_cast<char>(C));
+  for (; from + 16 <= to; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b)),
+        _mm_cmpeq_epi8(block, c));
+    if (const int mask = _mm_movemask_epi8(hits)) return from + __builtin_ctz(mask);
+  }
+#endif
+  while (from < to && bytes[from] != A && bytes[from] != B && bytes[from] != C) ++from;
+  return from;
 }
-constexpr auto kUnquotedStops = stop_table({kComma, kCr, kLf});
-constexpr auto kQuotedStops = stop_table({kQuote, kCr, kLf});
 
 bool is_ascii(std::string_view text) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   const char* p = text.data();
-  const char* end = p + text.size();
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & 0x8080808080808080ULL) return false;
+  const std::size_t size = text.size();
+  if (size < 8) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x80) == 0;
   }
-  for (; p < end; ++p)
-    if (static_cast<unsigned char>(*p) & 0x80) return false;
-  return true;
+  // Whole words, the last one overlapping the one before when the size is
+  // not a multiple of eight.
+  std::uint64_t any = 0, word;
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  std::memcpy(&word, p + size - 8, 8);
+  return ((any | word) & kHighBits) == 0;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -183,9 +205,6 @@ RecordReader::Outcome RecordReader::next(Record& record) {
     started_ = true;
     if (!skip_byte_order_mark()) return Outcome::kError;
   }
-  record.bytes_.clear();
-  record.ends_.clear();
-
   // Blank lines are not records.
   for (;;) {
     if (begin_ == end_ && !refill()) return failed_ ? Outcome::kError : Outcome::kEnd;
@@ -197,7 +216,19 @@ RecordReader::Outcome RecordReader::next(Record& record) {
   after_cr_ = false;
   record.position_ = {++records_, line_, buffer_offset_ + begin_};
 
-  if (!read_fields(record)) return Outcome::kError;
+  record.fields_.clear();
+  if (!read_in_place(record)) {
+    record.fields_.clear();
+    record.bytes_.clear();
+    record.ends_.clear();
+    if (!read_fields(record)) return Outcome::kError;
+    std::size_t begin = 0;
+    for (const std::size_t end : record.ends_) {
+      record.fields_.emplace_back(record.bytes_.data() + begin, end - begin);
+      begin = end;
+    }
+    record.raw_ = record.bytes_;
+  }
 
   if (records_ == 1) {
     expected_fields_ = record.size();
@@ -206,7 +237,7 @@ RecordReader::Outcome RecordReader::next(Record& record) {
                  std::to_string(record.size()) + (record.size() == 1 ? " field" : " fields") +
                  ", expected " + std::to_string(expected_fields_) + " as in the first record");
   }
-  if (!is_ascii(record.bytes_)) {
+  if (!is_ascii(record.raw_)) {
     for (std::size_t i = 0; i < record.size(); ++i)
       if (!is_valid_utf8(record.field(i)))
         return error("invalid UTF-8 in field " + std::to_string(i + 1) + " of " +
@@ -215,74 +246,88 @@ RecordReader::Outcome RecordReader::next(Record& record) {
   return Outcome::kRecord;
 }
 
+// The common case, read without copying: a record that ends inside the
+// buffer and has no field that starts with a quote. On false nothing has
+// been consumed.
+bool RecordReader::read_in_place(Record& record) {
+  const unsigned char* const data = buffer_;
+  std::size_t from = begin_;
+  for (;;) {
+    if (from == end_ || data[from] == kQuote) return false;
+    const std::size_t stop = find_stop<kComma, kCr, kLf>(data, from, end_);
+    if (stop == end_) return false;
+    record.fields_.emplace_back(reinterpret_cast<const char*>(data + from), stop - from);
+    if (data[stop] == kComma) {
+      from = stop + 1;
+      continue;
+    }
+    record.raw_ = std::string_view(reinterpret_cast<const char*>(data + begin_), stop - begin_);
+    begin_ = stop + 1;
+    note_line_break(data[stop]);
+    return true;
+  }
+}
+
 // Reads the fields of one record up to and including its terminator, or to
-// the end of the file. False on a read error.
+// the end of the file, unescaping them into record.bytes_. False on a read
+// error.
 bool RecordReader::read_fields(Record& record) {
-  enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
-  State state = State::kFieldStart;
   std::string& bytes = record.bytes_;
   auto end_field = [&] { record.ends_.push_back(bytes.size()); };
-
-  for (;;) {
+  for (;;) {  // one field per pass
     if (begin_ == end_ && !refill()) {
       if (failed_) return false;
-      end_field();  // the end of the file ends the record, quoted or not
+      end_field();  // the end of the file ends the record
       return true;
     }
-    switch (state) {
-      case State::kFieldStart:
-        if (buffer_[begin_] == kQuote) {
-          ++begin_;
-          state = State::kQuoted;
-        } else {
-          state = State::kUnquoted;
-        }
-        break;
-
-      case State::kUnquoted: {
-        const std::size_t start = begin_;
-        while (begin_ < end_ && !kUnquotedStops[buffer_[begin_]]) ++begin_;
-        bytes.append(reinterpret_cast<const char*>(buffer_ + start), begin_ - start);
-        if (begin_ == end_) break;  // the field goes on in the next block
-        const unsigned char byte = buffer_[begin_++];
+    if (buffer_[begin_] == kQuote) {
+      ++begin_;
+      if (!read_quoted(bytes)) return false;
+    }
+    // Up to the next comma or line break. After a closing quote, whatever
+    // comes before them is taken as it stands.
+    for (;;) {
+      const std::size_t start = begin_;
+      begin_ = find_stop<kComma, kCr, kLf>(buffer_, begin_, end_);
+      bytes.append(reinterpret_cast<const char*>(buffer_ + start), begin_ - start);
+      if (begin_ < end_) break;
+      if (!refill()) {
+        if (failed_) return false;
         end_field();
-        if (byte == kComma) {
-          state = State::kFieldStart;
-          break;
-        }
-        note_line_break(byte);
         return true;
       }
-
-      case State::kQuoted: {
-        const std::size_t start = begin_;
-        while (begin_ < end_ && !kQuotedStops[buffer_[begin_]]) ++begin_;
-        if (begin_ > start) after_cr_ = false;
-        bytes.append(reinterpret_cast<const char*>(buffer_ + start), begin_ - start);
-        if (begin_ == end_) break;
-        const unsigned char byte = buffer_[begin_++];
-        if (byte == kQuote) {
-          state = State::kQuoteInQuoted;
-        } else {  // a line break inside quotes is data
-          note_line_break(byte);
-          bytes.push_back(static_cast<char>(byte));
-        }
-        break;
-      }
-
-      case State::kQuoteInQuoted:
-        after_cr_ = false;
-        if (buffer_[begin_] == kQuote) {  // "" inside quotes is one quote
-          ++begin_;
-          bytes.push_back('"');
-          state = State::kQuoted;
-        } else {
-          // The quoted part has ended; whatever follows up to the next comma
-          // or line break is taken as it stands.
-          state = State::kUnquoted;
-        }
-        break;
     }
+    const unsigned char byte = buffer_[begin_++];
+    end_field();
+    if (byte != kComma) {
+      note_line_break(byte);
+      return true;
+    }
+  }
+}
+
+// Reads a quoted part after its opening quote, through its closing quote;
+// "" stands for one quote and line breaks are data. An unclosed quote ends
+// with the file. False on a read error.
+bool RecordReader::read_quoted(std::string& bytes) {
+  for (;;) {
+    if (begin_ == end_ && !refill()) return !failed_;
+    const std::size_t start = begin_;
+    begin_ = find_stop<kQuote, kCr, kLf>(buffer_, begin_, end_);
+    if (begin_ > start) after_cr_ = false;
+    bytes.append(reinterpret_cast<const char*>(buffer_ + start), begin_ - start);
+    if (begin_ == end_) continue;
+    const unsigned char byte = buffer_[begin_++];
+    if (byte != kQuote) {
+      note_line_break(byte);
+      bytes.push_back(static_cast<char>(byte));
+      continue;
+    }
+    after_cr_ = false;
+    if (begin_ == end_ && !refill()) return !failed_;
+    if (buffer_[begin_] != kQuote) return true;  // the closing quote
+    ++begin_;
+    bytes.push_back('"');
   }
 }
 

@@ -28,20 +28,21 @@ struct RecordPosition {
   std::uint64_t byte = 0;    // 0-based offset from the start of the file
 };
 
-// The fields of one record. Views stay valid until the record is read into
-// again.
+// The fields of one record. The views stay valid until the next call of the
+// reader's next() or the reader's end, whichever comes first.
 class Record {
  public:
-  std::size_t size() const noexcept { return ends_.size(); }
-  std::string_view field(std::size_t index) const noexcept {
-    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(bytes_).substr(begin, ends_[index] - begin);
-  }
+  std::size_t size() const noexcept { return fields_.size(); }
+  std::string_view field(std::size_t index) const noexcept { return fields_[index]; }
   const RecordPosition& position() const noexcept { return position_; }
 
  private:
   friend class RecordReader;
-  std::string bytes_;               // the fields, unescaped, back to back
+  // A record that lies whole in the reader's buffer with no quoted field is
+  // seen in place there; any other is unescaped into bytes_ first.
+  std::vector<std::string_view> fields_;
+  std::string_view raw_;            // all the record's field bytes
+  std::string bytes_;               // the fields back to back, when copied
   std::vector<std::size_t> ends_;   // end offset of each field in bytes_
   RecordPosition position_;
 };
@@ -71,7 +72,9 @@ class RecordReader {
 
   bool refill();
   bool skip_byte_order_mark();
+  bool read_in_place(Record& record);
   bool read_fields(Record& record);
+  bool read_quoted(std::string& bytes);
   void note_line_break(unsigned char byte) noexcept;
   Outcome error(std::string diagnostic);
   std::string where(const RecordPosition& position) const;

@@ -17,6 +17,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
+#include "absl/strings/string_view.h"
 
 namespace vantrel {
 
@@ -34,7 +35,9 @@ class TermPool {
   // A deque never moves its elements, so views of them (short strings live
   // inside the element) stay valid as the pool grows.
   std::deque<std::string> texts_;
-  absl::flat_hash_map<std::string_view, TermId> ids_;
+  // abseil's own string_view type gets its own string hashing, which is
+  // faster than the std::hash fallback used for std::string_view.
+  absl::flat_hash_map<absl::string_view, TermId> ids_;
 };
 
 using TermIdPair = std::pair<TermId, TermId>;
