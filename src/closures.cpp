@@ -16,13 +16,20 @@ TermSet expand_terms_using_closure(const TermSet& terms, const AncestorMap& ance
 
 void expand_terms_using_closure(std::span<const TermId> terms, const IdGroups& ancestor_map,
                                 TermIdMarks& marks, std::vector<TermId>& out) {
-  out.clear();
-  marks.clear();
+  // Room for every listed ancestor first, so the loop below writes without
+  // checking capacity.
+  std::size_t listed = 0;
   for (const TermId term : terms) {
     if (!ancestor_map.contains(term)) fail(kAbsentValueMessage);
-    for (const TermId ancestor : ancestor_map.values(term))
-      if (marks.mark(ancestor)) out.push_back(ancestor);
+    listed += ancestor_map.values(term).size();
   }
+  out.resize(listed);
+  marks.clear();
+  TermId* next = out.data();
+  for (const TermId term : terms)
+    for (const TermId ancestor : ancestor_map.values(term))
+      if (marks.mark(ancestor)) *next++ = ancestor;
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 }  // namespace vantrel

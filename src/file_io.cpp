@@ -346,14 +346,10 @@ IdGroups parse_associations(RecordReader reader, TermPool& pool) {
   std::vector<TermIdPair> pairs;
   // Files list a key's records together as a rule, so the key of the
   // previous record is checked before the pool is asked.
-  std::string_view last_key;
-  TermId last_key_id = 0;
+  TermId last_key = 0;
   for_each_association(reader, [&](std::string_view key, std::string_view value) {
-    if (pairs.empty() || key != last_key) {
-      last_key_id = pool.intern(key);
-      last_key = pool.text(last_key_id);
-    }
-    pairs.emplace_back(last_key_id, pool.intern(value));
+    if (pairs.empty() || !same_bytes(key, pool.text(last_key))) last_key = pool.intern(key);
+    pairs.emplace_back(last_key, pool.intern(value));
   });
   return IdGroups(pairs, pool.size());
 }

@@ -6,23 +6,22 @@
 
 namespace vantrel {
 
-namespace {
-absl::string_view as_absl(std::string_view text) { return {text.data(), text.size()}; }
-}  // namespace
-
 TermId TermPool::intern(std::string_view text) {
-  if (auto it = ids_.find(as_absl(text)); it != ids_.end()) return it->second;
-  // The last id is kept free so that `id + 1` bounds always fit an id.
-  if (texts_.size() >= std::numeric_limits<TermId>::max())
-    fail("too many distinct strings to number with 32-bit ids");
-  const auto id = static_cast<TermId>(texts_.size());
-  const std::string& stored = texts_.emplace_back(text);
-  ids_.emplace(as_absl(stored), id);
-  return id;
+  // One hash and one probe: the slot found empty is filled in place.
+  const auto it = ids_.lazy_emplace(text, [&](const auto& construct) {
+    // The last id is kept free so that `id + 1` bounds always fit an id.
+    if (size() >= std::numeric_limits<TermId>::max())
+      fail("too many distinct strings to number with 32-bit ids");
+    const auto id = static_cast<TermId>(size());
+    bytes_.append(text);
+    starts_.push_back(bytes_.size());
+    construct(id);
+  });
+  return *it;
 }
 
 std::optional<TermId> TermPool::find(std::string_view text) const {
-  if (auto it = ids_.find(as_absl(text)); it != ids_.end()) return it->second;
+  if (auto it = ids_.find(text); it != ids_.end()) return *it;
   return std::nullopt;
 }
 

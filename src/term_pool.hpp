@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,21 +23,67 @@ namespace vantrel {
 
 using TermId = std::uint32_t;
 
-// Interns strings: each distinct text gets the next id, from 0 on.
+// Byte equality, inline for the 8 to 16 byte strings that identifiers
+// usually are (two overlapping word compares instead of a memcmp call).
+inline bool same_bytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size >= 8 && size <= 16) {
+    std::uint64_t a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data(), 8);
+    std::memcpy(&b_head, b.data(), 8);
+    std::memcpy(&a_tail, a.data() + size - 8, 8);
+    std::memcpy(&b_tail, b.data() + size - 8, 8);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  }
+  return size == 0 || std::memcmp(a.data(), b.data(), size) == 0;
+}
+
+// Interns strings: each distinct text gets the next id, from 0 on. The texts
+// are packed back to back, which keeps the pool and its index small enough
+// for the processor's caches on closure-sized inputs.
 class TermPool {
  public:
+  TermPool() = default;
+  // The index refers to the pool by address.
+  TermPool(const TermPool&) = delete;
+  TermPool& operator=(const TermPool&) = delete;
+
   TermId intern(std::string_view text);
   std::optional<TermId> find(std::string_view text) const;
-  std::string_view text(TermId id) const { return texts_[id]; }
-  std::size_t size() const noexcept { return texts_.size(); }
+  // Valid until the next intern().
+  std::string_view text(TermId id) const noexcept {
+    return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
+  }
+  std::size_t size() const noexcept { return starts_.size() - 1; }
 
  private:
-  // A deque never moves its elements, so views of them (short strings live
-  // inside the element) stay valid as the pool grows.
-  std::deque<std::string> texts_;
-  // abseil's own string_view type gets its own string hashing, which is
-  // faster than the std::hash fallback used for std::string_view.
-  absl::flat_hash_map<absl::string_view, TermId> ids_;
+  static std::size_t hash(std::string_view text) noexcept {
+    return absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size()));
+  }
+  // The index holds bare ids (4 bytes a slot) and is probed with the text
+  // itself; hashing and equality look an id's text up in the pool.
+  struct IdHash {
+    using is_transparent = void;
+    const TermPool* pool;
+    std::size_t operator()(TermId id) const noexcept { return hash(pool->text(id)); }
+    std::size_t operator()(std::string_view text) const noexcept { return hash(text); }
+  };
+  struct IdEq {
+    using is_transparent = void;
+    const TermPool* pool;
+    bool operator()(TermId a, TermId b) const noexcept { return a == b; }
+    bool operator()(TermId a, std::string_view b) const noexcept {
+      return same_bytes(pool->text(a), b);
+    }
+    bool operator()(std::string_view a, TermId b) const noexcept {
+      return same_bytes(a, pool->text(b));
+    }
+  };
+
+  std::string bytes_;                      // every text, back to back
+  std::vector<std::size_t> starts_ = {0};  // text i is [starts_[i], starts_[i + 1])
+  absl::flat_hash_set<TermId, IdHash, IdEq> ids_{0, IdHash{this}, IdEq{this}};
 };
 
 using TermIdPair = std::pair<TermId, TermId>;
