@@ -92,11 +92,18 @@ print(json.dumps([before, after, len(records)]))
 """
 
 
+# Linux carries a process's peak RSS over into the programs it starts, so
+# the measured process is started by a small go-between rather than by this
+# one, whose own peak is high after the timings.
+LAUNCH = "import subprocess, sys; sys.exit(subprocess.run(sys.argv[1:]).returncode)"
+
+
 def peak_rss(call, associations, closure):
     """(peak KiB before the call, peak KiB after, records) in a fresh process."""
     code = PEAK_RSS.format(call=call)
     # Run beside this file, so that the pure-Python version can be imported.
-    out = subprocess.run([sys.executable, "-c", code, associations, closure],
+    out = subprocess.run([sys.executable, "-c", LAUNCH,
+                          sys.executable, "-c", code, associations, closure],
                          check=True, capture_output=True, text=True,
                          cwd=os.path.dirname(os.path.abspath(__file__))).stdout
     return json.loads(out)
