@@ -1,0 +1,133 @@
+// Reading association and closure files: comma-separated UTF-8 text, one
+// record per line, grouped into key -> set of values.
+//
+// Format: an optional UTF-8 byte-order mark at the very start is skipped;
+// CR, LF and CRLF end a record; blank lines are skipped; a field that starts
+// with a double quote is quoted (commas and line breaks inside are data, ""
+// stands for one quote); no header, comments or trimming; every record has
+// the first record's field count; field 1 is the key, field 2 the value,
+// later fields are ignored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure.hpp"
+#include "term_pool.hpp"
+#include "types.hpp"
+
+namespace vantrel {
+
+// Where a record starts in its file.
+struct RecordPosition {
+  std::uint64_t record = 0;  // 1-based; blank lines are not records
+  std::uint64_t line = 0;    // 1-based; CR, LF and CRLF each end a line
+  std::uint64_t byte = 0;    // 0-based offset from the start of the file
+};
+
+// The fields of one record. The views stay valid until the next call of the
+// reader's next() or the reader's end, whichever comes first.
+class Record {
+ public:
+  std::size_t size() const noexcept { return fields_.size(); }
+  std::string_view field(std::size_t index) const noexcept { return fields_[index]; }
+  const RecordPosition& position() const noexcept { return position_; }
+
+ private:
+  friend class RecordReader;
+  // A record that lies whole in the reader's buffer with no quoted field is
+  // seen in place there; any other is unescaped into bytes_ first.
+  std::vector<std::string_view> fields_;
+  std::string_view raw_;            // all the record's field bytes
+  std::string bytes_;               // the fields back to back, when copied
+  std::vector<std::size_t> ends_;   // end offset of each field in bytes_
+  RecordPosition position_;
+};
+
+// Streams records from a file opened by read_file, through a fixed 8192-byte
+// buffer: one record is held at a time. Owns the file descriptor.
+class RecordReader {
+ public:
+  enum class Outcome { kRecord, kEnd, kError };
+
+  RecordReader(RecordReader&& other) noexcept;
+  RecordReader& operator=(RecordReader&&) = delete;
+  RecordReader(const RecordReader&) = delete;
+  ~RecordReader();
+
+  // Reads the next record into `record`. kError means a read error, a
+  // record that is not valid UTF-8, or a record whose field count differs
+  // from the first record's; diagnostic() then says which and where, and
+  // every later call gives kError again.
+  Outcome next(Record& record);
+  const std::string& diagnostic() const noexcept { return diagnostic_; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  friend RecordReader read_file(std::string_view path);
+  RecordReader(int fd, std::string path);
+
+  bool refill();
+  bool skip_byte_order_mark();
+  bool read_in_place(Record& record);
+  bool read_fields(Record& record);
+  bool read_quoted(std::string& bytes);
+  void note_line_break(unsigned char byte) noexcept;
+  Outcome error(std::string diagnostic);
+  std::string where(const RecordPosition& position) const;
+
+  static constexpr std::size_t kBufferSize = 8192;
+
+  int fd_;
+  std::string path_;
+  unsigned char buffer_[kBufferSize];
+  std::size_t begin_ = 0;            // next unread byte in buffer_
+  std::size_t end_ = 0;              // bytes held in buffer_
+  std::uint64_t buffer_offset_ = 0;  // file offset of buffer_[0]
+  std::uint64_t line_ = 1;
+  std::uint64_t records_ = 0;
+  std::size_t expected_fields_ = 0;  // the first record's count
+  bool started_ = false;
+  bool at_eof_ = false;
+  bool after_cr_ = false;  // an LF now would complete a CRLF
+  bool failed_ = false;
+  std::string diagnostic_;
+};
+
+// Opens `path` for reading (never creating or writing it). Fails with
+// "Failed to open file: <path> <reason>" when the system refuses; a path
+// holding a NUL byte is refused rather than cut short at the NUL.
+RecordReader read_file(std::string_view path);
+
+// Calls on_pair(field 1, field 2) for every record, in file order. Fails on
+// the reader's errors ("an error result was met ..." with its diagnostic),
+// then on a record without a second field (the absent-value message).
+template <class OnPair>
+void for_each_association(RecordReader& reader, OnPair&& on_pair) {
+  Record record;
+  for (;;) {
+    switch (reader.next(record)) {
+      case RecordReader::Outcome::kEnd:
+        return;
+      case RecordReader::Outcome::kError:
+        fail("an error result was met while reading " + reader.path() + ": " +
+             reader.diagnostic());
+      case RecordReader::Outcome::kRecord:
+        break;
+    }
+    if (record.size() < 2) fail(kAbsentValueMessage);
+    on_pair(record.field(0), record.field(1));
+  }
+}
+
+// Drains the reader (closing its file) into key -> distinct values.
+AssociationMap parse_associations(RecordReader reader);
+
+// Drains the reader into `pool`'s ids: key -> values. Both files of a batch
+// run share one pool, so the same string has the same id in both maps.
+IdGroups parse_associations(RecordReader reader, TermPool& pool);
+
+}  // namespace vantrel
