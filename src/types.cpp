@@ -10,10 +10,13 @@ std::uint64_t draw_seed() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-const std::uint64_t seed_of_this_process = draw_seed();
-
 }  // namespace
 
-std::uint64_t process_hash_seed() noexcept { return seed_of_this_process; }
+std::uint64_t process_hash_seed() noexcept {
+  // Drawn on first use, so containers built during static initialisation
+  // hash with the same seed as everything after.
+  static const std::uint64_t seed = draw_seed();
+  return seed;
+}
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 // be lined up to collide.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,17 +25,34 @@ namespace vantrel {
 // randomisation is switched off.
 std::uint64_t process_hash_seed() noexcept;
 
-// Hash and equality for term strings; both accept std::string_view so that
-// sets and maps can be probed without building a std::string.
+// Hash and equality for term strings. They take any contiguous text
+// (std::string, std::string_view, absl::string_view, C strings), so sets and
+// maps can be probed without building a std::string.
+template <class Text>
+concept TextLike = requires(const Text& text) {
+  { text.data() } -> std::convertible_to<const char*>;
+  { text.size() } -> std::convertible_to<std::size_t>;
+};
+
+template <TextLike Text>
+std::string_view as_text(const Text& text) noexcept {
+  return std::string_view(text.data(), text.size());
+}
+inline std::string_view as_text(const char* text) noexcept { return std::string_view(text); }
+
 struct TermHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
-    return absl::HashOf(process_hash_seed(), text);
+  template <class Text>
+  std::size_t operator()(const Text& text) const noexcept {
+    return absl::HashOf(process_hash_seed(), as_text(text));
   }
 };
 struct TermEqual {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    return as_text(a) == as_text(b);
+  }
 };
 
 template <class Value>
