@@ -8,7 +8,11 @@ seconds="${1:-60}"
 python3 -c "import atheris" 2>/dev/null || python3 -m pip install --quiet atheris
 bash scripts/dev-build.sh --sanitize >/dev/null
 mkdir -p fuzz-artifacts
-export LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)"
+# The sanitizer runtimes must come first, and libstdc++ with them so that
+# ASan sees C++ exceptions thrown through the module. Run the interpreter
+# binary itself, not a wrapper script that would load the runtimes too.
+python="$(python3 -c 'import sys; print(sys.executable)')"
+export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so) $(g++ -print-file-name=libstdc++.so)"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export PYTHONPATH="$PWD/build/asan:$PWD/fuzz"
@@ -18,6 +22,6 @@ for target in fuzz_functions fuzz_run; do
   mkdir -p "$corpus"
   [[ -d fuzz/seeds/$target ]] && cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
   echo "fuzzing $target for ${seconds}s"
-  python3 "fuzz/$target.py" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  "$python" "fuzz/$target.py" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
     -artifact_prefix=fuzz-artifacts/ -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
 done
