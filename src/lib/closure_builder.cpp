@@ -1,6 +1,7 @@
 #include "closure_builder.hpp"
 
 #include "convert.hpp"
+#include "term_objects.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -16,8 +17,11 @@ bool is_plain_term(PyObject* object) {
   return false;
 }
 
-// One new str per distinct text. Looked up with the caller's strs, whose
-// cached hashes make every look-up a single probe.
+// One new str per distinct text. Keyed by the first of the caller's strs
+// that brought each text: callers usually pass the same str object for
+// every occurrence of an identifier, and a key found by identity is found
+// without reading any other string. Other strs with the text are found by
+// their cached hashes and compared by value.
 class StringPool {
  public:
   bool open() {
@@ -32,7 +36,7 @@ class StringPool {
     if (PyErr_Occurred()) return nullptr;
     Ref copy(PyUnicode_FromKindAndData(PyUnicode_KIND(text), PyUnicode_DATA(text),
                                        PyUnicode_GET_LENGTH(text)));
-    if (!copy || PyDict_SetItem(strings_.get(), copy.get(), copy.get()) < 0) return nullptr;
+    if (!copy || PyDict_SetItem(strings_.get(), text, copy.get()) < 0) return nullptr;
     return copy.get();  // the pool holds it
   }
 
@@ -61,10 +65,10 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
   Ref table(PyDict_New());
   if (!pool.open() || !table) return InPlaceOutcome::kFailed;
 
-  // Closure data usually lists one subject's triples together, often with
-  // the very same str objects: the last subject's entry and the last term set
-  // are kept at hand, keyed by the caller's objects. The previous triple is
-  // held so that those objects stay alive while they serve as keys.
+  // Closure data usually lists one subject's triples together: the last
+  // subject's entry and the last term set are kept at hand, with the caller's
+  // strs that named them. The previous triple is held so that those strs
+  // stay alive.
   Ref previous;
   PyObject* last_subject = nullptr;
   PyObject* last_predicate = nullptr;
@@ -86,7 +90,7 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
     if (!is_plain_term(subject) || !is_plain_term(predicate) || !is_plain_term(object))
       return InPlaceOutcome::kNotApplicable;
 
-    if (subject != last_subject) {
+    if (last_subject == nullptr || !same_text(subject, last_subject)) {
       PyObject* key = pool.get(subject);
       entry = key != nullptr ? get_or_insert(table.get(), key, [] { return PyDict_New(); })
                              : nullptr;
@@ -94,7 +98,7 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
       last_subject = subject;
       last_predicate = nullptr;
     }
-    if (predicate != last_predicate) {
+    if (last_predicate == nullptr || !same_text(predicate, last_predicate)) {
       PyObject* key = pool.get(predicate);
       objects = key != nullptr ? get_or_insert(entry, key, [] { return PySet_New(nullptr); })
                                : nullptr;

@@ -1,6 +1,9 @@
 #include "closure_view.hpp"
 
+#include <vector>
+
 #include "convert.hpp"
+#include "set_entries.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -15,21 +18,91 @@ inline bool check_member(PyObject* member, bool& all_exact) {
   return true;
 }
 
-bool check_term_set_members(PyObject* object, bool& all_exact) {
-  if (!PySet_Check(object)) return type_mismatch(object, "PySet");
-  Py_ssize_t position = 0;
-  PyObject* member = nullptr;
-  Py_hash_t hash = 0;
-  while (_PySet_NextEntry(object, &position, &member, &hash))
-    if (!check_member(member, all_exact)) return false;
-  return true;
-}
-
 bool check_key(PyObject* key, bool& all_exact) {
   bool exact = false;
   if (!check_term(key, exact)) return false;
   all_exact = all_exact && exact;
   return true;
+}
+
+struct TermSetEntry {
+  PyObject* predicate;
+  PyObject* objects;
+};
+
+// The pending exception, held aside while earlier members are checked.
+class HeldError {
+ public:
+  void hold() {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    type_ = Ref(type);
+    value_ = Ref(value);
+    traceback_ = Ref(traceback);
+  }
+  bool held() const { return static_cast<bool>(type_); }
+  void restore() { PyErr_Restore(type_.release(), value_.release(), traceback_.release()); }
+
+ private:
+  Ref type_, value_, traceback_;
+};
+
+// How far ahead of the set being checked its successors' headers and hash
+// tables are requested: the sets lie scattered in memory, and waiting for
+// each in turn costs more than checking it.
+constexpr std::size_t kPrefetchDistance = 8;
+
+}  // namespace
+
+bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor* visitor) {
+  if (!PyDict_Check(object)) return type_mismatch(object, "PyDict");
+  all_exact = true;
+
+  // First the keys and the types of the dicts and sets, in the conversion's
+  // order, collecting the term sets. The first failure here is held while
+  // the members of the sets before it are checked: one of those fails first
+  // in the conversion's order.
+  std::vector<TermSetEntry> sets;
+  sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
+  HeldError structure_error;
+  const bool structure_ok = walk_dict(object, [&](PyObject* subject, PyObject* entry) {
+    if (!check_key(subject, all_exact)) return false;
+    if (!PyDict_Check(entry)) return type_mismatch(entry, "PyDict");
+    return walk_dict(entry, [&](PyObject* predicate, PyObject* objects) {
+      if (!check_key(predicate, all_exact)) return false;
+      if (!PySet_Check(objects)) return type_mismatch(objects, "PySet");
+      sets.push_back({predicate, objects});
+      return true;
+    });
+  });
+  if (!structure_ok) structure_error.hold();
+  else if (visitor != nullptr && all_exact) visitor->keys_checked(object);
+
+  // Then every member, set by set.
+  const std::size_t count = sets.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 2 * kPrefetchDistance < count) prefetch_set_header(sets[i + 2 * kPrefetchDistance].objects);
+    if (i + kPrefetchDistance < count) prefetch_set_table(sets[i + kPrefetchDistance].objects);
+    const bool members_ok = for_each_set_entry(sets[i].objects, [&](PyObject* member, Py_hash_t) {
+      return check_member(member, all_exact);
+    });
+    if (!members_ok) return false;  // the held error, if any, comes later
+    if (visitor != nullptr) visitor->term_set_checked(sets[i].predicate, sets[i].objects);
+  }
+  if (structure_error.held()) {
+    structure_error.restore();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+void add_members(PyObject* set, TermObjectSet& out) {
+  for_each_set_entry(set, [&](PyObject* member, Py_hash_t) {
+    out.insert(member);
+    return true;
+  });
 }
 
 // Selection check and its outcome: absent, or present and all exact or not.
@@ -44,27 +117,17 @@ bool check_optional_term_set(PyObject* object, OptionalTermSetCheck& out) {
   return !out.present || check_term_set(object, out.all_exact);
 }
 
-void add_members(PyObject* set, TermObjectSet& out) {
-  Py_ssize_t position = 0;
-  PyObject* member = nullptr;
-  Py_hash_t hash = 0;
-  while (_PySet_NextEntry(set, &position, &member, &hash)) out.insert(member);
+// closure_table conversion's check, with the visitor riding along.
+struct TableCheck {
+  ClosureTableVisitor* visitor = nullptr;
+  bool all_exact = false;
+};
+
+bool check_table_argument(PyObject* object, TableCheck& out) {
+  return check_closure_table(object, out.all_exact, out.visitor);
 }
 
 }  // namespace
-
-bool check_closure_table(PyObject* object, bool& all_exact) {
-  if (!PyDict_Check(object)) return type_mismatch(object, "PyDict");
-  all_exact = true;
-  // The same order as the conversion: each key, then its value.
-  return walk_dict(object, [&](PyObject* subject, PyObject* entry) {
-    if (!check_key(subject, all_exact)) return false;
-    if (!PyDict_Check(entry)) return type_mismatch(entry, "PyDict");
-    return walk_dict(entry, [&](PyObject* predicate, PyObject* objects) {
-      return check_key(predicate, all_exact) && check_term_set_members(objects, all_exact);
-    });
-  });
-}
 
 void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
                           TermObjectSet& out) {
@@ -77,11 +140,10 @@ void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
   if (predicates == nullptr) {
     while (PyDict_Next(entry, &position, &predicate, &objects)) add_members(objects, out);
   } else if (PySet_GET_SIZE(predicates) <= PyDict_GET_SIZE(entry)) {
-    Py_hash_t hash = 0;
-    while (_PySet_NextEntry(predicates, &position, &predicate, &hash)) {
-      if (PyObject* selected = PyDict_GetItemWithError(entry, predicate))
-        add_members(selected, out);
-    }
+    for_each_set_entry(predicates, [&](PyObject* selected, Py_hash_t) {
+      if (PyObject* found = PyDict_GetItemWithError(entry, selected)) add_members(found, out);
+      return true;
+    });
   } else {
     while (PyDict_Next(entry, &position, &predicate, &objects)) {
       if (PySet_Contains(predicates, predicate) == 1) add_members(objects, out);
@@ -89,12 +151,14 @@ void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
   }
 }
 
-bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQuery& out) {
-  bool table_exact = false;
+bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQuery& out,
+                         ClosureTableVisitor* visitor) {
+  TableCheck table;
+  table.visitor = visitor;
   bool entity1_exact = false;
   bool entity2_exact = false;
   OptionalTermSetCheck predicates;
-  if (!convert_argument(sig, 0, slots[0], check_closure_table, table_exact) ||
+  if (!convert_argument(sig, 0, slots[0], check_table_argument, table) ||
       !convert_argument(sig, 1, slots[1], check_term, entity1_exact) ||
       !convert_argument(sig, 2, slots[2], check_term, entity2_exact) ||
       !convert_argument(sig, 3, slots[3], check_optional_term_set, predicates))
@@ -103,7 +167,7 @@ bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQu
   out.entity1 = slots[1];
   out.entity2 = slots[2];
   out.predicates = predicates.present ? slots[3] : nullptr;
-  out.exact = table_exact && entity1_exact && entity2_exact && predicates.all_exact;
+  out.exact = table.all_exact && entity1_exact && entity2_exact && predicates.all_exact;
   return true;
 }
 

@@ -18,14 +18,28 @@
 
 namespace vantrel::py {
 
-// Checks a closure table like closure_table conversion does. `all_exact`
+// Receives what the check finds as it goes, so that a computation that
+// needs every term set can ride on the check's one pass over the table.
+class ClosureTableVisitor {
+ public:
+  virtual ~ClosureTableVisitor() = default;
+  // Every key is an exact str and every dict and set has its type, so the
+  // table may be looked up. Called once, before any member is checked.
+  virtual void keys_checked(PyObject* /*table*/) {}
+  // One term set whose members have just passed the check (strs, though not
+  // necessarily exact ones), in the conversion's order.
+  virtual void term_set_checked(PyObject* /*predicate*/, PyObject* /*objects*/) {}
+};
+
+// Checks a closure table like closure table conversion does. `all_exact`
 // tells whether every key and member at every depth is an exact str.
-bool check_closure_table(PyObject* object, bool& all_exact);
+bool check_closure_table(PyObject* object, bool& all_exact,
+                         ClosureTableVisitor* visitor = nullptr);
 
 // Adds to `out` the members of the term sets that `term`'s entry holds under
 // the selected predicates: every predicate when `predicates` is null,
 // otherwise those in the set `predicates`. For a table, term and predicate
-// set checked to hold exact strs only.
+// set that hold exact strs only.
 void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
                           TermObjectSet& out);
 
@@ -40,7 +54,8 @@ struct ClosureQuery {
   PyObject* predicates = nullptr;
   bool exact = false;
 };
-bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQuery& out);
+bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQuery& out,
+                         ClosureTableVisitor* visitor = nullptr);
 
 // The same arguments as owned copies, for the copying path.
 struct ConvertedClosureQuery {
