@@ -9,6 +9,7 @@
 Run from the worktree root: PYTHONPATH=build/dev python3 benchmarks/bench_closures.py
 """
 
+import gc
 import itertools
 import math
 import random
@@ -86,6 +87,19 @@ def main():
             lambda: closure_table(triples), repeats=7)
     compare("one str object per occurrence", lambda: vantrel.relationships_to_closure_table(fresh),
             lambda: closure_table(fresh), repeats=7)
+    # Both sides build the same 66,000 dicts and sets, and the cyclic garbage
+    # collector traverses them as they are made; without it, what remains is
+    # the building itself.
+    gc.collect()
+    gc.disable()
+    try:
+        compare("shared str objects, collector off", lambda: vantrel.relationships_to_closure_table(triples),
+                lambda: closure_table(triples), repeats=7)
+        compare("one str object per occurrence, collector off",
+                lambda: vantrel.relationships_to_closure_table(fresh), lambda: closure_table(fresh),
+                repeats=7)
+    finally:
+        gc.enable()
 
     table = vantrel.relationships_to_closure_table(triples)
     members = sum(len(objects) for entry in table.values() for objects in entry.values())
