@@ -75,7 +75,8 @@ TEST(ExpandTermUsingClosure, AbsentTermsAndEmptyEntries) {
 }
 
 TEST(ExpandTermUsingClosure, MembersReachedTwiceAppearOnceAndTheTermOnlyIfListed) {
-  const ClosureTable table = table_of({{"A", "is_a", "B"}, {"A", "part_of", "B"}, {"C", "is_a", "C"}});
+  const ClosureTable table =
+      table_of({{"A", "is_a", "B"}, {"A", "part_of", "B"}, {"C", "is_a", "C"}});
   EXPECT_EQ(expand_term_using_closure("A", table, std::nullopt), (TermSet{"B"}));
   EXPECT_EQ(expand_term_using_closure("C", table, std::nullopt), (TermSet{"C"}));
   EXPECT_TRUE(expand_term_using_closure("C", table, TermSet{"part_of"}).empty());
@@ -146,7 +147,8 @@ TEST(CalculateMaxInformationContent, SelectionDecidesWhatIsCounted) {
   auto triples = ic_triples();
   triples.push_back({"X", "part_of", "Q"});
   const ClosureTable table = table_of(std::move(triples));
-  EXPECT_EQ(calculate_max_information_content(table, "X", "Y", std::nullopt), -std::log2(2.0 / 6.0));
+  EXPECT_EQ(calculate_max_information_content(table, "X", "Y", std::nullopt),
+            -std::log2(2.0 / 6.0));
   EXPECT_EQ(calculate_max_information_content(table, "X", "Y", TermSet{"is_a"}),
             -std::log2(2.0 / 5.0));
 }

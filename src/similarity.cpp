@@ -47,7 +47,10 @@ double calculate_max_information_content(const ClosureTable& table, std::string_
         for (const auto& member : objects)
           if (auto it = occurrences.find(member); it != occurrences.end()) ++it->second;
       } else {
-        for (auto& [candidate, count] : occurrences) count += objects.contains(absl::string_view(candidate.data(), candidate.size())) ? 1 : 0;
+        for (auto& [candidate, count] : occurrences) {
+          const absl::string_view key(candidate.data(), candidate.size());
+          count += objects.contains(key) ? 1 : 0;
+        }
       }
     }
   }

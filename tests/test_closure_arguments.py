@@ -90,12 +90,14 @@ def test_strings_without_utf8_form_raise_unicode_errors(function, args):
 @measure
 def test_binding_errors(function):
     name = function.__name__
-    with pytest.raises(TypeError, match=rf"^{name}\(\) takes from 3 to 4 positional arguments but 5 were given$"):
+    with pytest.raises(TypeError, match=rf"^{name}\(\) takes from 3 to 4 positional "
+                                        "arguments but 5 were given$"):
         function(GOOD, "A", "X", None, None)
     with pytest.raises(TypeError, match=rf"^{name}\(\) missing 3 required positional arguments: "
                                         "'closure_table', 'entity1', and 'entity2'$"):
         function()
-    with pytest.raises(TypeError, match=rf"^{name}\(\) got an unexpected keyword argument 'predicate'$"):
+    with pytest.raises(TypeError,
+                       match=rf"^{name}\(\) got an unexpected keyword argument 'predicate'$"):
         function(GOOD, "A", "X", predicate=None)
 
 
@@ -113,8 +115,8 @@ def test_caller_objects_are_read_only(function):
 
 ids = st.sampled_from(["A", "B", "C", "D", "é", "𝔸", "", "owl:Thing", "GO:0000001"])
 predicate_names = st.sampled_from(["is_a", "part_of", "ü"])
-tables = st.dictionaries(ids, st.dictionaries(predicate_names, st.sets(ids, max_size=6), max_size=3),
-                         max_size=8)
+entries = st.dictionaries(predicate_names, st.sets(ids, max_size=6), max_size=3)
+tables = st.dictionaries(ids, entries, max_size=8)
 selections = st.none() | st.sets(predicate_names | st.just("absent"), max_size=3)
 
 

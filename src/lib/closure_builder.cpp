@@ -95,7 +95,6 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
       entry = key != nullptr ? get_or_insert(table.get(), key, [] { return PyDict_New(); })
                              : nullptr;
       if (entry == nullptr) return InPlaceOutcome::kFailed;
-      last_subject = subject;
       last_predicate = nullptr;
     }
     if (last_predicate == nullptr || !same_text(predicate, last_predicate)) {
@@ -103,8 +102,10 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
       objects = key != nullptr ? get_or_insert(entry, key, [] { return PySet_New(nullptr); })
                                : nullptr;
       if (objects == nullptr) return InPlaceOutcome::kFailed;
-      last_predicate = predicate;
     }
+    // Always the strs of the triple about to be held.
+    last_subject = subject;
+    last_predicate = predicate;
     PyObject* member = pool.get(object);
     if (member == nullptr || PySet_Add(objects, member) < 0) return InPlaceOutcome::kFailed;
     previous = std::move(item);

@@ -18,33 +18,40 @@ inline bool check_member(PyObject* member, bool& all_exact) {
   return true;
 }
 
-bool check_key(PyObject* key, bool& all_exact) {
-  bool exact = false;
-  if (!check_term(key, exact)) return false;
-  all_exact = all_exact && exact;
+// What check_term accepts, decided without raising: a str that has a UTF-8
+// form (holds no lone surrogate).
+bool is_term(PyObject* object) {
+  if (!PyUnicode_Check(object)) return false;
+  if (PyUnicode_IS_ASCII(object)) return true;
+  const int kind = PyUnicode_KIND(object);
+  if (kind == PyUnicode_1BYTE_KIND) return true;
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(object);
+  const void* data = PyUnicode_DATA(object);
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  }
   return true;
 }
+
+// The first key, dict or set of a closure table that fails its check, found
+// without raising: raising creates objects, which may run a garbage
+// collection and with it Python code, and the members before it are still
+// to be checked from borrowed pointers.
+struct StructureFault {
+  PyObject* object = nullptr;      // borrowed from the table
+  const char* expected = nullptr;  // null for a key: check_term's error
+
+  bool raise() const {
+    if (expected != nullptr) return type_mismatch(object, expected);
+    bool exact = false;
+    return check_term(object, exact);
+  }
+};
 
 struct TermSetEntry {
   PyObject* predicate;
   PyObject* objects;
-};
-
-// The pending exception, held aside while earlier members are checked.
-class HeldError {
- public:
-  void hold() {
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    type_ = Ref(type);
-    value_ = Ref(value);
-    traceback_ = Ref(traceback);
-  }
-  bool held() const { return static_cast<bool>(type_); }
-  void restore() { PyErr_Restore(type_.release(), value_.release(), traceback_.release()); }
-
- private:
-  Ref type_, value_, traceback_;
 };
 
 // How far ahead of the set being checked its successors' headers and hash
@@ -59,41 +66,51 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   all_exact = true;
 
   // First the keys and the types of the dicts and sets, in the conversion's
-  // order, collecting the term sets. The first failure here is held while
-  // the members of the sets before it are checked: one of those fails first
-  // in the conversion's order.
+  // order, collecting the term sets. The first fault here is reported only
+  // once the members of the sets before it have passed: one of those fails
+  // first in the conversion's order. No Python code runs before then.
   std::vector<TermSetEntry> sets;
   sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
-  HeldError structure_error;
+  StructureFault fault;
+  const auto key_ok = [&](PyObject* key) {
+    if (!is_term(key)) {
+      fault = {key, nullptr};
+      return false;
+    }
+    all_exact = all_exact && PyUnicode_CheckExact(key);
+    return true;
+  };
   const bool structure_ok = walk_dict(object, [&](PyObject* subject, PyObject* entry) {
-    if (!check_key(subject, all_exact)) return false;
-    if (!PyDict_Check(entry)) return type_mismatch(entry, "PyDict");
+    if (!key_ok(subject)) return false;
+    if (!PyDict_Check(entry)) {
+      fault = {entry, "PyDict"};
+      return false;
+    }
     return walk_dict(entry, [&](PyObject* predicate, PyObject* objects) {
-      if (!check_key(predicate, all_exact)) return false;
-      if (!PySet_Check(objects)) return type_mismatch(objects, "PySet");
+      if (!key_ok(predicate)) return false;
+      if (!PySet_Check(objects)) {
+        fault = {objects, "PySet"};
+        return false;
+      }
       sets.push_back({predicate, objects});
       return true;
     });
   });
-  if (!structure_ok) structure_error.hold();
-  else if (visitor != nullptr && all_exact) visitor->keys_checked(object);
+  if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
 
   // Then every member, set by set.
   const std::size_t count = sets.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + 2 * kPrefetchDistance < count) prefetch_set_header(sets[i + 2 * kPrefetchDistance].objects);
+    if (i + 2 * kPrefetchDistance < count)
+      prefetch_set_header(sets[i + 2 * kPrefetchDistance].objects);
     if (i + kPrefetchDistance < count) prefetch_set_table(sets[i + kPrefetchDistance].objects);
     const bool members_ok = for_each_set_entry(sets[i].objects, [&](PyObject* member, Py_hash_t) {
       return check_member(member, all_exact);
     });
-    if (!members_ok) return false;  // the held error, if any, comes later
+    if (!members_ok) return false;  // before the structure fault, if any
     if (visitor != nullptr) visitor->term_set_checked(sets[i].predicate, sets[i].objects);
   }
-  if (structure_error.held()) {
-    structure_error.restore();
-    return false;
-  }
-  return true;
+  return structure_ok || fault.raise();
 }
 
 namespace {
