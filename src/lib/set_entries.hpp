@@ -40,13 +40,4 @@ inline void prefetch_set_table(PyObject* set) {
   for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
 }
 
-// Asks the processor to start loading a set's members; reads the set's hash
-// table, which should have been prefetched some time before.
-inline void prefetch_set_members(PyObject* set) {
-  for_each_set_entry(set, [](PyObject* member, Py_hash_t) {
-    __builtin_prefetch(member);
-    return true;
-  });
-}
-
 }  // namespace vantrel::py
