@@ -13,6 +13,7 @@ import gc
 import itertools
 import math
 import random
+import statistics
 import time
 from collections import Counter
 
@@ -72,6 +73,23 @@ def median_time(function, repeats=15, inner=20):
     return sorted(times)[len(times) // 2]
 
 
+def compare_builds(label, native, python, repeats=9):
+    """Like harness.compare, for calls that build a large result: each call
+    is timed alone and its result released after the clock stops, since
+    releasing it costs the same whoever built it."""
+    native_times, python_times = [], []
+    for _ in range(repeats):
+        for function, times in ((native, native_times), (python, python_times)):
+            start = time.perf_counter()
+            result = function()
+            times.append(time.perf_counter() - start)
+            del result
+    native_median = statistics.median(native_times)
+    python_median = statistics.median(python_times)
+    print(f"{label:<48} vantrel {format_seconds(native_median):>10}   "
+          f"python {format_seconds(python_median):>10}   x{python_median / native_median:6.2f}")
+
+
 def main():
     triples = closure_triples()
     subjects = sorted({s for s, _, _ in triples})
@@ -83,21 +101,19 @@ def main():
 
     print("\nrelationships_to_closure_table vs setdefault grouping loop")
     assert vantrel.relationships_to_closure_table(triples) == closure_table(triples)
-    compare("shared str objects", lambda: vantrel.relationships_to_closure_table(triples),
-            lambda: closure_table(triples), repeats=7)
-    compare("one str object per occurrence", lambda: vantrel.relationships_to_closure_table(fresh),
-            lambda: closure_table(fresh), repeats=7)
+    for label, data in (("shared str objects", triples), ("one str object per occurrence", fresh)):
+        compare_builds(label, lambda: vantrel.relationships_to_closure_table(data),
+                       lambda: closure_table(data))
     # Both sides build the same 66,000 dicts and sets, and the cyclic garbage
     # collector traverses them as they are made; without it, what remains is
     # the building itself.
     gc.collect()
     gc.disable()
     try:
-        compare("shared str objects, collector off", lambda: vantrel.relationships_to_closure_table(triples),
-                lambda: closure_table(triples), repeats=7)
-        compare("one str object per occurrence, collector off",
-                lambda: vantrel.relationships_to_closure_table(fresh), lambda: closure_table(fresh),
-                repeats=7)
+        for label, data in (("shared str objects", triples), ("one str object per occurrence", fresh)):
+            compare_builds(label + ", collector off",
+                           lambda: vantrel.relationships_to_closure_table(data),
+                           lambda: closure_table(data))
     finally:
         gc.enable()
 
