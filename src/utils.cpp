@@ -49,3 +49,57 @@ std::tuple<EncodedTermSet, EncodedTermSet, CodeTable> numericize_sets(
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples) {
+  ClosureTable table;
+  // Closure data usually lists one subject's triples together, so the last
+  // subject's entry and the last term set are kept at hand.
+  PredicateMap* entry = nullptr;
+  const std::string* entry_subject = nullptr;
+  TermSet* objects = nullptr;
+  const std::string* objects_predicate = nullptr;
+  for (auto& triple : triples) {
+    if (entry == nullptr || *entry_subject != triple.subject) {
+      auto it = table.try_emplace(std::move(triple.subject)).first;
+      entry_subject = &it->first;
+      entry = &it->second;
+      objects = nullptr;
+    }
+    if (objects == nullptr || *objects_predicate != triple.predicate) {
+      auto it = entry->try_emplace(std::move(triple.predicate)).first;
+      objects_predicate = &it->first;
+      objects = &it->second;
+    }
+    objects->insert(std::move(triple.object));
+  }
+  return table;
+}
+
+TermSet expand_term_using_closure(std::string_view term, const ClosureTable& table,
+                                  const PredicateSelection& predicates) {
+  TermSet expansion;
+  const auto entry = table.find(absl::string_view(term.data(), term.size()));
+  if (entry == table.end()) return expansion;
+  const PredicateMap& sets = entry->second;
+  if (!predicates.has_value()) {
+    for (const auto& [predicate, objects] : sets) expansion.insert(objects.begin(), objects.end());
+    return expansion;
+  }
+  // Walk whichever side is smaller; a selected predicate the entry lacks
+  // contributes nothing.
+  if (predicates->size() <= sets.size()) {
+    for (const auto& predicate : *predicates) {
+      if (auto it = sets.find(predicate); it != sets.end())
+        expansion.insert(it->second.begin(), it->second.end());
+    }
+  } else {
+    for (const auto& [predicate, objects] : sets) {
+      if (predicates->contains(predicate)) expansion.insert(objects.begin(), objects.end());
+    }
+  }
+  return expansion;
+}
+
+}  // namespace vantrel

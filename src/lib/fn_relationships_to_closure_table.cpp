@@ -1,7 +1,12 @@
-// relationships_to_closure_table: not built yet.
+// relationships_to_closure_table(list_of_tuples)
+#include <vector>
+
+#include "closure_builder.hpp"
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
+
+#include "../utils.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -12,8 +17,25 @@ constexpr Signature kSignature{"relationships_to_closure_table", kParams, 1, 1};
 VANTREL_FUNCTION(relationships_to_closure_table) {
   PyObject* slots[1];
   if (!bind_arguments(kSignature, args, nargsf, kwnames, slots)) return nullptr;
-  PyErr_SetString(PyExc_NotImplementedError, "relationships_to_closure_table is not built yet");
-  return nullptr;
+  return guarded([&]() -> PyObject* {
+    // A list or tuple of exact strs is grouped on the caller's objects and
+    // built as Python objects directly. Anything else (str subclasses, other
+    // sequences, faulty input) takes the copying conversion, which reports
+    // errors, and the core groups the copies.
+    Ref table;
+    switch (build_closure_table_in_place(slots[0], table)) {
+      case InPlaceOutcome::kBuilt:
+        return table.release();
+      case InPlaceOutcome::kFailed:
+        return nullptr;
+      case InPlaceOutcome::kNotApplicable:
+        break;
+    }
+    std::vector<RelationTriple> triples;
+    if (!convert_argument(kSignature, 0, slots[0], convert_relation_triples, triples))
+      return nullptr;
+    return to_python(convert_list_of_tuples_to_hashmap(std::move(triples)));
+  });
 }
 
 }  // namespace vantrel::py

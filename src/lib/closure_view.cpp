@@ -1,0 +1,199 @@
+#include "closure_view.hpp"
+
+#include <vector>
+
+#include "convert.hpp"
+#include "set_entries.hpp"
+
+namespace vantrel::py {
+namespace {
+
+// check_term for one set member, with the common case (an exact ASCII str)
+// decided inline: the check runs for every member of the table.
+inline bool check_member(PyObject* member, bool& all_exact) {
+  if (Py_IS_TYPE(member, &PyUnicode_Type) && PyUnicode_IS_ASCII(member)) return true;
+  bool exact = false;
+  if (!check_term(member, exact)) return false;
+  all_exact = all_exact && exact;
+  return true;
+}
+
+// What check_term accepts, decided without raising: a str that has a UTF-8
+// form (holds no lone surrogate).
+bool is_term(PyObject* object) {
+  if (!PyUnicode_Check(object)) return false;
+  if (PyUnicode_IS_ASCII(object)) return true;
+  const int kind = PyUnicode_KIND(object);
+  if (kind == PyUnicode_1BYTE_KIND) return true;
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(object);
+  const void* data = PyUnicode_DATA(object);
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  }
+  return true;
+}
+
+// The first key, dict or set of a closure table that fails its check, found
+// without raising: raising creates objects, which may run a garbage
+// collection and with it Python code, and the members before it are still
+// to be checked from borrowed pointers.
+struct StructureFault {
+  PyObject* object = nullptr;      // borrowed from the table
+  const char* expected = nullptr;  // null for a key: check_term's error
+
+  bool raise() const {
+    if (expected != nullptr) return type_mismatch(object, expected);
+    bool exact = false;
+    return check_term(object, exact);
+  }
+};
+
+struct TermSetEntry {
+  PyObject* predicate;
+  PyObject* objects;
+};
+
+// How far ahead of the set being checked its successors' headers and hash
+// tables are requested: the sets lie scattered in memory, and waiting for
+// each in turn costs more than checking it.
+constexpr std::size_t kPrefetchDistance = 8;
+
+}  // namespace
+
+bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor* visitor) {
+  if (!PyDict_Check(object)) return type_mismatch(object, "PyDict");
+  all_exact = true;
+
+  // First the keys and the types of the dicts and sets, in the conversion's
+  // order, collecting the term sets. The first fault here is reported only
+  // once the members of the sets before it have passed: one of those fails
+  // first in the conversion's order. No Python code runs before then.
+  std::vector<TermSetEntry> sets;
+  sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
+  StructureFault fault;
+  const auto key_ok = [&](PyObject* key) {
+    if (!is_term(key)) {
+      fault = {key, nullptr};
+      return false;
+    }
+    all_exact = all_exact && PyUnicode_CheckExact(key);
+    return true;
+  };
+  const bool structure_ok = walk_dict(object, [&](PyObject* subject, PyObject* entry) {
+    if (!key_ok(subject)) return false;
+    if (!PyDict_Check(entry)) {
+      fault = {entry, "PyDict"};
+      return false;
+    }
+    return walk_dict(entry, [&](PyObject* predicate, PyObject* objects) {
+      if (!key_ok(predicate)) return false;
+      if (!PySet_Check(objects)) {
+        fault = {objects, "PySet"};
+        return false;
+      }
+      sets.push_back({predicate, objects});
+      return true;
+    });
+  });
+  if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
+
+  // Then every member, set by set.
+  const std::size_t count = sets.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 2 * kPrefetchDistance < count)
+      prefetch_set_header(sets[i + 2 * kPrefetchDistance].objects);
+    if (i + kPrefetchDistance < count) prefetch_set_table(sets[i + kPrefetchDistance].objects);
+    const bool members_ok = for_each_set_entry(sets[i].objects, [&](PyObject* member, Py_hash_t) {
+      return check_member(member, all_exact);
+    });
+    if (!members_ok) return false;  // before the structure fault, if any
+    if (visitor != nullptr) visitor->term_set_checked(sets[i].predicate, sets[i].objects);
+  }
+  return structure_ok || fault.raise();
+}
+
+namespace {
+
+void add_members(PyObject* set, TermObjectSet& out) {
+  for_each_set_entry(set, [&](PyObject* member, Py_hash_t) {
+    out.insert(member);
+    return true;
+  });
+}
+
+// Selection check and its outcome: absent, or present and all exact or not.
+struct OptionalTermSetCheck {
+  bool present = false;
+  bool all_exact = true;
+};
+
+bool check_optional_term_set(PyObject* object, OptionalTermSetCheck& out) {
+  out.present = object != Py_None;
+  out.all_exact = true;
+  return !out.present || check_term_set(object, out.all_exact);
+}
+
+// closure_table conversion's check, with the visitor riding along.
+struct TableCheck {
+  ClosureTableVisitor* visitor = nullptr;
+  bool all_exact = false;
+};
+
+bool check_table_argument(PyObject* object, TableCheck& out) {
+  return check_closure_table(object, out.all_exact, out.visitor);
+}
+
+}  // namespace
+
+void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
+                          TermObjectSet& out) {
+  // Exact str keys: the look-ups neither fail nor run Python code.
+  PyObject* entry = PyDict_GetItemWithError(table, term);
+  if (entry == nullptr) return;
+  Py_ssize_t position = 0;
+  PyObject* predicate = nullptr;
+  PyObject* objects = nullptr;
+  if (predicates == nullptr) {
+    while (PyDict_Next(entry, &position, &predicate, &objects)) add_members(objects, out);
+  } else if (PySet_GET_SIZE(predicates) <= PyDict_GET_SIZE(entry)) {
+    for_each_set_entry(predicates, [&](PyObject* selected, Py_hash_t) {
+      if (PyObject* found = PyDict_GetItemWithError(entry, selected)) add_members(found, out);
+      return true;
+    });
+  } else {
+    while (PyDict_Next(entry, &position, &predicate, &objects)) {
+      if (PySet_Contains(predicates, predicate) == 1) add_members(objects, out);
+    }
+  }
+}
+
+bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQuery& out,
+                         ClosureTableVisitor* visitor) {
+  TableCheck table;
+  table.visitor = visitor;
+  bool entity1_exact = false;
+  bool entity2_exact = false;
+  OptionalTermSetCheck predicates;
+  if (!convert_argument(sig, 0, slots[0], check_table_argument, table) ||
+      !convert_argument(sig, 1, slots[1], check_term, entity1_exact) ||
+      !convert_argument(sig, 2, slots[2], check_term, entity2_exact) ||
+      !convert_argument(sig, 3, slots[3], check_optional_term_set, predicates))
+    return false;
+  out.table = slots[0];
+  out.entity1 = slots[1];
+  out.entity2 = slots[2];
+  out.predicates = predicates.present ? slots[3] : nullptr;
+  out.exact = table.all_exact && entity1_exact && entity2_exact && predicates.all_exact;
+  return true;
+}
+
+bool convert_closure_query(const Signature& sig, PyObject* const* slots,
+                           ConvertedClosureQuery& out) {
+  return convert_argument(sig, 0, slots[0], convert_closure_table, out.table) &&
+         convert_argument(sig, 1, slots[1], convert_string, out.entity1) &&
+         convert_argument(sig, 2, slots[2], convert_string, out.entity2) &&
+         convert_argument(sig, 3, slots[3], convert_optional_term_set, out.predicates);
+}
+
+}  // namespace vantrel::py
