@@ -92,9 +92,8 @@ def test_result_is_new_and_shares_one_str_per_text():
         roots = {id(m) for entry in table.values() for objects in entry.values()
                  for m in objects if m == "GO:0000002"}
         assert len(roots) == 1
-        assert all(k is not subject for k in table)
 
-    # The caller's objects are untouched and not kept.
+    # The caller's objects are untouched and not kept once the result is gone.
     before = [sys.getrefcount(s) for s in triples[0]]
     table = build(triples)
     table["GO:0000001"][predicate].add("new")

@@ -1,6 +1,7 @@
 #include "closure_builder.hpp"
 
 #include "convert.hpp"
+#include "gc_pause.hpp"
 #include "term_objects.hpp"
 
 namespace vantrel::py {
@@ -17,11 +18,11 @@ bool is_plain_term(PyObject* object) {
   return false;
 }
 
-// One new str per distinct text. Keyed by the first of the caller's strs
-// that brought each text: callers usually pass the same str object for
-// every occurrence of an identifier, and a key found by identity is found
-// without reading any other string. Other strs with the text are found by
-// their cached hashes and compared by value.
+// One str per distinct text: the first of the caller's strs that brought
+// each text stands for it everywhere in the result (strs are immutable, so
+// sharing them is safe). Callers usually pass the same str object for every
+// occurrence of an identifier; other strs with the text are found by their
+// cached hashes and compared by value.
 class StringPool {
  public:
   bool open() {
@@ -31,14 +32,7 @@ class StringPool {
 
   // The pool's str with the text of `text`, borrowed from the pool; null
   // with MemoryError set when memory runs out.
-  PyObject* get(PyObject* text) {
-    if (PyObject* found = PyDict_GetItemWithError(strings_.get(), text)) return found;
-    if (PyErr_Occurred()) return nullptr;
-    Ref copy(PyUnicode_FromKindAndData(PyUnicode_KIND(text), PyUnicode_DATA(text),
-                                       PyUnicode_GET_LENGTH(text)));
-    if (!copy || PyDict_SetItem(strings_.get(), text, copy.get()) < 0) return nullptr;
-    return copy.get();  // the pool holds it
-  }
+  PyObject* get(PyObject* text) { return PyDict_SetDefault(strings_.get(), text, text); }
 
  private:
   Ref strings_;
@@ -61,6 +55,7 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
   const bool is_list = PyList_CheckExact(sequence);
   if (!is_list && !PyTuple_CheckExact(sequence)) return InPlaceOutcome::kNotApplicable;
 
+  GcPause pause;
   StringPool pool;
   Ref table(PyDict_New());
   if (!pool.open() || !table) return InPlaceOutcome::kFailed;

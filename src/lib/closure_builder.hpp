@@ -11,8 +11,8 @@ enum class InPlaceOutcome { kBuilt, kNotApplicable, kFailed };
 
 // Applies when `sequence` is exactly a list or a tuple whose items are all
 // tuples of three exact strs that have a UTF-8 form: then `out` receives the
-// new closure table dict. Each distinct text becomes one new str, shared by
-// every place it appears in the result. kNotApplicable (no exception set)
+// new closure table dict. Each distinct text is one str, shared by every
+// place it appears in the result. kNotApplicable (no exception set)
 // leaves every other input, including every faulty one, to the copying
 // conversion, which reports the same errors the same way; nothing the
 // caller can observe has happened by then. kFailed means memory ran out
