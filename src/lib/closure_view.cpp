@@ -1,5 +1,7 @@
 #include "closure_view.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "convert.hpp"
@@ -17,6 +19,27 @@ inline bool check_member(PyObject* member, bool& all_exact) {
   all_exact = all_exact && exact;
   return true;
 }
+
+// Addresses of exact ASCII strs that have passed the member check during one
+// call. Closure tables repeat a few tens of thousands of identifiers across
+// hundreds of thousands of memberships; remembering which objects are
+// already checked saves reading each str's header again, which is most of
+// the check's cost once the identifiers outgrow the cache. Direct-mapped:
+// a collision only means checking that object again. Objects cannot go away
+// during the check, since no Python code runs.
+class CheckedTerms {
+ public:
+  bool contains(PyObject* object) const { return slots_[slot(object)] == object; }
+  void add(PyObject* object) { slots_[slot(object)] = object; }
+
+ private:
+  static constexpr std::size_t kSlots = std::size_t{1} << 15;
+  static std::size_t slot(PyObject* object) {
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    return ((address >> 4) ^ (address >> 19)) & (kSlots - 1);
+  }
+  std::unique_ptr<PyObject*[]> slots_{new PyObject*[kSlots]()};
+};
 
 // What check_term accepts, decided without raising: a str that has a UTF-8
 // form (holds no lone surrogate).
@@ -99,12 +122,18 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
 
   // Then every member, set by set.
+  CheckedTerms checked;
   const std::size_t count = sets.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (i + 2 * kPrefetchDistance < count)
       prefetch_set_header(sets[i + 2 * kPrefetchDistance].objects);
     if (i + kPrefetchDistance < count) prefetch_set_table(sets[i + kPrefetchDistance].objects);
     const bool members_ok = for_each_set_entry(sets[i].objects, [&](PyObject* member, Py_hash_t) {
+      if (checked.contains(member)) return true;
+      if (Py_IS_TYPE(member, &PyUnicode_Type) && PyUnicode_IS_ASCII(member)) {
+        checked.add(member);
+        return true;
+      }
       return check_member(member, all_exact);
     });
     if (!members_ok) return false;  // before the structure fault, if any
