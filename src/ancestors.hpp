@@ -4,6 +4,7 @@
 #include <iterator>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "types.hpp"
 
@@ -21,12 +22,22 @@ namespace vantrel {
 // iterator part-way simply abandons the rest of the walk.
 //
 // `Set` is any set type with size(), begin()/end() and contains(member).
+// A set that also has prefetch(member) is told about each look-up a few
+// members ahead, so that large tables are fetched from memory in parallel
+// rather than one miss at a time.
 template <class Set>
 class CommonMembers {
   using WalkIterator = decltype(std::declval<const Set&>().begin());
 
  public:
   using reference = decltype(*std::declval<const WalkIterator&>());
+
+ private:
+  static constexpr bool kPrefetches =
+      requires(const Set& set, reference member) { set.prefetch(member); };
+  static constexpr int kLookahead = 16;
+
+ public:
 
   CommonMembers(const Set& first, const Set& second) noexcept
       : walked_(first.size() <= second.size() ? &first : &second),
@@ -39,14 +50,18 @@ class CommonMembers {
     using value_type = std::remove_cvref_t<reference>;
 
     iterator(const Set& walked, const Set& probed)
-        : position_(walked.begin()), end_(walked.end()), probed_(&probed) {
-      if (probed.size() == 0) position_ = end_;  // nothing can be shared
+        : position_(probed.size() == 0 ? walked.end() : walked.begin()),  // empty: nothing shared
+          end_(walked.end()),
+          probed_(&probed),
+          ahead_(lookahead_start(position_)) {
+      if constexpr (kPrefetches)
+        for (int i = 0; i < kLookahead; ++i) hint_next();
       skip_to_common();
     }
 
     reference operator*() const { return *position_; }
     iterator& operator++() {
-      ++position_;
+      step();
       skip_to_common();
       return *this;
     }
@@ -55,12 +70,27 @@ class CommonMembers {
 
    private:
     void skip_to_common() {
-      while (!(position_ == end_) && !probed_->contains(*position_)) ++position_;
+      while (!(position_ == end_) && !probed_->contains(*position_)) step();
+    }
+    using Lookahead = std::conditional_t<kPrefetches, WalkIterator, std::monostate>;
+    static Lookahead lookahead_start(const WalkIterator& position) {
+      if constexpr (kPrefetches) return position;
+      else return {};
+    }
+    void step() {
+      ++position_;
+      if constexpr (kPrefetches) hint_next();
+    }
+    void hint_next() {
+      if (ahead_ == end_) return;
+      probed_->prefetch(*ahead_);
+      ++ahead_;
     }
 
     WalkIterator position_;
     WalkIterator end_;
     const Set* probed_;
+    [[no_unique_address]] Lookahead ahead_;
   };
 
   iterator begin() const { return iterator(*walked_, *probed_); }
