@@ -26,8 +26,9 @@ VANTREL_FUNCTION(phenomizer_score) {
       bool needs_copy = false;
       if (scores.read_table(slots[0], needs_copy)) {
         bool exact = false;
-        if (!convert_argument(kSignature, 1, slots[1], check_term_set, exact) ||
-            !convert_argument(kSignature, 2, slots[2], check_term_set, exact))
+        if (scores.sets_need_check() &&
+            (!convert_argument(kSignature, 1, slots[1], check_term_set, exact) ||
+             !convert_argument(kSignature, 2, slots[2], check_term_set, exact)))
           return nullptr;
         return to_python(scores.phenomizer_score());
       }

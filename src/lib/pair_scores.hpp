@@ -4,22 +4,33 @@
 
 #include "ref.hpp"
 
+#include <array>
 #include <cstddef>
 #include <limits>
+#include <memory_resource>
+#include <optional>
+#include <span>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "plain_values.hpp"
+#include "str_table.hpp"
 
 namespace vantrel::py {
 
 class PairScores {
  public:
+  PairScores();
+  PairScores(const PairScores&) = delete;
+  PairScores& operator=(const PairScores&) = delete;
+
   // Numbers the members of both sets (0, 1, ... in each set's storage
   // order). Returns false, with nothing raised, unless both are sets whose
-  // members are all exact str; their other checks (UTF-8) are left to
-  // check_term_set, which must still run after the table.
+  // members are all exact str.
   bool index_sets(PyObject* entity1, PyObject* entity2);
+
+  // Whether the sets still need check_term_set after the table (for their
+  // UTF-8 forms): not when every member is a plain str (see is_plain_str).
+  bool sets_need_check() const noexcept { return !sets_plain_; }
 
   // Walks the whole table as the pairwise score table conversion would,
   // checking every key and value in storage order, and keeps the scores of
@@ -27,7 +38,8 @@ class PairScores {
   // error set, or with `needs_copy` set and nothing raised when the table
   // holds something this walk leaves to the copying conversion (a str
   // subclass key, a value whose conversion may run Python code). No Python
-  // code runs here, so the copying conversion can start over.
+  // code runs here, so the dicts cannot change under the walk and the
+  // copying conversion can start over.
   bool read_table(PyObject* table, bool& needs_copy);
 
   // The phenomizer score of the two sets from the pairs read; fails with the
@@ -36,6 +48,9 @@ class PairScores {
 
  private:
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  template <class T>
+  using Vector = std::pmr::vector<T>;
 
   // Positions of one str in the first and in the second set.
   struct Positions {
@@ -48,11 +63,14 @@ class PairScores {
   // column, so the memory used stays within the size of the table.
   class Grid {
    public:
+    explicit Grid(std::pmr::memory_resource* memory)
+        : start_(memory), filled_(memory), scores_(memory) {}
     void reset(std::size_t rows, std::size_t columns);
-    // Starts the row of `row` for a dict of `entries`; false when that dict
-    // cannot cover the columns (the row stays missing).
-    bool open_row(std::size_t row, std::size_t entries);
-    void set(std::size_t row, std::size_t column, double score);
+    // The room for the scores of `row`, taken for a dict of `entries`; null
+    // when that dict cannot cover the columns (the row stays missing).
+    double* open_row(std::size_t row, std::size_t entries);
+    // Records how many of the row's columns were set (each at most once).
+    void set_filled(std::size_t row, std::size_t count) { filled_[row] = count; }
     // The row's scores; fails when any of them is missing.
     const double* complete_row(std::size_t row) const;
     std::size_t rows() const noexcept { return filled_.size(); }
@@ -60,16 +78,66 @@ class PairScores {
 
    private:
     std::size_t columns_ = 0;
-    std::vector<std::size_t> start_;   // offset of each row in scores_, or kNone
-    std::vector<std::size_t> filled_;  // columns set in each row
-    std::vector<double> scores_;
+    bool fixed_ = false;          // every row has its room from the start
+    Vector<std::size_t> start_;   // offset of each row in scores_, or kNone
+    Vector<std::size_t> filled_;  // columns set in each row
+    Vector<double> scores_;
   };
+
+  // Finds what is known about the keys met in a walk. Tables are usually
+  // built by loops over the same sets or lists, so the key at some place of
+  // a walk is mostly the very object met at that place before: first the
+  // members in order, then whatever the previous walk of the same kind met
+  // there. A guess is confirmed by identity; only otherwise is the key
+  // looked up by its text.
+  template <class Value>
+  class Finder {
+   public:
+    explicit Finder(std::pmr::memory_resource* memory) : guesses_(memory) {}
+    void guess(PyObject* key, Value value) { guesses_.push_back({key, value}); }
+
+    template <class LookUp>
+    Value find(PyObject* key, std::size_t place, LookUp&& look_up) {
+      if (place < guesses_.size() && guesses_[place].key == key) return guesses_[place].value;
+      const Value value = look_up(key);
+      if (place >= guesses_.size()) guesses_.resize(place + 1, Guess{nullptr, value});
+      guesses_[place] = {key, value};
+      return value;
+    }
+
+    struct Guess {
+      PyObject* key;
+      Value value;
+    };
+    // The guesses, by place; valid until the next find() that misses.
+    std::span<const Guess> guesses() const noexcept { return guesses_; }
+
+   private:
+    Vector<Guess> guesses_;
+  };
+
+  Positions positions_of(PyObject* key) const;
+  // Reads one row dict that fills `scores` (the row of `grid` for `row`), or
+  // that fills nothing when `scores` is null.
+  bool read_row(PyObject* dict, Grid& grid, std::size_t row, double* scores,
+                Finder<std::size_t>& columns, bool columns_are_first, bool& needs_copy);
+  // Reads a row dict that fills a row of each grid (its key is in both sets).
+  bool read_double_row(PyObject* dict, const Positions& from, double* forward, double* backward,
+                       bool& needs_copy);
 
   static double best_match_average(const Grid& grid);
 
-  absl::flat_hash_map<PyObject*, Positions, ExactStrHash, ExactStrEqual> positions_;
+  // Small calls are served from this buffer, without a heap allocation.
+  std::array<std::byte, 8192> buffer_;
+  std::pmr::monotonic_buffer_resource memory_;
+  std::optional<StrTable<Positions>> positions_;  // by text, built by index_sets
+  Vector<PyObject*> members_[2];                   // each set's members by position
+  Vector<Positions*> member_positions_;  // of the first set's members, then the second's
+  bool sets_plain_ = true;
   Grid forward_;   // first set -> second set
   Grid backward_;  // second set -> first set
+  Finder<std::size_t> forward_columns_;
+  Finder<std::size_t> backward_columns_;
 };
 
 }  // namespace vantrel::py

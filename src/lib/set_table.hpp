@@ -87,8 +87,16 @@ class SetTable {
     __builtin_prefetch(home_slot(entry.hash));
   }
 
-  // The live entries in storage order (the order _PySet_NextEntry gives),
-  // gathered on first use into a packed array: the gathering loop has no
+  // Calls visit(entry) for each live entry in storage order (the order
+  // _PySet_NextEntry gives) until it returns false; false if it did.
+  template <class Visit>
+  bool for_each(Visit&& visit) const {
+    for (const setentry* slot = table_; slot != table_ + slots_; ++slot)
+      if (is_live(*slot) && !visit(*slot)) return false;
+    return true;
+  }
+
+  // The live entries in storage order, gathered on first use into a packed array: the gathering loop has no
   // branch per slot (about half the slots are empty, in no predictable
   // pattern) and walking the array has none either.
   const setentry* begin() const {
