@@ -20,12 +20,12 @@ constexpr Signature kSignature{"get_intersection", kParams, 2, 2};
 // the walked one is checked member by member as the walk reaches it (its
 // members are read then anyway), and any failure discards the result.
 PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
-  const SetTable first(set1);
-  const SetTable second(set2);
+  SetTable first(set1);
+  SetTable second(set2);
   const auto common = get_intersection_between_sets(first, second);
   const SetTable& walked = common.walked();
-  const SetTable& probed = &walked == &first ? second : first;
-  if (!probed.all_plain_str()) return nullptr;
+  SetTable& probed = &walked == &first ? second : first;
+  if (!probed.all_plain_str_for_probes()) return nullptr;
   // With nothing to probe, the walk reads no member.
   if (probed.size() == 0 && !walked.all_plain_str()) return nullptr;
 

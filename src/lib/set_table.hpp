@@ -5,6 +5,7 @@
 
 #include "ref.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,35 @@ class SetTable {
     return plain;
   }
 
+  // As all_plain_str, and readies contains() for many look-ups: a bit per
+  // few slots marks the hashes present, so that most look-ups of absent
+  // members are answered without touching the (larger, colder) table.
+  bool all_plain_str_for_probes() {
+    filter_bits_ = std::bit_ceil(size() * 8 + 64);
+    filter_.assign(filter_bits_ / 64, 0);
+    bool plain = true;
+    const auto visit = [&](const setentry& member) {
+      plain &= is_plain_str(member.key);
+      const std::size_t bit = filter_bit(member.hash);
+      filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    };
+    if (size() < kLargeSet) {
+      for (const setentry* slot = table_; slot != table_ + slots_; ++slot)
+        if (is_live(*slot)) visit(*slot);
+      return plain;
+    }
+    // The members of a large set are mostly out of cache: gathered first,
+    // they are read a few ahead of use, where straight from the table each
+    // would stall the walk in turn.
+    const setentry* const members = begin();
+    const std::size_t count = members_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kReadAhead < count) __builtin_prefetch(members[i + kReadAhead].key);
+      visit(members[i]);
+    }
+    return plain;
+  }
+
   // Whether the set holds a str equal to `entry`'s member. Expects this
   // set's members to be plain str; a member to look up that is not one is
   // refused (noted, and reported absent) without a probe, so the walk of a
@@ -70,6 +100,10 @@ class SetTable {
     if (!is_plain_str(entry.key)) {
       refused_ = true;
       return false;
+    }
+    if (!filter_.empty()) {
+      const std::size_t bit = filter_bit(entry.hash);
+      if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
     }
     const setentry& home = *home_slot(entry.hash);
     if (home.key == nullptr) return false;
@@ -109,6 +143,9 @@ class SetTable {
   }
 
  private:
+  static constexpr std::size_t kReadAhead = 16;
+  static constexpr std::size_t kLargeSet = 1 << 14;
+
   // An unused slot has a null key, a deleted one the hash -1, and no live
   // hash is -1.
   static bool is_live(const setentry& slot) noexcept {
@@ -131,10 +168,19 @@ class SetTable {
     return table_ + (static_cast<std::size_t>(hash) & (slots_ - 1));
   }
 
+  // The table places members by the low bits of their hashes; the filter
+  // takes other bits, mixed.
+  std::size_t filter_bit(Py_hash_t hash) const noexcept {
+    const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> 32) & (filter_bits_ - 1);
+  }
+
   PyObject* set_;
   const setentry* table_;
   std::size_t slots_;
   mutable std::vector<setentry> members_;
+  std::vector<std::uint64_t> filter_;  // empty until all_plain_str_for_probes
+  std::size_t filter_bits_ = 0;
   mutable bool gathered_ = false;
   mutable bool refused_ = false;
 };
