@@ -36,18 +36,21 @@ def calls_for(function, args, budget_ns=20_000_000):
 
 
 def compare(label, native, python, args, repetitions):
-    assert_same = native(*args), python(*args)
-    calls = max(calls_for(native, args), 1)
-    py_calls = max(calls_for(python, args), 1)
+    """Times both on the same arguments, alternating within each repetition;
+    returns their results for a cross-check."""
+    results = native(*args), python(*args)
+    native_calls = calls_for(native, args)
+    python_calls = calls_for(python, args)
     native_times, python_times = [], []
     for _ in range(repetitions):
-        native_times.append(time_batch(native, args, calls))
-        python_times.append(time_batch(python, args, py_calls))
+        native_times.append(time_batch(native, args, native_calls))
+        python_times.append(time_batch(python, args, python_calls))
     native_median = statistics.median(native_times)
     python_median = statistics.median(python_times)
-    print(f"{label:<44} vantrel {native_median / 1000:10.2f} us   "
-          f"python {python_median / 1000:10.2f} us   ratio {python_median / native_median:6.2f}x")
-    return assert_same
+    print(f"{label:<52} vantrel {native_median / 1000:10.2f} us   "
+          f"python {python_median / 1000:10.2f} us   ratio {python_median / native_median:6.2f}x",
+          flush=True)
+    return results
 
 
 # -- phenomizer_score ---------------------------------------------------------
@@ -95,40 +98,50 @@ def python_intersection(set1, set2):
     return set1 & set2
 
 
-def intersection_inputs(size, rng):
-    # Half of each set is shared; the two sets hold separate str objects.
+def intersection_inputs(size, rng, shared_objects=False):
+    # Half of each set is shared. By default the two sets hold separate str
+    # objects, as sets built from different sources do.
     numbers = rng.sample(range(10**7), size + size // 2)
     shared, only1, only2 = numbers[: size // 2], numbers[size // 2 : size], numbers[size:]
-    set1 = {term("HP", n) for n in shared + only1}
-    set2 = {term("HP", n) for n in shared + only2}
+    common = [term("HP", n) for n in shared]
+    set1 = set(common) | {term("HP", n) for n in only1}
+    if not shared_objects:
+        common = [term("HP", n) for n in shared]
+    set2 = set(common) | {term("HP", n) for n in only2}
     return set1, set2
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repetitions", type=int, default=15)
+    parser.add_argument("--only", choices=["phenomizer", "mrca", "intersection"])
     options = parser.parse_args()
     rng = random.Random(20240611)
 
-    for size in (10, 100):
-        args = phenomizer_inputs(size, rng)
-        native, python = compare(f"phenomizer_score, sets of {size}",
-                                 vantrel.phenomizer_score, python_phenomizer, args,
-                                 options.repetitions)
-        assert abs(native - python) <= 1e-9 * abs(python)
+    if options.only in (None, "phenomizer"):
+        for size in (10, 100):
+            args = phenomizer_inputs(size, rng)
+            native, python = compare(f"phenomizer_score, sets of {size}",
+                                     vantrel.phenomizer_score, python_phenomizer, args,
+                                     options.repetitions)
+            assert abs(native - python) <= 1e-9 * abs(python)
 
-    for size in (10, 10_000):
-        args = mrca_inputs(size, rng)
-        native, python = compare(f"mrca_and_score, {size} entries",
-                                 vantrel.mrca_and_score, python_mrca, args, options.repetitions)
-        assert native == python
+    if options.only in (None, "mrca"):
+        for size in (10, 10_000):
+            args = mrca_inputs(size, rng)
+            native, python = compare(f"mrca_and_score, {size} entries",
+                                     vantrel.mrca_and_score, python_mrca, args,
+                                     options.repetitions)
+            assert native == python
 
-    for size in (1_000, 100_000):
-        args = intersection_inputs(size, rng)
-        native, python = compare(f"get_intersection, sets of {size}",
-                                 vantrel.get_intersection, python_intersection, args,
-                                 options.repetitions)
-        assert native == python
+    if options.only in (None, "intersection"):
+        for size in (1_000, 100_000):
+            for shared_objects in (False, True):
+                args = intersection_inputs(size, rng, shared_objects)
+                label = f"get_intersection, sets of {size}" + (", same str objects" if shared_objects else "")
+                native, python = compare(label, vantrel.get_intersection, python_intersection, args,
+                                         options.repetitions)
+                assert native == python
 
 
 if __name__ == "__main__":

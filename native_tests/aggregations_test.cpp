@@ -140,7 +140,8 @@ TEST(PairwiseResnik, EmptySets) {
 }
 
 TEST(PairwiseResnik, NegativeAndNaNScoresNeverWin) {
-  const PairwiseScoreTable table{{"a", {{"x", -1.0}, {"y", kNaN}}}, {"b", {{"x", kNaN}, {"y", 0.25}}}};
+  const PairwiseScoreTable table{{"a", {{"x", -1.0}, {"y", kNaN}}},
+                                 {"b", {{"x", kNaN}, {"y", 0.25}}}};
   EXPECT_EQ(pairwise_entity_resnik_score(table, TermSet{"a", "b"}, TermSet{"x", "y"}), 0.125);
 }
 

@@ -4,6 +4,8 @@
 #include "functions.hpp"
 #include "set_table.hpp"
 
+#include <new>
+
 #include "../ancestors.hpp"
 
 namespace vantrel::py {
@@ -31,6 +33,7 @@ PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
 
   Ref result(PySet_New(nullptr));
   if (!result) return nullptr;
+  // Adding a str to a new set fails only when memory runs out.
   for (const setentry& member : common)
     if (PySet_Add(result.get(), member.key) < 0) throw std::bad_alloc();
   if (probed.refused()) return nullptr;

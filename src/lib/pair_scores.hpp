@@ -59,8 +59,9 @@ class PairScores {
   };
 
   // Scores from the members of one set (rows) to those of the other
-  // (columns). Rows are laid out only for dicts large enough to hold every
-  // column, so the memory used stays within the size of the table.
+  // (columns). A small grid has room for every row from the start; a larger
+  // one lays out rows only for dicts large enough to hold every column, so
+  // its memory stays within the size of the table.
   class Grid {
    public:
     explicit Grid(std::pmr::memory_resource* memory)

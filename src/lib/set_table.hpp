@@ -130,9 +130,10 @@ class SetTable {
     return true;
   }
 
-  // The live entries in storage order, gathered on first use into a packed array: the gathering loop has no
-  // branch per slot (about half the slots are empty, in no predictable
-  // pattern) and walking the array has none either.
+  // The live entries in storage order, gathered on first use into a packed
+  // array: the gathering loop has no branch per slot (about half the slots
+  // are empty, in no predictable pattern) and walking the array has none
+  // either.
   const setentry* begin() const {
     if (!gathered_) gather();
     return members_.data();
