@@ -77,6 +77,12 @@ def test_ties_return_one_entry_with_its_own_score(mrca, scores):
     assert score == scores[term]
 
 
+def test_fast_walk_hands_over_midway():
+    # plain entries first, then ones that need the copying conversion
+    assert vantrel.mrca_and_score({"a": 1.0, "b": 2.0, Text("c"): 5.0, "d": 0.5}) == ("c", 5.0)
+    assert vantrel.mrca_and_score({"a": 1.0, "b": Score(-7.0), "c": 3.0}) == ("b", -7.0)
+
+
 def test_many_entries(mrca):
     scores = {f"GO:{n:07d}": float(n % 997) - 500.0 for n in range(5000)}
     scores["GO:best"] = -600.0

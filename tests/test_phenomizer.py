@@ -115,6 +115,21 @@ def test_missing_pair_in_either_direction_panics(score, remove, panic_exception)
         score(table, E1, E2)
 
 
+@pytest.mark.parametrize(
+    "change",
+    [
+        lambda t: t.update(b2={Text("a1"): 3.0, "a2": 0.5}),
+        lambda t: t.update(b2={"a1": 3.0, "a2": Score(0.5)}),
+        lambda t: t.update({Text("b2"): t.pop("b2")}),
+    ],
+    ids=["inner-subclass-key", "inner-float-object", "outer-subclass-key"],
+)
+def test_fast_walk_hands_over_midway(change):
+    table = example_table()
+    change(table)
+    assert vantrel.phenomizer_score(table, E1, E2) == 2.25
+
+
 def test_entries_outside_the_sets_change_nothing(score):
     table = example_table()
     table["zz"] = {"a1": 99.0, "b1": 99.0}
