@@ -127,8 +127,9 @@ bool PairScores::read_table(PyObject* table, bool& needs_copy) {
     // Which rows of the grids this dict fills, if any.
     const auto entries = static_cast<std::size_t>(PyDict_GET_SIZE(row));
     const Positions from = rows.find(key, place++, [this](PyObject* k) { return positions_of(k); });
-    double* forward = from.first != kNone ? forward_.open_row(from.first, entries) : nullptr;
-    double* backward = from.second != kNone ? backward_.open_row(from.second, entries) : nullptr;
+    ScoreSlot* forward = from.first != kNone ? forward_.open_row(from.first, entries) : nullptr;
+    ScoreSlot* backward =
+        from.second != kNone ? backward_.open_row(from.second, entries) : nullptr;
     if (forward != nullptr && backward != nullptr)
       return read_double_row(row, from, forward, backward, needs_copy);
     if (backward != nullptr)
@@ -137,7 +138,7 @@ bool PairScores::read_table(PyObject* table, bool& needs_copy) {
   });
 }
 
-bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, double* scores,
+bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, ScoreSlot* scores,
                           Finder<std::size_t>& columns, bool columns_are_first,
                           bool& needs_copy) {
   if (scores == nullptr) {
@@ -162,7 +163,7 @@ bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, double* s
       if (!found.ok) return false;
       const std::size_t column = columns.find(key, place++, look_up);
       if (column != kNone) {
-        scores[column] = found.score;
+        scores[column].value = found.score;
         ++filled;
       }
       return true;
@@ -199,7 +200,7 @@ bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, double* s
     }
     ++place;
     if (column != kNone) {
-      scores[column] = score;
+      scores[column].value = score;
       ++filled;
     }
   }
@@ -207,8 +208,8 @@ bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, double* s
   return read;
 }
 
-bool PairScores::read_double_row(PyObject* dict, const Positions& from, double* forward,
-                                 double* backward, bool& needs_copy) {
+bool PairScores::read_double_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
+                                 ScoreSlot* backward, bool& needs_copy) {
   std::size_t forward_filled = 0;
   std::size_t backward_filled = 0;
   const bool read = for_each_entry(dict, [&](PyObject* key, PyObject* value) {
@@ -216,11 +217,11 @@ bool PairScores::read_double_row(PyObject* dict, const Positions& from, double* 
     if (!entry.ok) return false;
     const Positions to = positions_of(key);
     if (to.second != kNone) {
-      forward[to.second] = entry.score;
+      forward[to.second].value = entry.score;
       ++forward_filled;
     }
     if (to.first != kNone) {
-      backward[to.first] = entry.score;
+      backward[to.first].value = entry.score;
       ++backward_filled;
     }
     return true;
@@ -240,8 +241,8 @@ double PairScores::best_match_average(const Grid& grid) {
   const auto rows = std::views::iota(std::size_t{0}, grid.rows());
   const auto columns = std::views::iota(std::size_t{0}, grid.columns());
   return vantrel::best_match_average(rows, columns, [&grid](std::size_t row) {
-    const double* scores = grid.complete_row(row);
-    return [scores](std::size_t column) { return scores[column]; };
+    const ScoreSlot* scores = grid.complete_row(row);
+    return [scores](std::size_t column) { return scores[column].value; };
   });
 }
 
@@ -255,7 +256,7 @@ void PairScores::Grid::reset(std::size_t rows, std::size_t columns) {
   if (fixed_) scores_.resize(rows * columns);
 }
 
-double* PairScores::Grid::open_row(std::size_t row, std::size_t entries) {
+PairScores::ScoreSlot* PairScores::Grid::open_row(std::size_t row, std::size_t entries) {
   if (columns_ == 0 || entries < columns_) return nullptr;
   // A small grid has room for every row in place; a larger one grows as
   // dicts that can cover a row turn up.
@@ -268,7 +269,7 @@ double* PairScores::Grid::open_row(std::size_t row, std::size_t entries) {
   return scores_.data() + start_[row];
 }
 
-const double* PairScores::Grid::complete_row(std::size_t row) const {
+const PairScores::ScoreSlot* PairScores::Grid::complete_row(std::size_t row) const {
   if (start_[row] == kNone || filled_[row] != columns_) fail(kAbsentValueMessage);
   return scores_.data() + start_[row];
 }

@@ -52,6 +52,13 @@ class PairScores {
   template <class T>
   using Vector = std::pmr::vector<T>;
 
+  // Room for one score. resize() leaves it unwritten: a score is only read
+  // from a complete row, every score of which was written first.
+  struct ScoreSlot {
+    double value;
+    ScoreSlot() noexcept {}  // NOLINT: deliberately left uninitialised
+  };
+
   // Positions of one str in the first and in the second set.
   struct Positions {
     std::size_t first = kNone;
@@ -69,11 +76,11 @@ class PairScores {
     void reset(std::size_t rows, std::size_t columns);
     // The room for the scores of `row`, taken for a dict of `entries`; null
     // when that dict cannot cover the columns (the row stays missing).
-    double* open_row(std::size_t row, std::size_t entries);
+    ScoreSlot* open_row(std::size_t row, std::size_t entries);
     // Records how many of the row's columns were set (each at most once).
     void set_filled(std::size_t row, std::size_t count) { filled_[row] = count; }
     // The row's scores; fails when any of them is missing.
-    const double* complete_row(std::size_t row) const;
+    const ScoreSlot* complete_row(std::size_t row) const;
     std::size_t rows() const noexcept { return filled_.size(); }
     std::size_t columns() const noexcept { return columns_; }
 
@@ -82,7 +89,7 @@ class PairScores {
     bool fixed_ = false;          // every row has its room from the start
     Vector<std::size_t> start_;   // offset of each row in scores_, or kNone
     Vector<std::size_t> filled_;  // columns set in each row
-    Vector<double> scores_;
+    Vector<ScoreSlot> scores_;
   };
 
   // Finds what is known about the keys met in a walk. Tables are usually
@@ -120,11 +127,11 @@ class PairScores {
   Positions positions_of(PyObject* key) const;
   // Reads one row dict that fills `scores` (the row of `grid` for `row`), or
   // that fills nothing when `scores` is null.
-  bool read_row(PyObject* dict, Grid& grid, std::size_t row, double* scores,
+  bool read_row(PyObject* dict, Grid& grid, std::size_t row, ScoreSlot* scores,
                 Finder<std::size_t>& columns, bool columns_are_first, bool& needs_copy);
   // Reads a row dict that fills a row of each grid (its key is in both sets).
-  bool read_double_row(PyObject* dict, const Positions& from, double* forward, double* backward,
-                       bool& needs_copy);
+  bool read_double_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
+                       ScoreSlot* backward, bool& needs_copy);
 
   static double best_match_average(const Grid& grid);
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vantrel::py {
@@ -79,7 +80,7 @@ class SetTable {
     // they are read a few ahead of use, where straight from the table each
     // would stall the walk in turn.
     const setentry* const members = begin();
-    const std::size_t count = members_.size();
+    const std::size_t count = gathered_count_;
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kReadAhead < count) __builtin_prefetch(members[i + kReadAhead].key);
       visit(members[i]);
@@ -135,12 +136,12 @@ class SetTable {
   // are empty, in no predictable pattern) and walking the array has none
   // either.
   const setentry* begin() const {
-    if (!gathered_) gather();
-    return members_.data();
+    if (!members_) gather();
+    return members_.get();
   }
   const setentry* end() const {
-    if (!gathered_) gather();
-    return members_.data() + members_.size();
+    if (!members_) gather();
+    return members_.get() + gathered_count_;
   }
 
  private:
@@ -154,15 +155,16 @@ class SetTable {
   }
 
   void gather() const {
-    members_.resize(size() + 1);  // room for the unconditional write below
-    setentry* out = members_.data();
+    // Left uninitialised: every entry read is written first. One more than
+    // the members leaves room for the unconditional write below.
+    members_.reset(new setentry[size() + 1]);
+    setentry* out = members_.get();
     std::size_t count = 0;
     for (const setentry* slot = table_; slot != table_ + slots_; ++slot) {
       out[count] = *slot;
       count += is_live(*slot);
     }
-    members_.resize(count);
-    gathered_ = true;
+    gathered_count_ = count;
   }
 
   const setentry* home_slot(Py_hash_t hash) const noexcept {
@@ -179,10 +181,10 @@ class SetTable {
   PyObject* set_;
   const setentry* table_;
   std::size_t slots_;
-  mutable std::vector<setentry> members_;
+  mutable std::unique_ptr<setentry[]> members_;  // null until gathered
+  mutable std::size_t gathered_count_ = 0;
   std::vector<std::uint64_t> filter_;  // empty until all_plain_str_for_probes
   std::size_t filter_bits_ = 0;
-  mutable bool gathered_ = false;
   mutable bool refused_ = false;
 };
 
