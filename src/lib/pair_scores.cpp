@@ -94,7 +94,9 @@ bool PairScores::index_sets(PyObject* entity1, PyObject* entity2) {
   }
   forward_.reset(members_[0].size(), members_[1].size());
   backward_.reset(members_[1].size(), members_[0].size());
+  forward_columns_.reserve(members_[1].size());
   for (std::size_t i = 0; i < members_[1].size(); ++i) forward_columns_.guess(members_[1][i], i);
+  backward_columns_.reserve(members_[0].size());
   for (std::size_t i = 0; i < members_[0].size(); ++i) backward_columns_.guess(members_[0][i], i);
   return true;
 }
@@ -107,6 +109,7 @@ PairScores::Positions PairScores::positions_of(PyObject* key) const {
 bool PairScores::read_table(PyObject* table, bool& needs_copy) {
   if (!PyDict_Check(table)) return type_mismatch(table, "PyDict");
   Finder<Positions> rows(&memory_);
+  rows.reserve(member_positions_.size());
   const std::size_t first_count = members_[0].size();
   for (std::size_t i = 0; i < member_positions_.size(); ++i)
     rows.guess(members_[i < first_count ? 0 : 1][i < first_count ? i : i - first_count],

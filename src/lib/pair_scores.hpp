@@ -102,6 +102,7 @@ class PairScores {
   class Finder {
    public:
     explicit Finder(std::pmr::memory_resource* memory) : guesses_(memory) {}
+    void reserve(std::size_t count) { guesses_.reserve(count); }
     void guess(PyObject* key, Value value) { guesses_.push_back({key, value}); }
 
     template <class LookUp>
