@@ -136,8 +136,9 @@ class PairScores {
 
   static double best_match_average(const Grid& grid);
 
-  // Small calls are served from this buffer, without a heap allocation.
-  std::array<std::byte, 8192> buffer_;
+  // Small calls are served from this buffer (on the stack), without a heap
+  // allocation; it holds the index and grids of sets of about 100 terms.
+  std::array<std::byte, 32768> buffer_;
   std::pmr::monotonic_buffer_resource memory_;
   std::optional<StrTable<Positions>> positions_;  // by text, built by index_sets
   Vector<PyObject*> members_[2];                   // each set's members by position
