@@ -137,7 +137,8 @@ class PairScores {
   static double best_match_average(const Grid& grid);
 
   // Small calls are served from this buffer (on the stack), without a heap
-  // allocation; it holds the index and grids of sets of about 100 terms.
+  // allocation; it holds the index and bookkeeping for sets of up to about
+  // 100 terms (and the grids of sets of about 20).
   std::array<std::byte, 32768> buffer_;
   std::pmr::monotonic_buffer_resource memory_;
   std::optional<StrTable<Positions>> positions_;  // by text, built by index_sets
