@@ -38,7 +38,6 @@ class CommonMembers {
   static constexpr int kLookahead = 16;
 
  public:
-
   CommonMembers(const Set& first, const Set& second) noexcept
       : walked_(first.size() <= second.size() ? &first : &second),
         probed_(first.size() <= second.size() ? &second : &first) {}
@@ -49,8 +48,9 @@ class CommonMembers {
     using difference_type = std::ptrdiff_t;
     using value_type = std::remove_cvref_t<reference>;
 
+    // Nothing can be shared with an empty set: the walk ends at once.
     iterator(const Set& walked, const Set& probed)
-        : position_(probed.size() == 0 ? walked.end() : walked.begin()),  // empty: nothing shared
+        : position_(probed.size() == 0 ? walked.end() : walked.begin()),
           end_(walked.end()),
           probed_(&probed),
           ahead_(lookahead_start(position_)) {
