@@ -1,12 +1,44 @@
 #include "similarity.hpp"
 
 #include "utils.hpp"
+#include "failure.hpp"
 
 namespace vantrel {
 
 double calculate_jaccard_similarity(const EncodedTermSet& first,
                                     const EncodedTermSet& second) {
   return jaccard_index(first, second);
+}
+
+namespace {
+
+template <class Map, class Key>
+const typename Map::mapped_type* find_value(const Map& map, const Key& key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+double pairwise_entity_resnik_score(const PairwiseScoreTable& map, const TermSet& from_set,
+                                    const TermSet& to_set) {
+  return best_match_average(from_set, to_set, [&map](const Term& a) {
+    const TermScoreMap& row = require(find_value(map, a));
+    return [&row](const Term& b) { return require(find_value(row, b)); };
+  });
+}
+
+double calculate_phenomizer_score(PairwiseScoreTable map, TermSet entity1, TermSet entity2) {
+  const double forward = pairwise_entity_resnik_score(map, entity1, entity2);
+  const double backward = pairwise_entity_resnik_score(map, entity2, entity1);
+  return (forward + backward) * 0.5;
+}
+
+std::pair<Term, double> get_most_recent_common_ancestor_with_score(TermScoreMap map) {
+  if (map.empty()) fail(kAbsentValueMessage);
+  HighestRanked<const Term*> best;
+  for (const auto& [term, score] : map) best.offer(&term, score);
+  return {*best.key, best.score};
 }
 
 }  // namespace vantrel

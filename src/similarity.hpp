@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "types.hpp"
 
@@ -83,5 +84,74 @@ double highest_information_content(const Values& values) {
 double calculate_max_information_content(const ClosureTable& table, std::string_view entity1,
                                          std::string_view entity2,
                                          const PredicateSelection& predicates);
+// ---- Aggregations over scores that the caller supplies.
+
+// Best-match average from one group of terms to another: for each `a` of
+// `from`, the best score of a pair (a, b) over every `b` of `to`, summed in
+// `from`'s order and divided by `from`'s size. `row_of(a)` gives a callable
+// `score(b)` for the pairs of `a`; either may fail when the table lacks the
+// pair. `row_of` is not called when `to` is empty, so an empty `to` needs no
+// table at all.
+//
+// A best score starts at 0.0 and is replaced only by a strictly greater
+// score, so negative and NaN scores never win and a term whose `to` is empty
+// contributes 0.0. An empty `from` gives 0/0, which is NaN.
+template <class From, class To, class RowOf>
+double best_match_average(const From& from, const To& to, RowOf&& row_of) {
+  double sum = 0.0;
+  const bool to_is_empty = to.size() == 0;
+  for (const auto& a : from) {
+    double best = 0.0;
+    if (!to_is_empty) {
+      auto&& score = row_of(a);
+      for (const auto& b : to) {
+        const double value = score(b);
+        if (value > best) best = value;
+      }
+    }
+    sum += best;
+  }
+  return sum / static_cast<double>(from.size());
+}
+
+// Best-match average of the scores `map[a][b]` from `from_set` to
+// `to_set`. A pair missing from the table (outer or inner key) fails with
+// the absent-value message; no look-up is made when `to_set` is empty.
+double pairwise_entity_resnik_score(const PairwiseScoreTable& map, const TermSet& from_set,
+                                    const TermSet& to_set);
+
+// The symmetric phenomizer score: the mean of the best-match averages in
+// both directions. The table is read as given; no symmetry is assumed.
+double calculate_phenomizer_score(PairwiseScoreTable map, TermSet entity1, TermSet entity2);
+
+// Selection order of common-ancestor scores: by magnitude, NaN above every
+// number, two NaNs equal. True when `held` ranks strictly above `candidate`.
+inline bool ranks_above(double held, double candidate) noexcept {
+  if (std::isnan(candidate)) return false;
+  if (std::isnan(held)) return true;
+  return std::fabs(held) > std::fabs(candidate);
+}
+
+// Keeps the highest-ranked of the (key, score) entries offered to it; an
+// entry that ties with the one held replaces it, so among equals the one
+// offered last wins. The held score keeps its sign.
+template <class Key>
+struct HighestRanked {
+  Key key{};
+  double score = 0.0;
+  bool found = false;
+
+  void offer(Key candidate, double candidate_score) {
+    if (found && ranks_above(score, candidate_score)) return;
+    key = std::move(candidate);
+    score = candidate_score;
+    found = true;
+  }
+};
+
+// The entry of `map` whose score ranks highest (see ranks_above), visited in
+// the map's iteration order, with its signed score. Fails with the
+// absent-value message when the map is empty.
+std::pair<Term, double> get_most_recent_common_ancestor_with_score(TermScoreMap map);
 
 }  // namespace vantrel

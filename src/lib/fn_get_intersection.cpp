@@ -1,19 +1,72 @@
-// get_intersection: not built yet.
+// get_intersection(set1, set2)
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
+#include "set_table.hpp"
+
+#include <new>
+
+#include "../ancestors.hpp"
 
 namespace vantrel::py {
 namespace {
 constexpr std::string_view kParams[] = {"set1", "set2"};
 constexpr Signature kSignature{"get_intersection", kParams, 2, 2};
+
+// The shared members of two sets of plain str (see is_plain_str), collected
+// into a new set; null with nothing raised when either set holds something
+// else. The members themselves go into the result: a str is immutable, so a
+// caller cannot tell them from copies (Python's own `a & b` does the same).
+//
+// Both sets are checked in full, but only the probed one before the walk;
+// the walked one is checked member by member as the walk reaches it (its
+// members are read then anyway), and any failure discards the result.
+PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
+  SetTable first(set1);
+  SetTable second(set2);
+  const auto common = get_intersection_between_sets(first, second);
+  const SetTable& walked = common.walked();
+  SetTable& probed = &walked == &first ? second : first;
+  if (!probed.all_plain_str_for_probes()) return nullptr;
+  // With nothing to probe, the walk reads no member.
+  if (probed.size() == 0 && !walked.all_plain_str()) return nullptr;
+
+  Ref result(PySet_New(nullptr));
+  if (!result) return nullptr;
+  // Adding a str to a new set fails only when memory runs out.
+  for (const setentry& member : common)
+    if (PySet_Add(result.get(), member.key) < 0) throw std::bad_alloc();
+  if (probed.refused()) return nullptr;
+  return result.release();
+}
+
 }  // namespace
 
 VANTREL_FUNCTION(get_intersection) {
   PyObject* slots[2];
   if (!bind_arguments(kSignature, args, nargsf, kwnames, slots)) return nullptr;
-  PyErr_SetString(PyExc_NotImplementedError, "get_intersection is not built yet");
-  return nullptr;
+  return guarded([&]() -> PyObject* {
+    // Sets of plain str (the usual case) are intersected in place. Anything
+    // else takes the member-by-member checks, in parameter order, which
+    // report the first error, and is copied unless every member is an exact
+    // str.
+    if (PySet_Check(slots[0]) && PySet_Check(slots[1]))
+      if (PyObject* result = intersect_plain(slots[0], slots[1])) return result;
+
+    bool first_exact = false;
+    bool second_exact = false;
+    if (!convert_argument(kSignature, 0, slots[0], check_term_set, first_exact) ||
+        !convert_argument(kSignature, 1, slots[1], check_term_set, second_exact))
+      return nullptr;
+
+    TermSet first, second;
+    if (!convert_argument(kSignature, 0, slots[0], convert_term_set, first) ||
+        !convert_argument(kSignature, 1, slots[1], convert_term_set, second))
+      return nullptr;
+    TermSet common;
+    for (const Term& term : get_intersection_between_sets(first, second)) common.insert(term);
+    return to_python(common);
+  });
 }
 
 }  // namespace vantrel::py

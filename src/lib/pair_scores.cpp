@@ -1,0 +1,280 @@
+#include "pair_scores.hpp"
+
+#include <ranges>
+
+#include "convert.hpp"
+#include "dict_entries.hpp"
+#include "set_table.hpp"
+
+#include "../failure.hpp"
+#include "../similarity.hpp"
+
+namespace vantrel::py {
+namespace {
+
+// Grids up to this many scores get room for all their rows at once.
+constexpr std::size_t kReservedScores = std::size_t{1} << 16;
+
+// The outcome of reading one (key, value) entry of a row: false with the
+// conversion's error set, or with `needs_copy` set (see
+// PairScores::read_table).
+struct EntryRead {
+  bool ok;
+  double score;
+};
+
+// Reads an entry the way the conversion would, for the entries that are not
+// a plain str key with a float value.
+[[gnu::noinline]] EntryRead read_other_entry(PyObject* key, PyObject* value, bool& needs_copy) {
+  bool exact = false;
+  if (!check_term(key, exact)) return {false, 0.0};
+  double score = 0.0;
+  const NumberRead read = exact ? read_plain_number(value, score) : NumberRead::kNotPlain;
+  if (read == NumberRead::kNotPlain) needs_copy = true;
+  return {read == NumberRead::kRead, score};
+}
+
+inline EntryRead read_entry(PyObject* key, PyObject* value, bool& needs_copy) {
+  if (is_plain_str(key) && Py_IS_TYPE(value, &PyFloat_Type))
+    return {true, PyFloat_AS_DOUBLE(value)};
+  return read_other_entry(key, value, needs_copy);
+}
+
+// Visits a dict's entries in insertion order until `visit` returns false.
+// Only for walks during which no Python code runs.
+template <class Visit>
+bool for_each_entry(PyObject* dict, Visit&& visit) {
+  const DictEntry* entries = nullptr;
+  std::size_t count = 0;
+  if (dict_entries(dict, entries, count)) {
+    for (const DictEntry* entry = entries; entry != entries + count; ++entry)
+      if (entry->value != nullptr && !visit(entry->key, entry->value)) return false;
+    return true;
+  }
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  while (PyDict_Next(dict, &position, &key, &value))
+    if (!visit(key, value)) return false;
+  return true;
+}
+
+}  // namespace
+
+PairScores::PairScores()
+    : memory_(buffer_.data(), buffer_.size()),
+      members_{Vector<PyObject*>(&memory_), Vector<PyObject*>(&memory_)},
+      member_positions_(&memory_),
+      forward_(&memory_),
+      backward_(&memory_),
+      forward_columns_(&memory_),
+      backward_columns_(&memory_) {}
+
+bool PairScores::index_sets(PyObject* entity1, PyObject* entity2) {
+  if (!PySet_Check(entity1) || !PySet_Check(entity2)) return false;
+  PyObject* const sets[2] = {entity1, entity2};
+  const auto total = static_cast<std::size_t>(PySet_GET_SIZE(entity1) + PySet_GET_SIZE(entity2));
+  positions_.emplace(total, &memory_);
+  member_positions_.resize(total);
+  std::size_t place = 0;
+  for (int side = 0; side < 2; ++side) {
+    Vector<PyObject*>& members = members_[side];
+    members.resize(static_cast<std::size_t>(PySet_GET_SIZE(sets[side])));
+    std::size_t index = 0;
+    const bool exact = SetTable(sets[side]).for_each([&](const setentry& member) {
+      if (!PyUnicode_CheckExact(member.key)) return false;
+      sets_plain_ = sets_plain_ && is_plain_str(member.key);
+      Positions& found = positions_->insert(member.key, member.hash);
+      (side == 0 ? found.first : found.second) = index;
+      members[index++] = member.key;
+      member_positions_[place++] = &found;
+      return true;
+    });
+    if (!exact) return false;
+  }
+  forward_.reset(members_[0].size(), members_[1].size());
+  backward_.reset(members_[1].size(), members_[0].size());
+  forward_columns_.reserve(members_[1].size());
+  for (std::size_t i = 0; i < members_[1].size(); ++i) forward_columns_.guess(members_[1][i], i);
+  backward_columns_.reserve(members_[0].size());
+  for (std::size_t i = 0; i < members_[0].size(); ++i) backward_columns_.guess(members_[0][i], i);
+  return true;
+}
+
+PairScores::Positions PairScores::positions_of(PyObject* key) const {
+  const Positions* found = positions_->find(key);
+  return found != nullptr ? *found : Positions{};
+}
+
+bool PairScores::read_table(PyObject* table, bool& needs_copy) {
+  if (!PyDict_Check(table)) return type_mismatch(table, "PyDict");
+  Finder<Positions> rows(&memory_);
+  rows.reserve(member_positions_.size());
+  const std::size_t first_count = members_[0].size();
+  for (std::size_t i = 0; i < member_positions_.size(); ++i)
+    rows.guess(members_[i < first_count ? 0 : 1][i < first_count ? i : i - first_count],
+               *member_positions_[i]);
+
+  std::size_t place = 0;
+  return for_each_entry(table, [&](PyObject* key, PyObject* row) {
+    if (!is_plain_str(key)) {
+      bool exact = false;
+      if (!check_term(key, exact)) return false;
+      if (!exact) {
+        needs_copy = true;
+        return false;
+      }
+    }
+    if (!PyDict_Check(row)) return type_mismatch(row, "PyDict");
+
+    // Which rows of the grids this dict fills, if any.
+    const auto entries = static_cast<std::size_t>(PyDict_GET_SIZE(row));
+    const Positions from = rows.find(key, place++, [this](PyObject* k) { return positions_of(k); });
+    ScoreSlot* forward = from.first != kNone ? forward_.open_row(from.first, entries) : nullptr;
+    ScoreSlot* backward =
+        from.second != kNone ? backward_.open_row(from.second, entries) : nullptr;
+    if (forward != nullptr && backward != nullptr)
+      return read_double_row(row, from, forward, backward, needs_copy);
+    if (backward != nullptr)
+      return read_row(row, backward_, from.second, backward, backward_columns_, true, needs_copy);
+    return read_row(row, forward_, from.first, forward, forward_columns_, false, needs_copy);
+  });
+}
+
+bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, ScoreSlot* scores,
+                          Finder<std::size_t>& columns, bool columns_are_first,
+                          bool& needs_copy) {
+  if (scores == nullptr) {
+    return for_each_entry(dict, [&](PyObject* key, PyObject* value) {
+      return read_entry(key, value, needs_copy).ok;
+    });
+  }
+  const auto look_up = [this, columns_are_first](PyObject* key) {
+    const Positions positions = positions_of(key);
+    return columns_are_first ? positions.first : positions.second;
+  };
+  // The hot loop of the walk, written out so that everything it touches
+  // stays in registers: a dict of str keys read in place, guesses confirmed
+  // inline.
+  const DictEntry* entry = nullptr;
+  std::size_t count = 0;
+  if (!dict_entries(dict, entry, count)) {
+    std::size_t place = 0;
+    std::size_t filled = 0;
+    const bool read = for_each_entry(dict, [&](PyObject* key, PyObject* value) {
+      const EntryRead found = read_entry(key, value, needs_copy);
+      if (!found.ok) return false;
+      const std::size_t column = columns.find(key, place++, look_up);
+      if (column != kNone) {
+        scores[column].value = found.score;
+        ++filled;
+      }
+      return true;
+    });
+    grid.set_filled(row, filled);
+    return read;
+  }
+  const DictEntry* const end = entry + count;
+  auto guesses = columns.guesses();
+  std::size_t place = 0;
+  std::size_t filled = 0;
+  bool read = true;
+  for (; entry != end; ++entry) {
+    PyObject* const key = entry->key;
+    PyObject* const value = entry->value;
+    if (value == nullptr) continue;
+    double score;
+    if (is_plain_str(key) && Py_IS_TYPE(value, &PyFloat_Type)) {
+      score = PyFloat_AS_DOUBLE(value);
+    } else {
+      const EntryRead other = read_other_entry(key, value, needs_copy);
+      if (!other.ok) {
+        read = false;
+        break;
+      }
+      score = other.score;
+    }
+    std::size_t column;
+    if (place < guesses.size() && guesses[place].key == key) {
+      column = guesses[place].value;
+    } else {
+      column = columns.find(key, place, look_up);
+      guesses = columns.guesses();
+    }
+    ++place;
+    if (column != kNone) {
+      scores[column].value = score;
+      ++filled;
+    }
+  }
+  grid.set_filled(row, filled);
+  return read;
+}
+
+bool PairScores::read_double_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
+                                 ScoreSlot* backward, bool& needs_copy) {
+  std::size_t forward_filled = 0;
+  std::size_t backward_filled = 0;
+  const bool read = for_each_entry(dict, [&](PyObject* key, PyObject* value) {
+    const EntryRead entry = read_entry(key, value, needs_copy);
+    if (!entry.ok) return false;
+    const Positions to = positions_of(key);
+    if (to.second != kNone) {
+      forward[to.second].value = entry.score;
+      ++forward_filled;
+    }
+    if (to.first != kNone) {
+      backward[to.first].value = entry.score;
+      ++backward_filled;
+    }
+    return true;
+  });
+  forward_.set_filled(from.first, forward_filled);
+  backward_.set_filled(from.second, backward_filled);
+  return read;
+}
+
+double PairScores::phenomizer_score() const {
+  const double forward = best_match_average(forward_);
+  const double backward = best_match_average(backward_);
+  return (forward + backward) * 0.5;
+}
+
+double PairScores::best_match_average(const Grid& grid) {
+  const auto rows = std::views::iota(std::size_t{0}, grid.rows());
+  const auto columns = std::views::iota(std::size_t{0}, grid.columns());
+  return vantrel::best_match_average(rows, columns, [&grid](std::size_t row) {
+    const ScoreSlot* scores = grid.complete_row(row);
+    return [scores](std::size_t column) { return scores[column].value; };
+  });
+}
+
+void PairScores::Grid::reset(std::size_t rows, std::size_t columns) {
+  columns_ = columns;
+  start_.assign(rows, kNone);
+  filled_.assign(rows, 0);
+  scores_.clear();
+  fixed_ = rows <= kReservedScores && columns <= kReservedScores &&
+           rows * columns <= kReservedScores;
+  if (fixed_) scores_.resize(rows * columns);
+}
+
+PairScores::ScoreSlot* PairScores::Grid::open_row(std::size_t row, std::size_t entries) {
+  if (columns_ == 0 || entries < columns_) return nullptr;
+  // A small grid has room for every row in place; a larger one grows as
+  // dicts that can cover a row turn up.
+  if (fixed_) {
+    start_[row] = row * columns_;
+  } else {
+    start_[row] = scores_.size();
+    scores_.resize(scores_.size() + columns_);
+  }
+  return scores_.data() + start_[row];
+}
+
+const PairScores::ScoreSlot* PairScores::Grid::complete_row(std::size_t row) const {
+  if (start_[row] == kNone || filled_[row] != columns_) fail(kAbsentValueMessage);
+  return scores_.data() + start_[row];
+}
+
+}  // namespace vantrel::py
