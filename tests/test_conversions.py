@@ -94,9 +94,10 @@ def test_nested_class_reports_its_qualified_name():
 
 def test_unreadable_type_name():
     class Meta(type):
-        @property
-        def __qualname__(cls):
-            raise RuntimeError("no name")
+        def __getattribute__(cls, name):
+            if name == "__qualname__":
+                raise RuntimeError("no name")
+            return super().__getattribute__(name)
 
     class Opaque(metaclass=Meta):
         pass
@@ -160,7 +161,7 @@ def test_double_conversion_errors():
         vantrel.mrca_and_score({"a": "x"})
     assert type(caught.value) is TypeError
     assert str(caught.value).startswith("argument 'map': ")
-    assert "float" in str(caught.value)
+    assert "str" in str(caught.value)
     with pytest.raises(OverflowError) as caught:
         vantrel.mrca_and_score({"a": 10**400})
     assert not str(caught.value).startswith("argument")

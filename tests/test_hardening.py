@@ -47,22 +47,29 @@ SUBCLASS_SET = {Term(term) for term in SET_B}
 TRIPLES = [(f"T{n}", "is_a" if n % 3 else "part_of", f"T{n // 2}") for n in range(1, 60)]
 TABLE = vantrel.relationships_to_closure_table(TRIPLES)
 SCORES = {f"T{n}": n / 7 for n in range(50)}
-PAIRS = {a: {b: float(len(a) + len(b)) for b in SET_B} for a in SET_A}
-PAIRS.update({b: {a: 1.5 for a in SET_A} for b in SET_B})
+PAIR_FROM = {f"MP:{n:07d}" for n in range(30)}
+PAIRS = {a: {b: float(len(a) + len(b)) for b in SET_B} for a in PAIR_FROM}
+PAIRS.update({b: {a: 1.5 for a in PAIR_FROM} for b in SET_B})
+
+
+class Grows:
+    """Adds an entry to the dict it sits in when converted to float."""
+
+    def __init__(self, table):
+        self.table = table
+
+    def __float__(self):
+        self.table[str(len(self.table))] = 1.0
+        return 1.0
+
+
+def mutating_value():
+    table = {}
+    table["a"] = Grows(table)
+    return table
 
 
 def call_cases(files):
-    def mutating_value():
-        table = {}
-
-        class Grows:
-            def __float__(self):
-                table[str(len(table))] = 1.0
-                return 1.0
-
-        table["a"] = Grows()
-        return table
-
     return {
         "jaccard": lambda: vantrel.jaccard_similarity(SET_A, SET_B),
         "jaccard subclass": lambda: vantrel.jaccard_similarity(SET_A, SUBCLASS_SET),
@@ -87,9 +94,9 @@ def call_cases(files):
             TABLE, "T40", "T41", predicates={"part_of"}),
         "max ic error": swallow(
             lambda: vantrel.max_information_content({"a": {"p": ["b"]}}, "a", "b")),
-        "phenomizer": lambda: vantrel.phenomizer_score(PAIRS, SET_A, SET_B),
+        "phenomizer": lambda: vantrel.phenomizer_score(PAIRS, PAIR_FROM, SET_B),
         "phenomizer missing pair": swallow(
-            lambda: vantrel.phenomizer_score(PAIRS, SET_A, SET_B | {"extra"})),
+            lambda: vantrel.phenomizer_score(PAIRS, PAIR_FROM, SET_B | {"extra"})),
         "phenomizer type error": swallow(
             lambda: vantrel.phenomizer_score({"a": {"b": "x"}}, {"a"}, {"b"})),
         "mrca": lambda: vantrel.mrca_and_score(SCORES),
@@ -140,7 +147,7 @@ def test_repeated_calls_leave_memory_flat(name, files, capfd):
 
 def test_caller_objects_keep_their_reference_counts(files, capfd):
     watched = [SET_A, SET_B, SUBCLASS_SET, TRIPLES, TABLE, SCORES, PAIRS,
-               *SET_A, *SUBCLASS_SET, *TRIPLES, *TABLE, *TABLE.values(), *SCORES,
+               *SET_A, *PAIR_FROM, *SUBCLASS_SET, *TRIPLES, *TABLE, *TABLE.values(), *SCORES,
                *PAIRS.values(), files["associations"], files["closure"]]
     for name, call in call_cases(files).items():
         gc.collect()
@@ -160,7 +167,7 @@ def test_threads_calling_every_function_get_correct_results(files, capfd):
         "closure table": (lambda: vantrel.relationships_to_closure_table(TRIPLES)),
         "semantic jaccard": (lambda: vantrel.semantic_jaccard_similarity(TABLE, "T40", "T41")),
         "max ic": (lambda: vantrel.max_information_content(TABLE, "T40", "T41")),
-        "phenomizer": (lambda: vantrel.phenomizer_score(PAIRS, SET_A, SET_B)),
+        "phenomizer": (lambda: vantrel.phenomizer_score(PAIRS, PAIR_FROM, SET_B)),
         "mrca": (lambda: vantrel.mrca_and_score(SCORES)),
         "run": (lambda: sorted((r.get_set_id(), r.get_best_score())
                                for r in vantrel.run(files["associations"], files["closure"]))),
