@@ -15,4 +15,5 @@ export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=lib
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export PYTHONPATH="$PWD/build/asan"
+export VANTREL_SANITIZED=1
 "$python" -m pytest -q -p no:cacheprovider tests "$@"

@@ -2,6 +2,7 @@
 
 import gc
 import math
+import os
 import sys
 import threading
 import tracemalloc
@@ -142,7 +143,10 @@ def test_repeated_calls_leave_memory_flat(name, files, capfd):
     rss_growth = resident_bytes() - before_rss
     capfd.readouterr()  # drop the panic reports
     assert traced_growth < 64 * 1024, traced_growth
-    assert rss_growth < 4 * 1024 * 1024, rss_growth
+    # AddressSanitizer holds freed memory in quarantine, so resident size
+    # grows there whatever the module does.
+    if not os.environ.get("VANTREL_SANITIZED"):
+        assert rss_growth < 4 * 1024 * 1024, rss_growth
 
 
 def test_caller_objects_keep_their_reference_counts(files, capfd):
