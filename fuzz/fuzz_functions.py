@@ -6,9 +6,14 @@ hang or a sanitizer report is acceptable: results are checked for their type.
 """
 
 import math
+import os
 import sys
 
-import atheris
+if os.environ.get("VANTREL_FUZZ_RUNTIME"):
+    # libFuzzer comes preloaded with the sanitizer runtime (scripts/fuzz.sh).
+    import atheris_no_libfuzzer as atheris
+else:
+    import atheris
 
 with atheris.instrument_imports():
     from values import Values

@@ -7,7 +7,11 @@ import os
 import sys
 import tempfile
 
-import atheris
+if os.environ.get("VANTREL_FUZZ_RUNTIME"):
+    # libFuzzer comes preloaded with the sanitizer runtime (scripts/fuzz.sh).
+    import atheris_no_libfuzzer as atheris
+else:
+    import atheris
 
 import vantrel
 

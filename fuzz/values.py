@@ -102,7 +102,10 @@ class Values:
     def term_set(self, depth):
         members = {self.text() for _ in range(self.pick(6))}
         if self.pick(8) == 0:
-            members.add(self.any(depth + 1))  # a wrong member now and then
+            try:
+                members.add(self.any(depth + 1))  # a wrong member now and then
+            except TypeError:
+                pass  # unhashable
         kind = self.pick(6)
         if kind == 0:
             return TermSet(members)

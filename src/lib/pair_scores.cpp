@@ -1,6 +1,5 @@
 #include "pair_scores.hpp"
 
-#include <ranges>
 
 #include "convert.hpp"
 #include "dict_entries.hpp"
@@ -240,9 +239,38 @@ double PairScores::phenomizer_score() const {
   return (forward + backward) * 0.5;
 }
 
+namespace {
+
+// The indices 0..n-1 as a sized range.
+class IndexRange {
+ public:
+  explicit IndexRange(std::size_t size) : size_(size) {}
+  class iterator {
+   public:
+    explicit iterator(std::size_t at) : at_(at) {}
+    std::size_t operator*() const { return at_; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+   private:
+    std::size_t at_;
+  };
+  iterator begin() const { return iterator(0); }
+  iterator end() const { return iterator(size_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+};
+
+}  // namespace
+
 double PairScores::best_match_average(const Grid& grid) {
-  const auto rows = std::views::iota(std::size_t{0}, grid.rows());
-  const auto columns = std::views::iota(std::size_t{0}, grid.columns());
+  const IndexRange rows(grid.rows());
+  const IndexRange columns(grid.columns());
   return vantrel::best_match_average(rows, columns, [&grid](std::size_t row) {
     const ScoreSlot* scores = grid.complete_row(row);
     return [scores](std::size_t column) { return scores[column].value; };
