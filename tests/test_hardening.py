@@ -3,6 +3,7 @@
 import gc
 import math
 import os
+import subprocess
 import sys
 import threading
 import tracemalloc
@@ -196,3 +197,34 @@ def test_threads_calling_every_function_get_correct_results(files, capfd):
         thread.join()
     capfd.readouterr()
     assert failures == []
+
+
+def test_run_order_differs_between_processes(tmp_path):
+    # Hashing is seeded per process, so the order of the records changes.
+    associations = tmp_path / "associations.csv"
+    associations.write_text("".join(f"set{n},T{n % 5}\n" for n in range(1, 41)))
+    closure = tmp_path / "closure.csv"
+    closure.write_text("".join(f"T{n},T{n}\n" for n in range(5)))
+    script = ("import sys, vantrel; "
+              "print(','.join(r.get_set_id() for r in vantrel.run(sys.argv[1], sys.argv[2])))")
+    orders = {subprocess.run([sys.executable, "-c", script, str(associations), str(closure)],
+                             capture_output=True, text=True, check=True).stdout
+               for _ in range(5)}
+    assert len(orders) > 1
+
+
+@pytest.mark.parametrize("prefix", ["", "http://purl.obolibrary.org/obo/" + "X" * 300 + "_"])
+def test_long_shared_prefixes_and_one_length(prefix, tmp_path):
+    terms = [f"{prefix}{n:012d}" for n in range(3000)]
+    triples = [(term, "is_a", terms[n // 2]) for n, term in enumerate(terms)]
+    table = vantrel.relationships_to_closure_table(triples)
+    assert len(table) == len(terms)
+    assert table[terms[7]] == {"is_a": {terms[3]}}
+    associations = tmp_path / "associations.csv"
+    associations.write_text("".join(f"set{n % 10 + 1},{term}\n" for n, term in enumerate(terms)))
+    closure = tmp_path / "closure.csv"
+    closure.write_text("".join(f"{term},{term}\n{term},{terms[0]}\n" for term in terms))
+    records = {r.get_set_id(): r for r in vantrel.run(str(associations), str(closure))}
+    assert len(records) == 10
+    assert records["set1"].get_best_score() == 1.0
+    assert records["set2"].get_best_score() == pytest.approx(1 / 600)
