@@ -1,8 +1,8 @@
 #include "closure_builder.hpp"
 
 #include "convert.hpp"
+#include "exact_str.hpp"
 #include "gc_pause.hpp"
-#include "term_objects.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -85,14 +85,14 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
     if (!is_plain_term(subject) || !is_plain_term(predicate) || !is_plain_term(object))
       return InPlaceOutcome::kNotApplicable;
 
-    if (last_subject == nullptr || !same_text(subject, last_subject)) {
+    if (last_subject == nullptr || !exact_str_equal(subject, last_subject)) {
       PyObject* key = pool.get(subject);
       entry = key != nullptr ? get_or_insert(table.get(), key, [] { return PyDict_New(); })
                              : nullptr;
       if (entry == nullptr) return InPlaceOutcome::kFailed;
       last_predicate = nullptr;
     }
-    if (last_predicate == nullptr || !same_text(predicate, last_predicate)) {
+    if (last_predicate == nullptr || !exact_str_equal(predicate, last_predicate)) {
       PyObject* key = pool.get(predicate);
       objects = key != nullptr ? get_or_insert(entry, key, [] { return PySet_New(nullptr); })
                                : nullptr;

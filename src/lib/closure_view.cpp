@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert.hpp"
-#include "set_entries.hpp"
+#include "set_table.hpp"
 
 namespace vantrel::py {
 namespace {
