@@ -8,14 +8,10 @@ namespace vantrel::py {
 namespace {
 
 // An exact str with a UTF-8 form: equal texts compare equal and hash alike
-// without running Python code.
+// without running Python code. Anything else is left to the copying
+// conversion, which raises its error at this item.
 bool is_plain_term(PyObject* object) {
-  if (!PyUnicode_CheckExact(object)) return false;
-  if (PyUnicode_IS_ASCII(object)) return true;
-  bool exact = false;
-  if (check_term(object, exact)) return true;
-  PyErr_Clear();  // the copying conversion raises it again at this item
-  return false;
+  return PyUnicode_CheckExact(object) && has_utf8_form(object);
 }
 
 // One str per distinct text: the first of the caller's strs that brought
