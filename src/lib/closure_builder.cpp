@@ -1,21 +1,17 @@
 #include "closure_builder.hpp"
 
 #include "convert.hpp"
+#include "exact_str.hpp"
 #include "gc_pause.hpp"
-#include "term_objects.hpp"
 
 namespace vantrel::py {
 namespace {
 
 // An exact str with a UTF-8 form: equal texts compare equal and hash alike
-// without running Python code.
+// without running Python code. Anything else is left to the copying
+// conversion, which raises its error at this item.
 bool is_plain_term(PyObject* object) {
-  if (!PyUnicode_CheckExact(object)) return false;
-  if (PyUnicode_IS_ASCII(object)) return true;
-  bool exact = false;
-  if (check_term(object, exact)) return true;
-  PyErr_Clear();  // the copying conversion raises it again at this item
-  return false;
+  return PyUnicode_CheckExact(object) && has_utf8_form(object);
 }
 
 // One str per distinct text: the first of the caller's strs that brought
@@ -85,14 +81,14 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
     if (!is_plain_term(subject) || !is_plain_term(predicate) || !is_plain_term(object))
       return InPlaceOutcome::kNotApplicable;
 
-    if (last_subject == nullptr || !same_text(subject, last_subject)) {
+    if (last_subject == nullptr || !exact_str_equal(subject, last_subject)) {
       PyObject* key = pool.get(subject);
       entry = key != nullptr ? get_or_insert(table.get(), key, [] { return PyDict_New(); })
                              : nullptr;
       if (entry == nullptr) return InPlaceOutcome::kFailed;
       last_predicate = nullptr;
     }
-    if (last_predicate == nullptr || !same_text(predicate, last_predicate)) {
+    if (last_predicate == nullptr || !exact_str_equal(predicate, last_predicate)) {
       PyObject* key = pool.get(predicate);
       objects = key != nullptr ? get_or_insert(entry, key, [] { return PySet_New(nullptr); })
                                : nullptr;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert.hpp"
-#include "set_entries.hpp"
+#include "set_table.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -40,22 +40,6 @@ class CheckedTerms {
   }
   std::unique_ptr<PyObject*[]> slots_{new PyObject*[kSlots]()};
 };
-
-// What check_term accepts, decided without raising: a str that has a UTF-8
-// form (holds no lone surrogate).
-bool is_term(PyObject* object) {
-  if (!PyUnicode_Check(object)) return false;
-  if (PyUnicode_IS_ASCII(object)) return true;
-  const int kind = PyUnicode_KIND(object);
-  if (kind == PyUnicode_1BYTE_KIND) return true;
-  const Py_ssize_t length = PyUnicode_GET_LENGTH(object);
-  const void* data = PyUnicode_DATA(object);
-  for (Py_ssize_t i = 0; i < length; ++i) {
-    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-    if (c >= 0xD800 && c <= 0xDFFF) return false;
-  }
-  return true;
-}
 
 // The first key, dict or set of a closure table that fails its check, found
 // without raising: raising creates objects, which may run a garbage
@@ -96,7 +80,7 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
   StructureFault fault;
   const auto key_ok = [&](PyObject* key) {
-    if (!is_term(key)) {
+    if (!PyUnicode_Check(key) || !has_utf8_form(key)) {
       fault = {key, nullptr};
       return false;
     }

@@ -30,29 +30,6 @@ bool utf8_view(PyObject* str, std::string_view& out) {
   return true;
 }
 
-namespace {
-
-// True when the string holds no lone surrogate, so it has a UTF-8 form.
-// ASCII and Latin-1 strings cannot hold one; wider ones are scanned.
-bool has_utf8_form(PyObject* str) {
-  if (PyUnicode_IS_ASCII(str)) return true;
-  const int kind = PyUnicode_KIND(str);
-  if (kind == PyUnicode_1BYTE_KIND) return true;
-  const Py_ssize_t length = PyUnicode_GET_LENGTH(str);
-  if (kind == PyUnicode_2BYTE_KIND) {
-    const Py_UCS2* data = PyUnicode_2BYTE_DATA(str);
-    for (Py_ssize_t i = 0; i < length; ++i)
-      if (data[i] >= 0xD800 && data[i] <= 0xDFFF) return false;
-  } else {
-    const Py_UCS4* data = PyUnicode_4BYTE_DATA(str);
-    for (Py_ssize_t i = 0; i < length; ++i)
-      if (data[i] >= 0xD800 && data[i] <= 0xDFFF) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool check_term(PyObject* object, bool& exact) {
   if (!PyUnicode_Check(object)) return type_mismatch(object, "PyString");
   exact = PyUnicode_CheckExact(object);

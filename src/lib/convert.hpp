@@ -27,6 +27,26 @@ bool type_mismatch(PyObject* object, const char* expected);
 // Fails with the interpreter's UnicodeEncodeError for a lone surrogate.
 bool utf8_view(PyObject* str, std::string_view& out);
 
+// True when a str (or subclass) holds no lone surrogate, so it has a UTF-8
+// form; decided without raising or running Python code. ASCII and Latin-1
+// strs cannot hold one; wider ones are scanned.
+inline bool has_utf8_form(PyObject* str) noexcept {
+  if (PyUnicode_IS_ASCII(str)) return true;
+  const int kind = PyUnicode_KIND(str);
+  if (kind == PyUnicode_1BYTE_KIND) return true;
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(str);
+  if (kind == PyUnicode_2BYTE_KIND) {
+    const Py_UCS2* data = PyUnicode_2BYTE_DATA(str);
+    for (Py_ssize_t i = 0; i < length; ++i)
+      if (data[i] >= 0xD800 && data[i] <= 0xDFFF) return false;
+  } else {
+    const Py_UCS4* data = PyUnicode_4BYTE_DATA(str);
+    for (Py_ssize_t i = 0; i < length; ++i)
+      if (data[i] >= 0xD800 && data[i] <= 0xDFFF) return false;
+  }
+  return true;
+}
+
 // Checks what string conversion checks (a str, with a UTF-8 form) without
 // copying. `exact` tells whether the object is exactly a str: only exact
 // strs have byte equality and their own cached hash.

@@ -29,17 +29,16 @@ VANTREL_FUNCTION(jaccard_similarity) {
       const SetView first(slots[0]);
       std::uint64_t common = 0;
       bool second_exact = true;
-      Py_ssize_t position = 0;
-      PyObject* member = nullptr;
-      Py_hash_t hash = 0;
-      while (_PySet_NextEntry(slots[1], &position, &member, &hash)) {
+      const bool second_ok = for_each_set_entry(slots[1], [&](PyObject* member, Py_hash_t) {
         bool exact = false;
-        if (!check_term(member, exact)) {
-          wrap_argument_error(kParams[1]);
-          return nullptr;
-        }
+        if (!check_term(member, exact)) return false;
         second_exact = second_exact && exact;
         if (second_exact) common += first.contains(member) ? 1 : 0;
+        return true;
+      });
+      if (!second_ok) {
+        wrap_argument_error(kParams[1]);
+        return nullptr;
       }
       if (second_exact) {
         const auto either = static_cast<std::uint64_t>(PySet_GET_SIZE(slots[0])) +

@@ -6,7 +6,7 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
-#include "set_entries.hpp"
+#include "set_table.hpp"
 #include "term_objects.hpp"
 
 #include "../similarity.hpp"

@@ -1,6 +1,5 @@
 #include "pair_scores.hpp"
 
-
 #include "convert.hpp"
 #include "dict_entries.hpp"
 #include "set_table.hpp"
@@ -80,12 +79,12 @@ bool PairScores::index_sets(PyObject* entity1, PyObject* entity2) {
     Vector<PyObject*>& members = members_[side];
     members.resize(static_cast<std::size_t>(PySet_GET_SIZE(sets[side])));
     std::size_t index = 0;
-    const bool exact = SetTable(sets[side]).for_each([&](const setentry& member) {
-      if (!PyUnicode_CheckExact(member.key)) return false;
-      sets_plain_ = sets_plain_ && is_plain_str(member.key);
-      Positions& found = positions_->insert(member.key, member.hash);
+    const bool exact = for_each_set_entry(sets[side], [&](PyObject* member, Py_hash_t hash) {
+      if (!PyUnicode_CheckExact(member)) return false;
+      sets_plain_ = sets_plain_ && is_plain_str(member);
+      Positions& found = positions_->insert(HashedTerm{member, hash});
       (side == 0 ? found.first : found.second) = index;
-      members[index++] = member.key;
+      members[index++] = member;
       member_positions_[place++] = &found;
       return true;
     });

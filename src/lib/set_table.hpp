@@ -1,46 +1,53 @@
-// A Python set read straight from the interpreter's hash table, for the hot
-// paths: no function call per member. Only valid while no Python code can
-// run and change the set.
+// Python sets read straight from the interpreter's hash tables, for the hot
+// paths: no function call per member (as _PySet_NextEntry costs), and the
+// tables of sets about to be read can be requested ahead. Only valid while
+// no Python code can run and change the set.
 #pragma once
 
+#include "exact_str.hpp"
 #include "ref.hpp"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace vantrel::py {
 
-// True for the members the hot paths handle: an exact str of 1-byte kind
-// (ASCII or Latin-1, which always have a UTF-8 form). Anything else needs
-// the member-by-member check, which also reports the right error.
-inline bool is_plain_str(PyObject* member) noexcept {
-  return (Py_TYPE(member) == &PyUnicode_Type) &
-         (reinterpret_cast<PyASCIIObject*>(member)->state.kind == PyUnicode_1BYTE_KIND);
+// Whether a slot of a set's table holds a member. An unused slot has a null
+// key, a deleted one the hash -1, and no live hash is -1.
+inline bool is_live_entry(const setentry& slot) noexcept {
+  return (slot.key != nullptr) & (slot.hash != -1);
 }
 
-// Equality of two exact strs of 1-byte kind, inline for the short texts of
-// term identifiers.
-inline bool plain_str_equal(PyObject* a, PyObject* b) noexcept {
-  if (a == b) return true;
-  const Py_ssize_t length = PyUnicode_GET_LENGTH(a);
-  if (length != PyUnicode_GET_LENGTH(b)) return false;
-  const auto* x = static_cast<const unsigned char*>(PyUnicode_DATA(a));
-  const auto* y = static_cast<const unsigned char*>(PyUnicode_DATA(b));
-  const auto bytes = static_cast<std::size_t>(length);
-  if (bytes < 8 || bytes > 16) return std::memcmp(x, y, bytes) == 0;
-  // Two overlapping 8-byte words cover 8 to 16 bytes.
-  std::uint64_t x0, y0, x1, y1;
-  std::memcpy(&x0, x, 8);
-  std::memcpy(&y0, y, 8);
-  std::memcpy(&x1, x + bytes - 8, 8);
-  std::memcpy(&y1, y + bytes - 8, 8);
-  return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+// Calls visit(member, hash) for each member in table order, the order in
+// which _PySet_NextEntry and so the conversions see them; stops at the
+// first false and returns false then.
+template <class Visit>
+inline bool for_each_set_entry(PyObject* set, Visit&& visit) {
+  const auto* object = reinterpret_cast<const PySetObject*>(set);
+  const setentry* entry = object->table;
+  const setentry* const end = entry + object->mask + 1;
+  for (; entry != end; ++entry)
+    if (is_live_entry(*entry) && !visit(entry->key, entry->hash)) return false;
+  return true;
 }
 
+// Asks the processor to start loading a set's header.
+inline void prefetch_set_header(PyObject* set) { __builtin_prefetch(set); }
+
+// Asks the processor to start loading a set's hash table; reads the header,
+// which should have been prefetched some time before.
+inline void prefetch_set_table(PyObject* set) {
+  const auto* object = reinterpret_cast<const PySetObject*>(set);
+  const char* table = reinterpret_cast<const char*>(object->table);
+  const std::size_t bytes = static_cast<std::size_t>(object->mask + 1) * sizeof(setentry);
+  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
+}
+
+// One set's table, for intersecting: walked in storage order, or probed
+// many times.
 class SetTable {
  public:
   explicit SetTable(PyObject* set) noexcept
@@ -55,7 +62,7 @@ class SetTable {
   bool all_plain_str() const noexcept {
     bool plain = true;
     for (const setentry* slot = table_; slot != table_ + slots_; ++slot)
-      if (is_live(*slot)) plain &= is_plain_str(slot->key);
+      if (is_live_entry(*slot)) plain &= is_plain_str(slot->key);
     return plain;
   }
 
@@ -73,7 +80,7 @@ class SetTable {
     };
     if (size() < kLargeSet) {
       for (const setentry* slot = table_; slot != table_ + slots_; ++slot)
-        if (is_live(*slot)) visit(*slot);
+        if (is_live_entry(*slot)) visit(*slot);
       return plain;
     }
     // The members of a large set are mostly out of cache: gathered first,
@@ -108,7 +115,7 @@ class SetTable {
     }
     const setentry& home = *home_slot(entry.hash);
     if (home.key == nullptr) return false;
-    if (home.hash == entry.hash && plain_str_equal(home.key, entry.key)) return true;
+    if (home.hash == entry.hash && exact_str_equal(home.key, entry.key)) return true;
     return PySet_Contains(set_, entry.key) == 1;
   }
 
@@ -120,15 +127,6 @@ class SetTable {
   void prefetch(const setentry& entry) const noexcept {
     __builtin_prefetch(entry.key);
     __builtin_prefetch(home_slot(entry.hash));
-  }
-
-  // Calls visit(entry) for each live entry in storage order (the order
-  // _PySet_NextEntry gives) until it returns false; false if it did.
-  template <class Visit>
-  bool for_each(Visit&& visit) const {
-    for (const setentry* slot = table_; slot != table_ + slots_; ++slot)
-      if (is_live(*slot) && !visit(*slot)) return false;
-    return true;
   }
 
   // The live entries in storage order, gathered on first use into a packed
@@ -148,12 +146,6 @@ class SetTable {
   static constexpr std::size_t kReadAhead = 16;
   static constexpr std::size_t kLargeSet = 1 << 14;
 
-  // An unused slot has a null key, a deleted one the hash -1, and no live
-  // hash is -1.
-  static bool is_live(const setentry& slot) noexcept {
-    return (slot.key != nullptr) & (slot.hash != -1);
-  }
-
   void gather() const {
     // Left uninitialised: every entry read is written first. One more than
     // the members leaves room for the unconditional write below.
@@ -162,7 +154,7 @@ class SetTable {
     std::size_t count = 0;
     for (const setentry* slot = table_; slot != table_ + slots_; ++slot) {
       out[count] = *slot;
-      count += is_live(*slot);
+      count += is_live_entry(*slot);
     }
     gathered_count_ = count;
   }

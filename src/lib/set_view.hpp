@@ -1,10 +1,12 @@
 // Read-only view of a Python set whose members are all exact str, used as a
-// set by the core's templates. It probes the interpreter's own hash table
-// with the hashes the strings already carry, so nothing is copied or hashed
-// again. Valid only while no Python code can run and change the set.
+// set by the core's templates. It walks the interpreter's own hash table in
+// place (see set_table.hpp) and probes it with the hashes the strings
+// already carry, so nothing is copied or hashed again. Valid only while no
+// Python code can run and change the set.
 #pragma once
 
 #include "ref.hpp"
+#include "set_table.hpp"
 
 #include <cstddef>
 
@@ -20,34 +22,40 @@ class SetView {
   // probe cannot fail.
   bool contains(PyObject* member) const noexcept { return PySet_Contains(set_, member) == 1; }
 
+  // The members in table order, the order _PySet_NextEntry gives.
   class iterator {
    public:
-    iterator(PyObject* set, bool at_end) noexcept : set_(set) {
-      if (!at_end) advance();
-      else set_ = nullptr;
+    iterator(const setentry* slot, const setentry* end) noexcept : slot_(slot), end_(end) {
+      skip_unused();
     }
-    PyObject* operator*() const noexcept { return member_; }
+    PyObject* operator*() const noexcept { return slot_->key; }
     iterator& operator++() noexcept {
-      advance();
+      ++slot_;
+      skip_unused();
       return *this;
     }
-    bool operator==(const iterator& other) const noexcept { return set_ == other.set_; }
+    bool operator==(const iterator& other) const noexcept { return slot_ == other.slot_; }
 
    private:
-    void advance() noexcept {
-      Py_hash_t hash;
-      if (!_PySet_NextEntry(set_, &position_, &member_, &hash)) set_ = nullptr;
+    void skip_unused() noexcept {
+      while (slot_ != end_ && !is_live_entry(*slot_)) ++slot_;
     }
-    PyObject* set_;
-    Py_ssize_t position_ = 0;
-    PyObject* member_ = nullptr;
+    const setentry* slot_;
+    const setentry* end_;
   };
 
-  iterator begin() const noexcept { return iterator(set_, false); }
-  iterator end() const noexcept { return iterator(set_, true); }
+  iterator begin() const noexcept { return iterator(table(), table_end()); }
+  iterator end() const noexcept { return iterator(table_end(), table_end()); }
   PyObject* object() const noexcept { return set_; }
 
  private:
+  const setentry* table() const noexcept {
+    return reinterpret_cast<const PySetObject*>(set_)->table;
+  }
+  const setentry* table_end() const noexcept {
+    return table() + reinterpret_cast<const PySetObject*>(set_)->mask + 1;
+  }
+
   PyObject* set_;
 };
 
