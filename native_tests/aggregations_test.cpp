@@ -171,13 +171,19 @@ TEST(MagnitudeOrder, TiesGoToTheEntryOfferedLast) {
 }
 
 TEST(CommonAncestor, LastVisitedOfTheTiedEntries) {
-  const TermScoreMap scores{{"a", 2.0}, {"b", -2.0}, {"c", 2.0}, {"d", 1.0}};
+  TermScoreMap scores{{"a", 2.0}, {"b", -2.0}, {"c", 2.0}, {"d", 1.0}};
   std::string last_tied;
-  for (const auto& [term, score] : scores)
-    if (std::fabs(score) == 2.0) last_tied = term;
-  const auto [term, score] = get_most_recent_common_ancestor_with_score(scores);
+  double last_tied_score = 0.0;
+  for (const auto& [term, score] : scores) {
+    if (std::fabs(score) == 2.0) {
+      last_tied = term;
+      last_tied_score = score;
+    }
+  }
+  // Moved, not copied: a copy may iterate in another order.
+  const auto [term, score] = get_most_recent_common_ancestor_with_score(std::move(scores));
   EXPECT_EQ(term, last_tied);
-  EXPECT_EQ(score, scores.at(term));
+  EXPECT_EQ(score, last_tied_score);
 }
 
 TEST(CommonAncestor, EmptyMapFails) {
