@@ -63,6 +63,26 @@ def test_matches_python_on_random_sets():
             assert vantrel.get_intersection(set1, set2) == set1 & set2
 
 
+@pytest.mark.parametrize("shared", [0, 1, 3, 4, 5, 19, 20, 500, 40_000])
+def test_result_is_a_working_set(shared):
+    # Look-ups, growth and removal all go through the result's own table.
+    common = [f"GO:{n:07d}" for n in range(shared)]
+    set1 = set(common) | {f"A:{n}" for n in range(shared + 3)}
+    set2 = copies(common) | {f"B:{n}" for n in range(7)}
+    result = vantrel.get_intersection(set1, set2)
+    assert len(result) == shared
+    assert all(term in result for term in common)
+    assert not any(term in result for term in set1 - set(common))
+    extra = [f"X:{n}" for n in range(shared + 10)]
+    result.update(extra)
+    assert all(term in result for term in common + extra)
+    for term in common:
+        result.remove(term)
+    assert result == set(extra) and set(extra) == result
+    while result:
+        result.pop()
+
+
 def test_set_subclass_is_read_by_its_members():
     class Odd(set):
         def __iter__(self):

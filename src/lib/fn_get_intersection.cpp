@@ -2,9 +2,10 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
+#include "set_builder.hpp"
 #include "set_table.hpp"
 
-#include <new>
+#include <memory>
 
 #include "../ancestors.hpp"
 
@@ -31,13 +32,17 @@ PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
   // With nothing to probe, the walk reads no member.
   if (probed.size() == 0 && !walked.all_plain_str()) return nullptr;
 
-  Ref result(PySet_New(nullptr));
-  if (!result) return nullptr;
-  // Adding a str to a new set fails only when memory runs out.
-  for (const setentry& member : common)
-    if (PySet_Add(result.get(), member.key) < 0) throw std::bad_alloc();
+  // The shared members are gathered first so that the result's table can
+  // be sized once for all of them. Left uninitialised: only the entries
+  // written are read.
+  std::unique_ptr<setentry[]> shared(new setentry[walked.size()]);
+  std::size_t count = 0;
+  for (const setentry& member : common) shared[count++] = member;
   if (probed.refused()) return nullptr;
-  return result.release();
+  PyObject* result = new_set_of_distinct(shared.get(), count);
+  // Building a set of str fails only when memory runs out.
+  if (result == nullptr) throw std::bad_alloc();
+  return result;
 }
 
 }  // namespace

@@ -34,6 +34,14 @@ inline bool for_each_set_entry(PyObject* set, Visit&& visit) {
   return true;
 }
 
+// Asks the processor to start loading what is_plain_str reads of a member:
+// its type and its kind. The allocator places small objects so that these
+// usually fall in two different cache lines.
+inline void prefetch_str_header(PyObject* member) {
+  __builtin_prefetch(member);
+  __builtin_prefetch(&reinterpret_cast<PyASCIIObject*>(member)->state);
+}
+
 // Asks the processor to start loading a set's header.
 inline void prefetch_set_header(PyObject* set) { __builtin_prefetch(set); }
 
@@ -89,7 +97,7 @@ class SetTable {
     const setentry* const members = begin();
     const std::size_t count = gathered_count_;
     for (std::size_t i = 0; i < count; ++i) {
-      if (i + kReadAhead < count) __builtin_prefetch(members[i + kReadAhead].key);
+      if (i + kReadAhead < count) prefetch_str_header(members[i + kReadAhead].key);
       visit(members[i]);
     }
     return plain;
@@ -125,7 +133,7 @@ class SetTable {
   // Hint that `entry` will be looked up soon: the look-up reads the
   // member's header and the slot its hash selects.
   void prefetch(const setentry& entry) const noexcept {
-    __builtin_prefetch(entry.key);
+    prefetch_str_header(entry.key);
     __builtin_prefetch(home_slot(entry.hash));
   }
 
