@@ -34,16 +34,37 @@ inline bool for_each_set_entry(PyObject* set, Visit&& visit) {
   return true;
 }
 
-// Asks the processor to start loading a set's header.
-inline void prefetch_set_header(PyObject* set) { __builtin_prefetch(set); }
+// Asks the processor to start loading a set's header: the fields the
+// walks read (type, size, mask, table) lie in its first 48 bytes, which may
+// cross into a second cache line.
+inline void prefetch_set_header(PyObject* set) {
+  __builtin_prefetch(set);
+  __builtin_prefetch(reinterpret_cast<const char*>(set) + offsetof(PySetObject, table));
+}
 
-// Asks the processor to start loading a set's hash table; reads the header,
-// which should have been prefetched some time before.
-inline void prefetch_set_table(PyObject* set) {
-  const auto* object = reinterpret_cast<const PySetObject*>(set);
-  const char* table = reinterpret_cast<const char*>(object->table);
-  const std::size_t bytes = static_cast<std::size_t>(object->mask + 1) * sizeof(setentry);
-  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
+// A set's hash table as its header gave it, so that a walk read later need
+// not load the header again.
+struct SetSlots {
+  const setentry* table;
+  std::size_t slots;  // the table's length, a power of two
+  std::size_t size;   // the number of members
+
+  static SetSlots of(PyObject* set) noexcept {
+    const auto* object = reinterpret_cast<const PySetObject*>(set);
+    return {object->table, static_cast<std::size_t>(object->mask) + 1,
+            static_cast<std::size_t>(object->used)};
+  }
+  std::size_t bytes() const noexcept { return slots * sizeof(setentry); }
+};
+
+// for_each_set_entry on a table taken from a header before; the same order.
+template <class Visit>
+inline bool for_each_set_entry(const SetSlots& set, Visit&& visit) {
+  const setentry* entry = set.table;
+  const setentry* const end = entry + set.slots;
+  for (; entry != end; ++entry)
+    if (is_live_entry(*entry) && !visit(entry->key, entry->hash)) return false;
+  return true;
 }
 
 // One set's table, for intersecting: walked in storage order, or probed
