@@ -69,8 +69,9 @@ struct TermSetEntry {
 // `fault`.
 class StructureCheck {
  public:
-  StructureCheck(std::vector<TermSetEntry>& sets, StructureFault& fault, bool& all_exact)
-      : sets_(sets), fault_(fault), all_exact_(all_exact) {}
+  StructureCheck(std::vector<TermSetEntry>& sets, StructureFault& fault, bool& all_exact,
+                 CheckedTerms& checked)
+      : sets_(sets), fault_(fault), all_exact_(all_exact), checked_(checked) {}
 
   bool check_table(PyObject* table) {
     const DictEntry* entries = nullptr;
@@ -134,6 +135,10 @@ class StructureCheck {
 
   bool check_subject(PyObject* subject, PyObject* entry) {
     if (!key_ok(subject)) return false;
+    // The identifiers that fill the sets are mostly subjects too, often the
+    // very same objects: noted now, while the header is at hand, they need
+    // not be read again as members.
+    if (Py_IS_TYPE(subject, &PyUnicode_Type) && PyUnicode_IS_ASCII(subject)) checked_.add(subject);
     if (!PyDict_Check(entry)) {
       fault_ = {entry, "PyDict"};
       return false;
@@ -153,6 +158,7 @@ class StructureCheck {
   std::vector<TermSetEntry>& sets_;
   StructureFault& fault_;
   bool& all_exact_;
+  CheckedTerms& checked_;
 };
 
 // How far ahead of the set being checked its successors' hash tables are
@@ -205,13 +211,13 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   std::vector<TermSetEntry> sets;
   sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
   StructureFault fault;
-  const bool structure_ok = StructureCheck(sets, fault, all_exact).check_table(object);
+  CheckedTerms checked;
+  const bool structure_ok = StructureCheck(sets, fault, all_exact, checked).check_table(object);
   if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
 
   // Then every member, set by set. Each set's live entries are first
   // gathered into a packed array without a branch per slot: about half the
   // slots are empty, in no pattern a branch predictor could learn.
-  CheckedTerms checked;
   LiveEntries members;
   const std::size_t count = sets.size();
   for (std::size_t i = 0; i < count; ++i) {
