@@ -12,7 +12,6 @@
 #include <string>
 
 #include "frame.hpp"
-#include "set_table.hpp"
 #include "term_objects.hpp"
 
 #include "../types.hpp"

@@ -47,25 +47,13 @@ inline void prefetch_set_header(PyObject* set) {
 struct SetSlots {
   const setentry* table;
   std::size_t slots;  // the table's length, a power of two
-  std::size_t size;   // the number of members
 
   static SetSlots of(PyObject* set) noexcept {
     const auto* object = reinterpret_cast<const PySetObject*>(set);
-    return {object->table, static_cast<std::size_t>(object->mask) + 1,
-            static_cast<std::size_t>(object->used)};
+    return {object->table, static_cast<std::size_t>(object->mask) + 1};
   }
   std::size_t bytes() const noexcept { return slots * sizeof(setentry); }
 };
-
-// for_each_set_entry on a table taken from a header before; the same order.
-template <class Visit>
-inline bool for_each_set_entry(const SetSlots& set, Visit&& visit) {
-  const setentry* entry = set.table;
-  const setentry* const end = entry + set.slots;
-  for (; entry != end; ++entry)
-    if (is_live_entry(*entry) && !visit(entry->key, entry->hash)) return false;
-  return true;
-}
 
 // One set's table, for intersecting: walked in storage order, or probed
 // many times.
