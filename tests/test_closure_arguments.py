@@ -152,3 +152,18 @@ def test_in_place_and_copying_paths_agree_with_the_reference(table, e1, e2, pred
             assert same(function(table, e1, e2, {Text(p) for p in predicates}), expected)
     result = vantrel.max_information_content(table, e1, e2, predicates)
     assert result >= 0.0 and math.copysign(1.0, result) == 1.0
+
+
+@measure
+def test_tables_with_deleted_entries(function):
+    # Deleting leaves holes in a dict's storage until it is resized; the
+    # check walks that storage directly and must pass over them.
+    table = {"gone": {"is_a": {"B"}}, "A": {"dropped": {"Z"}, "is_a": {"B", "C"}},
+             "X": {"is_a": {"B"}}, "later": {}}
+    del table["gone"], table["A"]["dropped"], table["later"]
+    reference = semantic_jaccard if function is vantrel.semantic_jaccard_similarity \
+        else max_information_content
+    assert function(table, "A", "X") == reference(table, "A", "X", None)
+    table["B"] = []
+    with pytest.raises(TypeError, match="'list' object cannot be converted to 'PyDict'"):
+        function(table, "A", "X")

@@ -1,10 +1,12 @@
 #include "closure_view.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "convert.hpp"
+#include "dict_entries.hpp"
 #include "set_table.hpp"
 
 namespace vantrel::py {
@@ -59,12 +61,142 @@ struct StructureFault {
 struct TermSetEntry {
   PyObject* predicate;
   PyObject* objects;
+  SetSlots slots;  // read while the header is loaded for the type check
 };
 
-// How far ahead of the set being checked its successors' headers and hash
-// tables are requested: the sets lie scattered in memory, and waiting for
-// each in turn costs more than checking it.
+// The checks of the first pass: keys, dicts and sets, in the conversion's
+// order, collecting the term sets. Stops at the first fault, noted in
+// `fault`.
+class StructureCheck {
+ public:
+  StructureCheck(std::vector<TermSetEntry>& sets, StructureFault& fault, bool& all_exact,
+                 CheckedTerms& checked)
+      : sets_(sets), fault_(fault), all_exact_(all_exact), checked_(checked) {}
+
+  bool check_table(PyObject* table) {
+    const DictEntry* entries = nullptr;
+    std::size_t count = 0;
+    if (!dict_entries(table, entries, count))
+      return walk_dict(table, [&](PyObject* subject, PyObject* entry) {
+        return check_subject(subject, entry);
+      });
+    // The subjects' entries, their dicts' storage and their sets lie
+    // scattered in memory, each found through the one before: every stage is
+    // requested a few subjects ahead of the one that needs it.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + 3 * kAhead < count) request_entry(entries[i + 3 * kAhead]);
+      if (i + 2 * kAhead < count) request_entry_storage(entries[i + 2 * kAhead].value);
+      if (i + kAhead < count) request_entry_sets(entries[i + kAhead].value);
+      if (entries[i].value != nullptr && !check_subject(entries[i].key, entries[i].value))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 4;
+
+  static void request_entry(const DictEntry& entry) {
+    __builtin_prefetch(entry.key);
+    __builtin_prefetch(entry.value);
+  }
+  static void request_entry_storage(PyObject* entry) {
+    if (entry == nullptr || !PyDict_Check(entry)) return;
+    const char* keys = reinterpret_cast<const char*>(reinterpret_cast<PyDictObject*>(entry)->ma_keys);
+    __builtin_prefetch(keys);
+    __builtin_prefetch(keys + 64);
+  }
+  static void request_entry_sets(PyObject* entry) {
+    const DictEntry* entries = nullptr;
+    std::size_t count = 0;
+    if (entry == nullptr || !PyDict_Check(entry) || !dict_entries(entry, entries, count)) return;
+    for (std::size_t i = 0; i < count; ++i)
+      if (entries[i].value != nullptr) prefetch_set_header(entries[i].value);
+  }
+
+  bool key_ok(PyObject* key) {
+    if (!PyUnicode_Check(key) || !has_utf8_form(key)) {
+      fault_ = {key, nullptr};
+      return false;
+    }
+    all_exact_ = all_exact_ && PyUnicode_CheckExact(key);
+    return true;
+  }
+
+  bool check_term_set(PyObject* predicate, PyObject* objects) {
+    if (!key_ok(predicate)) return false;
+    if (!PySet_Check(objects)) {
+      fault_ = {objects, "PySet"};
+      return false;
+    }
+    sets_.push_back({predicate, objects, SetSlots::of(objects)});
+    return true;
+  }
+
+  bool check_subject(PyObject* subject, PyObject* entry) {
+    if (!key_ok(subject)) return false;
+    // The identifiers that fill the sets are mostly subjects too, often the
+    // very same objects: noted now, while the header is at hand, they need
+    // not be read again as members.
+    if (Py_IS_TYPE(subject, &PyUnicode_Type) && PyUnicode_IS_ASCII(subject)) checked_.add(subject);
+    if (!PyDict_Check(entry)) {
+      fault_ = {entry, "PyDict"};
+      return false;
+    }
+    const DictEntry* entries = nullptr;
+    std::size_t count = 0;
+    if (!dict_entries(entry, entries, count))
+      return walk_dict(entry, [&](PyObject* predicate, PyObject* objects) {
+        return check_term_set(predicate, objects);
+      });
+    for (std::size_t i = 0; i < count; ++i)
+      if (entries[i].value != nullptr && !check_term_set(entries[i].key, entries[i].value))
+        return false;
+    return true;
+  }
+
+  std::vector<TermSetEntry>& sets_;
+  StructureFault& fault_;
+  bool& all_exact_;
+  CheckedTerms& checked_;
+};
+
+// How far ahead of the set being checked its successors' hash tables are
+// requested: the tables lie scattered in memory, and waiting for each in
+// turn costs more than checking it.
 constexpr std::size_t kPrefetchDistance = 8;
+
+// The live entries of one set at a time, in table order.
+class LiveEntries {
+ public:
+  const setentry* gather(const SetSlots& set) {
+    // One more than the slots leaves room for the unconditional write.
+    if (capacity_ < set.slots + 1) {
+      capacity_ = std::max<std::size_t>(set.slots + 1, 2 * capacity_);
+      entries_.reset(new setentry[capacity_]);
+    }
+    setentry* out = entries_.get();
+    std::size_t count = 0;
+    for (const setentry* slot = set.table; slot != set.table + set.slots; ++slot) {
+      out[count] = *slot;
+      count += is_live_entry(*slot);
+    }
+    count_ = count;
+    return out;
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::unique_ptr<setentry[]> entries_;
+  std::size_t capacity_ = 0;
+  std::size_t count_ = 0;
+};
+
+inline void prefetch_slots(const SetSlots& set) {
+  const char* table = reinterpret_cast<const char*>(set.table);
+  const std::size_t bytes = set.bytes();
+  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
+}
 
 }  // namespace
 
@@ -79,49 +211,30 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   std::vector<TermSetEntry> sets;
   sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
   StructureFault fault;
-  const auto key_ok = [&](PyObject* key) {
-    if (!PyUnicode_Check(key) || !has_utf8_form(key)) {
-      fault = {key, nullptr};
-      return false;
-    }
-    all_exact = all_exact && PyUnicode_CheckExact(key);
-    return true;
-  };
-  const bool structure_ok = walk_dict(object, [&](PyObject* subject, PyObject* entry) {
-    if (!key_ok(subject)) return false;
-    if (!PyDict_Check(entry)) {
-      fault = {entry, "PyDict"};
-      return false;
-    }
-    return walk_dict(entry, [&](PyObject* predicate, PyObject* objects) {
-      if (!key_ok(predicate)) return false;
-      if (!PySet_Check(objects)) {
-        fault = {objects, "PySet"};
-        return false;
-      }
-      sets.push_back({predicate, objects});
-      return true;
-    });
-  });
+  CheckedTerms checked;
+  const bool structure_ok = StructureCheck(sets, fault, all_exact, checked).check_table(object);
   if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
 
-  // Then every member, set by set.
-  CheckedTerms checked;
+  // Then every member, set by set. Each set's live entries are first
+  // gathered into a packed array without a branch per slot: about half the
+  // slots are empty, in no pattern a branch predictor could learn.
+  LiveEntries members;
   const std::size_t count = sets.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + 2 * kPrefetchDistance < count)
-      prefetch_set_header(sets[i + 2 * kPrefetchDistance].objects);
-    if (i + kPrefetchDistance < count) prefetch_set_table(sets[i + kPrefetchDistance].objects);
-    const bool members_ok = for_each_set_entry(sets[i].objects, [&](PyObject* member, Py_hash_t) {
-      if (checked.contains(member)) return true;
+    if (i + kPrefetchDistance < count) prefetch_slots(sets[i + kPrefetchDistance].slots);
+    const setentry* const live = members.gather(sets[i].slots);
+    const std::size_t live_count = members.count();
+    for (std::size_t k = 0; k < live_count; ++k) {
+      PyObject* member = live[k].key;
+      if (checked.contains(member)) continue;
       if (Py_IS_TYPE(member, &PyUnicode_Type) && PyUnicode_IS_ASCII(member)) {
         checked.add(member);
-        return true;
+        continue;
       }
-      return check_member(member, all_exact);
-    });
-    if (!members_ok) return false;  // before the structure fault, if any
-    if (visitor != nullptr) visitor->term_set_checked(sets[i].predicate, sets[i].objects);
+      if (!check_member(member, all_exact)) return false;  // before the structure fault, if any
+    }
+    if (visitor != nullptr)
+      visitor->term_set_checked(sets[i].predicate, sets[i].objects, live, live_count);
   }
   return structure_ok || fault.raise();
 }

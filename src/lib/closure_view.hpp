@@ -27,8 +27,10 @@ class ClosureTableVisitor {
   // table may be looked up. Called once, before any member is checked.
   virtual void keys_checked(PyObject* /*table*/) {}
   // One term set whose members have just passed the check (strs, though not
-  // necessarily exact ones), in the conversion's order.
-  virtual void term_set_checked(PyObject* /*predicate*/, PyObject* /*objects*/) {}
+  // necessarily exact ones), in the conversion's order, with its members
+  // (`count` entries, in table order) as the check gathered them.
+  virtual void term_set_checked(PyObject* /*predicate*/, PyObject* /*objects*/,
+                                const setentry* /*members*/, std::size_t /*count*/) {}
 };
 
 // Checks a closure table like closure table conversion does. `all_exact`

@@ -55,17 +55,18 @@ class InformationContentCounter final : public ClosureTableVisitor {
     counting_ = true;
   }
 
-  void term_set_checked(PyObject* predicate, PyObject* objects) override {
+  void term_set_checked(PyObject* predicate, PyObject*, const setentry* members,
+                        std::size_t count) override {
     if (!counting_ || candidates_.empty()) return;
     if (selection_ != nullptr && PySet_Contains(selection_, predicate) != 1) return;
-    total_ += static_cast<std::uint64_t>(PySet_GET_SIZE(objects));
-    for_each_set_entry(objects, [&](PyObject* member, Py_hash_t hash) {
+    total_ += count;
+    for (std::size_t i = 0; i < count; ++i) {
       // Members are strs here; a subclass among them makes the counts
       // unused, and reading its text runs no Python code.
-      if (auto it = slot_of_.find(HashedTerm{member, hash}); it != slot_of_.end())
+      if (auto it = slot_of_.find(HashedTerm{members[i].key, members[i].hash});
+          it != slot_of_.end())
         ++occurrences_[it->second];
-      return true;
-    });
+    }
   }
 
   bool counted() const { return counting_; }

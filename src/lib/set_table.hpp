@@ -42,17 +42,26 @@ inline void prefetch_str_header(PyObject* member) {
   __builtin_prefetch(&reinterpret_cast<PyASCIIObject*>(member)->state);
 }
 
-// Asks the processor to start loading a set's header.
-inline void prefetch_set_header(PyObject* set) { __builtin_prefetch(set); }
-
-// Asks the processor to start loading a set's hash table; reads the header,
-// which should have been prefetched some time before.
-inline void prefetch_set_table(PyObject* set) {
-  const auto* object = reinterpret_cast<const PySetObject*>(set);
-  const char* table = reinterpret_cast<const char*>(object->table);
-  const std::size_t bytes = static_cast<std::size_t>(object->mask + 1) * sizeof(setentry);
-  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
+// Asks the processor to start loading a set's header: the fields the
+// walks read (type, size, mask, table) lie in its first 48 bytes, which may
+// cross into a second cache line.
+inline void prefetch_set_header(PyObject* set) {
+  __builtin_prefetch(set);
+  __builtin_prefetch(reinterpret_cast<const char*>(set) + offsetof(PySetObject, table));
 }
+
+// A set's hash table as its header gave it, so that a walk read later need
+// not load the header again.
+struct SetSlots {
+  const setentry* table;
+  std::size_t slots;  // the table's length, a power of two
+
+  static SetSlots of(PyObject* set) noexcept {
+    const auto* object = reinterpret_cast<const PySetObject*>(set);
+    return {object->table, static_cast<std::size_t>(object->mask) + 1};
+  }
+  std::size_t bytes() const noexcept { return slots * sizeof(setentry); }
+};
 
 // One set's table, for intersecting: walked in storage order, or probed
 // many times.
