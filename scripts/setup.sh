@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing vantrel needs on a fresh Debian machine:
 # the compiler tool chain, abseil and GoogleTest from Debian, and the Python
-# test tools from PyPI. Safe to run again; it skips what is already there.
+# test tools from PyPI. Extra Debian packages may be named as arguments.
+# Safe to run again; it skips what is already there.
 set -euo pipefail
 
-debian_packages=(g++ cmake ninja-build libabsl-dev libgtest-dev binutils)
+debian_packages=(g++ cmake ninja-build libabsl-dev libgtest-dev binutils "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -16,5 +17,5 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 -m pip install --quiet --disable-pip-version-check \
+python3 -m pip install --quiet --disable-pip-version-check --root-user-action=ignore \
   "scikit-build-core>=0.8" pytest hypothesis mypy
