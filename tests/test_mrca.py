@@ -3,20 +3,7 @@ import math
 import pytest
 
 import vantrel
-
-
-class Text(str):
-    """A str subclass: its keys take the copying conversion."""
-
-
-class Score:
-    """A score converted through __float__, which runs Python code."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __float__(self):
-        return self.value
+from score_inputs import Score, Text
 
 
 def as_given(scores):

@@ -4,20 +4,7 @@ import random
 import pytest
 
 import vantrel
-
-
-class Text(str):
-    """A str subclass: its keys and members take the copying conversions."""
-
-
-class Score:
-    """A score converted through __float__, which runs Python code."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __float__(self):
-        return self.value
+from score_inputs import Score, Text
 
 
 # The same table and sets in the forms that take different conversion paths;
