@@ -4,7 +4,7 @@
 #include "functions.hpp"
 #include "plain_values.hpp"
 
-#include "../similarity.hpp"
+#include "similarity.hpp"
 
 namespace vantrel::py {
 namespace {

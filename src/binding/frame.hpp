@@ -10,7 +10,7 @@
 #include <new>
 #include <string_view>
 
-#include "../failure.hpp"
+#include "failure.hpp"
 
 namespace vantrel::py {
 

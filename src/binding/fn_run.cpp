@@ -4,7 +4,7 @@
 #include "functions.hpp"
 #include "record_type.hpp"
 
-#include "../batch_run.hpp"
+#include "batch_run.hpp"
 
 namespace vantrel::py {
 namespace {

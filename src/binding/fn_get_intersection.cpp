@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "../ancestors.hpp"
+#include "ancestors.hpp"
 
 namespace vantrel::py {
 namespace {

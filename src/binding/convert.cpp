@@ -1,6 +1,6 @@
 #include "convert.hpp"
 
-#include "../failure.hpp"
+#include "failure.hpp"
 
 namespace vantrel::py {
 

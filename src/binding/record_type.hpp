@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "../structs.hpp"
+#include "structs.hpp"
 
 namespace vantrel::py {
 

@@ -14,7 +14,7 @@
 #include "frame.hpp"
 #include "term_objects.hpp"
 
-#include "../types.hpp"
+#include "types.hpp"
 
 namespace vantrel::py {
 

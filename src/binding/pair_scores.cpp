@@ -4,8 +4,8 @@
 #include "dict_entries.hpp"
 #include "set_table.hpp"
 
-#include "../failure.hpp"
-#include "../similarity.hpp"
+#include "failure.hpp"
+#include "similarity.hpp"
 
 namespace vantrel::py {
 namespace {

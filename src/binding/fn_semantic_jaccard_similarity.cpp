@@ -5,7 +5,7 @@
 #include "functions.hpp"
 #include "term_objects.hpp"
 
-#include "../similarity.hpp"
+#include "similarity.hpp"
 
 namespace vantrel::py {
 namespace {

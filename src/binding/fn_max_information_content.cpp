@@ -9,7 +9,7 @@
 #include "set_table.hpp"
 #include "term_objects.hpp"
 
-#include "../similarity.hpp"
+#include "similarity.hpp"
 
 namespace vantrel::py {
 namespace {

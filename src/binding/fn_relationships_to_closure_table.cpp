@@ -6,7 +6,7 @@
 #include "frame.hpp"
 #include "functions.hpp"
 
-#include "../utils.hpp"
+#include "utils.hpp"
 
 namespace vantrel::py {
 namespace {

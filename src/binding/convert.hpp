@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "../failure.hpp"
-#include "../types.hpp"
+#include "failure.hpp"
+#include "types.hpp"
 
 namespace vantrel::py {
 

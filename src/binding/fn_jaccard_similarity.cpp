@@ -4,8 +4,8 @@
 #include "functions.hpp"
 #include "set_view.hpp"
 
-#include "../similarity.hpp"
-#include "../utils.hpp"
+#include "similarity.hpp"
+#include "utils.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -4,7 +4,7 @@
 #include "functions.hpp"
 #include "pair_scores.hpp"
 
-#include "../similarity.hpp"
+#include "similarity.hpp"
 
 namespace vantrel::py {
 namespace {
