@@ -305,7 +305,7 @@ def peer_python() -> Path:
 
 def workload_inputs(workload: str) -> dict:
     """The shared selection a workload runs on, as the peer script reads it."""
-    if workload == "load":
+    if workload in ("load", "annotations"):
         return {}
     if workload == "term_matrix":
         terms_a, terms_b = term_pair_workload()
@@ -317,7 +317,7 @@ def workload_inputs(workload: str) -> dict:
     if workload == "pairs":
         return {"pairs": agreement_pairs()}
     raise ValueError(f"unknown workload {workload!r}; choose load, term_matrix, "
-                     "patient_vs_omim, diseases_all_vs_all or pairs")
+                     "patient_vs_omim, diseases_all_vs_all, pairs or annotations")
 
 
 def run_peer(workload: str, repeats: int = 5, inputs: Optional[dict] = None, **params) -> dict:
