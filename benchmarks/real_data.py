@@ -85,7 +85,41 @@ def hpo_dir() -> Path:
         _fetch_hpo(target)
     if not (target / "hp.json").exists():
         _convert_obo_to_json(target / "hp.obo", target / "hp.json")
+    if not (target / "hp_closure.csv").exists() or not (target / "omim_associations.csv").exists():
+        _write_hpo_csv(target)
     return target
+
+
+def _hpo_is_a(obo_path: Path) -> Dict[str, Set[str]]:
+    """{live term: its is_a parents} from hp.obo (HPO has no other relations)."""
+    parents: Dict[str, Set[str]] = {}
+    current: Optional[str] = None
+    with open(obo_path, encoding="utf-8") as obo:
+        for line in obo:
+            if line.startswith("["):
+                current = None
+                in_term = line.startswith("[Term]")
+            elif line.startswith("id: ") and in_term and current is None:
+                current = line[4:].strip()
+                parents[current] = set()
+            elif line.startswith("is_a: ") and current:
+                parents[current].add(line[6:].split("!")[0].strip())
+            elif line.startswith("is_obsolete: true") and current:
+                del parents[current]
+                current = None
+    return parents
+
+
+def _write_hpo_csv(target: Path) -> None:
+    """The closure-file and association-file forms of HPO, for `run`-style readers."""
+    parents = _hpo_is_a(target / "hp.obo")
+    terms = sorted(parents)
+    closure = _closure(terms, parents)
+    with open(target / "hp_closure.csv", "w", encoding="utf-8", newline="") as out:
+        csv.writer(out, lineterminator="\n").writerows((t, a) for t in terms for a in sorted(closure[t]))
+    with open(target / "omim_associations.csv", "w", encoding="utf-8", newline="") as out:
+        csv.writer(out, lineterminator="\n").writerows(
+            (disease, term) for disease, annotated in omim_diseases().items() for term in sorted(annotated))
 
 
 def _fetch_hpo(target: Path) -> None:
