@@ -362,7 +362,8 @@ def run_peer(workload: str, repeats: int = 5, inputs: Optional[dict] = None, **p
     """Runs a workload in the peer's interpreter; returns its parsed JSON.
 
     `inputs` overrides the shared selection (e.g. other pairs); extra
-    keyword arguments are passed to the script as --name value.
+    keyword arguments are passed to the script as --name value (True as a
+    bare flag), e.g. threads=1, out="/tmp/scores.json", all_forms=True.
     """
     payload = workload_inputs(workload) if inputs is None else inputs
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as handle:
@@ -372,7 +373,10 @@ def run_peer(workload: str, repeats: int = 5, inputs: Optional[dict] = None, **p
         command = [str(peer_python()), str(BENCHMARKS / "peer_hpo3.py"), workload,
                    "--data", str(hpo_dir()), "--input", input_path, "--repeats", str(repeats)]
         for name, value in params.items():
-            command += [f"--{name.replace('_', '-')}", str(value)]
+            if value is True:
+                command.append(f"--{name.replace('_', '-')}")
+            elif value not in (None, False):
+                command += [f"--{name.replace('_', '-')}", str(value)]
         finished = subprocess.run(command, check=True, capture_output=True, text=True)
     finally:
         os.unlink(input_path)
