@@ -7,6 +7,7 @@
 
 #include "errors.hpp"
 #include "index_object.hpp"
+#include "mappings.hpp"
 #include "terms.hpp"
 
 namespace vantrel::py::index {
@@ -109,15 +110,7 @@ PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t n
   }
   const std::optional<bool> skip_unknown = skip_unknown_argument(slots[1]);
   if (!skip_unknown) return nullptr;
-  if (!PyMapping_Check(slots[0]) || PyUnicode_Check(slots[0])) {
-    PyErr_Format(PyExc_TypeError,
-                 "annotations must be a mapping of items to collections of terms, not %.200s",
-                 Py_TYPE(slots[0])->tp_name);
-    return nullptr;
-  }
-  // The entries are taken first, so Python code run while the terms are
-  // read cannot change what is being walked.
-  Ref entries(PyMapping_Items(slots[0]));
+  Ref entries = mapping_items(slots[0], "annotations");
   if (!entries) return nullptr;
 
   const AncestorIndex& index = *core_index(self);
@@ -127,13 +120,10 @@ PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t n
     const Py_ssize_t count = PyList_GET_SIZE(entries.get());
     corpus.items.ends.reserve(static_cast<std::size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
-      PyObject* entry = PyList_GET_ITEM(entries.get(), i);
-      if (!PyTuple_Check(entry) || PyTuple_GET_SIZE(entry) != 2) {
-        PyErr_SetString(PyExc_TypeError, "annotations.items() must give (item, terms) pairs");
-        return nullptr;
-      }
-      if (!read_item(index, PyTuple_GET_ITEM(entry, 0), PyTuple_GET_ITEM(entry, 1),
-                     *skip_unknown, corpus, ids))
+      PyObject* item = nullptr;
+      PyObject* terms = nullptr;
+      if (!entry_pair(PyList_GET_ITEM(entries.get(), i), item, terms) ||
+          !read_item(index, item, terms, *skip_unknown, corpus, ids))
         return nullptr;
     }
     std::optional<AncestorIndex> result;
