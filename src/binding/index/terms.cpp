@@ -20,7 +20,12 @@ bool term_text(PyObject* object, const char* what, std::string_view& out) {
 std::optional<vantrel::index::TermId> term_id(const vantrel::index::AncestorIndex& index,
                                               PyObject* term) {
   std::string_view text;
-  if (!term_text(term, "a term", text)) return std::nullopt;
+  if (!term_text(term, "a term", text)) {
+    // A str without a UTF-8 form (a lone surrogate) is no term of any index.
+    if (PyUnicode_Check(term) && PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+      PyErr_SetObject(PyExc_KeyError, term);
+    return std::nullopt;
+  }
   const auto id = index.find(text);
   if (!id) PyErr_SetObject(PyExc_KeyError, term);
   return id;
