@@ -1,7 +1,10 @@
 """Many-against-many methods of AncestorIndex: pairwise, set_similarity_matrix, rank."""
 import math
+import os
 import random
 import struct
+import subprocess
+import sys
 
 import numpy
 import pytest
@@ -219,3 +222,34 @@ def test_inputs_may_be_any_iterables():
                                                (frozenset(s) for s in [["d"], ["b"]]))
     assert by_list.tobytes() == by_iterators.tobytes()
     assert index.pairwise(iter(["a", "b"])).tobytes() == index.pairwise(["a", "b"]).tobytes()
+
+
+TYPED_USE = '''
+from typing import Dict, List, Set, Tuple
+
+import numpy
+import numpy.typing
+
+from vantrel_index import AncestorIndex
+
+index = AncestorIndex.from_closure_table({"a": {"is_a": {"b"}}})
+matrix: numpy.typing.NDArray[numpy.float64] = index.pairwise(["a"], ("b",), "lin", threads=2)
+matrix = index.set_similarity_matrix([{"a"}, ["b"]], {"x": {"a"}}, "simgic", threads=None)
+targets: Dict[int, Set[str]] = {1: {"a"}}
+ranking: List[Tuple[int, float]] = index.rank(["a"], targets, top=3, min_score=0.5)
+index.pairwise(["a"], threads="2")
+'''
+
+
+def test_batch_methods_are_typed(tmp_path):
+    pytest.importorskip("mypy")
+    (tmp_path / "use.py").write_text(TYPED_USE)
+    package_root = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "python")
+    result = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--cache-dir", str(tmp_path / "cache"),
+         "use.py"],
+        cwd=tmp_path, env={**os.environ, "MYPYPATH": package_root},
+        capture_output=True, text=True, check=False)
+    errors = [line for line in result.stdout.splitlines() if ": error:" in line]
+    assert [line.split(": error: ")[0] for line in errors] == ["use.py:14"], result.stdout
+    assert '"threads" to "pairwise"' in errors[0]

@@ -41,7 +41,11 @@ Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(index_of(self
 int contains(PyObject* self, PyObject* term) {
   if (!PyUnicode_Check(term)) return 0;
   std::string_view text;
-  if (!term_text(term, "a term", text)) return -1;
+  if (!term_text(term, "a term", text)) {
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return -1;
+    PyErr_Clear();  // no UTF-8 form, so no term of the index
+    return 0;
+  }
   return index_of(self).find(text).has_value() ? 1 : 0;
 }
 
