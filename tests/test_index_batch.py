@@ -253,3 +253,30 @@ def test_batch_methods_are_typed(tmp_path):
     errors = [line for line in result.stdout.splitlines() if ": error:" in line]
     assert [line.split(": error: ")[0] for line in errors] == ["use.py:14"], result.stdout
     assert '"threads" to "pairwise"' in errors[0]
+
+
+SEEDED_CHILD = '''
+import hashlib, random, sys
+sys.path.insert(0, sys.argv[1])
+from test_index_batch import random_table
+from vantrel_index import AncestorIndex
+names, table = random_table(4, 200)
+index = AncestorIndex.from_closure_table(table)
+rng = random.Random(2)
+sets = {name: set(rng.sample(names, 6)) for name in rng.sample(names, 60)}
+digest = hashlib.sha256(index.set_similarity_matrix(sets, method="avg").tobytes())
+digest.update(index.pairwise(names[:50], measure="lin").tobytes())
+digest.update(repr(index.rank(set(names[:5]), sets)).encode())
+print(digest.hexdigest())
+'''
+
+
+def test_results_do_not_depend_on_hash_seeds():
+    tests_dir = os.path.dirname(os.path.abspath(__file__))
+    digests = set()
+    for seed in ["0", "1", "12345"]:
+        env = dict(os.environ, PYTHONHASHSEED=seed, PYTHONPATH=os.pathsep.join(sys.path))
+        done = subprocess.run([sys.executable, "-c", SEEDED_CHILD, tests_dir], env=env,
+                              capture_output=True, text=True, timeout=120, check=True)
+        digests.add(done.stdout)
+    assert len(digests) == 1
