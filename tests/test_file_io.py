@@ -3,7 +3,8 @@
 import pytest
 
 import vantrel
-from batch_helpers import PanicException, run_files, write
+from batch_helpers import run_files, write
+from helpers import PanicException
 
 # A closure in which every term is its own only ancestor shows the
 # association file's sets unchanged in the records.

@@ -4,7 +4,7 @@ import random
 import pytest
 
 import vantrel
-from score_inputs import Score, Text
+from helpers import Score, Text
 
 
 # The same table and sets in the forms that take different conversion paths;

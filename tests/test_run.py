@@ -7,7 +7,8 @@ import random
 import pytest
 
 import vantrel
-from batch_helpers import PanicException, records_by_id, run_files, write
+from batch_helpers import records_by_id, run_files, write
+from helpers import PanicException
 
 CLOSURE = "A,A\nA,R\nB,B\nB,R\n"
 
