@@ -1,6 +1,8 @@
 """Arguments of every function: binding to parameters, conversion, accepted
 types, the exact error texts and which argument an error reports."""
 
+import pathlib
+
 import pytest
 
 import vantrel
@@ -48,6 +50,15 @@ A, B = {"a"}, {"b"}
          "mrca_and_score() missing 1 required positional argument: 'map'"),
         (lambda: vantrel.run(**{"input_file": "x", "\udcff": 1}),
          "run() got an unexpected keyword argument '\udcff'"),
+        (lambda: vantrel.run(), "run() missing 2 required positional arguments: "
+         "'input_file' and 'closure_file'"),
+        (lambda: vantrel.run("a.csv"), "run() missing 1 required positional argument: 'closure_file'"),
+        (lambda: vantrel.run("a.csv", "c.csv", "c.csv"),
+         "run() takes 2 positional arguments but 3 were given"),
+        (lambda: vantrel.run("a.csv", input_file="a.csv"),
+         "run() got multiple values for argument 'input_file'"),
+        (lambda: vantrel.run("a.csv", closure="c.csv"),
+         "run() got an unexpected keyword argument 'closure'"),
         # Conversion. The closure table's own order of errors is in
         # test_closure_arguments.py.
         (lambda: vantrel.jaccard_similarity(["a"], {"b"}),
@@ -95,6 +106,29 @@ A, B = {"a"}, {"b"}
          "argument 'map': 'float' object cannot be converted to 'PyDict'"),
         (lambda: vantrel.phenomizer_score({"a": {"b": 1.0}}, {"a"}, ["b"]),
          "argument 'entity2': 'list' object cannot be converted to 'PySet'"),
+        (lambda: vantrel.phenomizer_score([], {"a"}, {"b"}),
+         "argument 'map': 'list' object cannot be converted to 'PyDict'"),
+        (lambda: vantrel.phenomizer_score({"a": [1]}, {"a"}, {"b"}),
+         "argument 'map': 'list' object cannot be converted to 'PyDict'"),
+        (lambda: vantrel.phenomizer_score({1: {}}, {"a"}, {"b"}),
+         "argument 'map': 'int' object cannot be converted to 'PyString'"),
+        (lambda: vantrel.phenomizer_score({"a": {2: 1.0}}, {"a"}, {"b"}),
+         "argument 'map': 'int' object cannot be converted to 'PyString'"),
+        (lambda: vantrel.phenomizer_score({}, ["a"], {"b"}),
+         "argument 'entity1': 'list' object cannot be converted to 'PySet'"),
+        (lambda: vantrel.phenomizer_score({}, {"a"}, ("b",)),
+         "argument 'entity2': 'tuple' object cannot be converted to 'PySet'"),
+        (lambda: vantrel.phenomizer_score({}, frozenset({"a"}), {"b"}),
+         "argument 'entity1': 'frozenset' object cannot be converted to 'PySet'"),
+        (lambda: vantrel.phenomizer_score({}, {"a", 1}, {"b"}),
+         "argument 'entity1': 'int' object cannot be converted to 'PyString'"),
+        # The first failing parameter is the one reported.
+        (lambda: vantrel.phenomizer_score({"a": {"b": 1.0}, "c": []}, {1}, [2]),
+         "argument 'map': 'list' object cannot be converted to 'PyDict'"),
+        (lambda: vantrel.phenomizer_score({"a": {"b": 1.0}}, {1}, [2]),
+         "argument 'entity1': 'int' object cannot be converted to 'PyString'"),
+        (lambda: vantrel.phenomizer_score({"a": {"b": 1.0}}, {"a"}, {"b", 2}),
+         "argument 'entity2': 'int' object cannot be converted to 'PyString'"),
         (lambda: vantrel.relationships_to_closure_table([["a", "b", "c"]]),
          "argument 'list_of_tuples': 'list' object cannot be converted to 'PyTuple'"),
         (lambda: vantrel.relationships_to_closure_table({("a", "b", "c")}),
@@ -105,6 +139,12 @@ A, B = {"a"}, {"b"}
          "argument 'list_of_tuples': 'list_iterator' object cannot be converted to 'Sequence'"),
         (lambda: vantrel.run(None, "x"),
          "argument 'input_file': 'NoneType' object cannot be converted to 'PyString'"),
+        (lambda: vantrel.run(pathlib.Path("a.csv"), "c.csv"),
+         "argument 'input_file': 'PosixPath' object cannot be converted to 'PyString'"),
+        (lambda: vantrel.run(1, None),
+         "argument 'input_file': 'int' object cannot be converted to 'PyString'"),
+        (lambda: vantrel.run("a.csv", b"c.csv"),
+         "argument 'closure_file': 'bytes' object cannot be converted to 'PyString'"),
     ],
 )
 def test_argument_errors(call, message):
@@ -161,6 +201,7 @@ def test_triple_of_wrong_length_is_a_value_error_without_prefix(length):
         lambda: vantrel.semantic_jaccard_similarity({}, "a", "\udfff"),
         lambda: vantrel.mrca_and_score({"\ud83d": 1.0}),
         lambda: vantrel.relationships_to_closure_table([("a", "b", "\udc00")]),
+        lambda: vantrel.run("a.csv", "\udcff"),
     ],
 )
 def test_lone_surrogate_is_a_unicode_encode_error(call):

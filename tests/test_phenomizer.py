@@ -180,29 +180,6 @@ def test_matches_a_reference_on_random_tables():
             ), form.__name__
 
 
-@pytest.mark.parametrize(
-    "args, message",
-    [
-        (([], {"a"}, {"b"}), "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (({"a": [1]}, {"a"}, {"b"}), "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (({1: {}}, {"a"}, {"b"}), "argument 'map': 'int' object cannot be converted to 'PyString'"),
-        (({"a": {2: 1.0}}, {"a"}, {"b"}), "argument 'map': 'int' object cannot be converted to 'PyString'"),
-        (({}, ["a"], {"b"}), "argument 'entity1': 'list' object cannot be converted to 'PySet'"),
-        (({}, {"a"}, ("b",)), "argument 'entity2': 'tuple' object cannot be converted to 'PySet'"),
-        (({}, frozenset({"a"}), {"b"}), "argument 'entity1': 'frozenset' object cannot be converted to 'PySet'"),
-        (({}, {"a", 1}, {"b"}), "argument 'entity1': 'int' object cannot be converted to 'PyString'"),
-        # the first failing parameter is the one reported
-        (({"a": {"b": 1.0}, "c": []}, {1}, [2]), "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (({"a": {"b": 1.0}}, {1}, [2]), "argument 'entity1': 'int' object cannot be converted to 'PyString'"),
-        (({"a": {"b": 1.0}}, {"a"}, {"b", 2}), "argument 'entity2': 'int' object cannot be converted to 'PyString'"),
-    ],
-)
-def test_argument_errors(args, message):
-    with pytest.raises(TypeError) as error:
-        vantrel.phenomizer_score(*args)
-    assert str(error.value) == message
-
-
 def test_unconvertible_score_names_the_map():
     with pytest.raises(TypeError, match="^argument 'map': ") as error:
         vantrel.phenomizer_score({"a": {"b": "x"}}, {"a"}, {"b"})
