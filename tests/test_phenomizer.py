@@ -4,7 +4,7 @@ import random
 import pytest
 
 import vantrel
-from helpers import Score, Text
+from helpers import Score, Text, copy_str
 
 
 # The same table and sets in the forms that take different conversion paths;
@@ -28,10 +28,7 @@ def float_objects(table, entity1, entity2):
 def copied_keys(table, entity1, entity2):
     # Equal texts in new str objects, rows in reversed order: the table
     # shares no object with the sets and no order with them.
-    def copy(text):
-        return "".join(list(text))
-
-    return {copy(a): {copy(b): s for b, s in reversed(row.items())} for a, row in reversed(table.items())}, entity1, entity2
+    return {copy_str(a): {copy_str(b): s for b, s in reversed(row.items())} for a, row in reversed(table.items())}, entity1, entity2
 
 
 FORMS = [as_given, subclass_keys, subclass_members, float_objects, copied_keys]
