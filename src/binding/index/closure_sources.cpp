@@ -26,6 +26,8 @@ using vantrel::index::ClosureInput;
 // once; one object under two predicates counts twice, as two triples.
 class TripleCollector {
  public:
+  // Every predicate selected.
+  TripleCollector() = default;
   explicit TripleCollector(std::optional<TermSet> selection) : selection_(std::move(selection)) {}
 
   std::uint32_t subject(std::string_view text) { return intern(text); }
@@ -201,7 +203,7 @@ PyObject* build(const char* name, PyObject* const* args, Py_ssize_t nargs, Read&
 // distinct (term, ancestor) row one occurrence of the ancestor.
 ClosureInput read_closure_file(std::string_view path) {
   RecordReader reader = read_file(path);
-  TripleCollector collector(std::nullopt);
+  TripleCollector collector;
   Record record;
   for (;;) {
     switch (reader.next(record)) {
