@@ -240,7 +240,14 @@ PyMethodDef methods[] = {
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
      "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
-     "Groupwise similarity of two term collections."},
+     "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
+     "measure 'resnik', 'lin' or 'semantic_jaccard' scores every term pair, combined by\n"
+     "method: 'funsimavg' (mean of both directions' best-match averages), 'funsimmax'\n"
+     "(the larger direction), 'bma' (all best matches over all terms), 'max' or 'avg'\n"
+     "(over all pairs). A best match starts at 0.0 and a NaN score never wins; in\n"
+     "'avg' a NaN score counts as 0.0. measure 'jaccard' or 'simgic' compares the\n"
+     "collections' ancestor expansions and ignores method. An empty collection\n"
+     "gives NaN."},
     {"with_annotation_ic", VANTREL_FASTCALL(with_annotation_ic), METH_FASTCALL | METH_KEYWORDS,
      "with_annotation_ic($self, annotations, unknown='raise')\n--\n\n"
      "A new index whose IC comes from an annotation corpus."},
