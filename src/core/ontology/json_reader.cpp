@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::string_view kAltId = "http://www.geneontology.org/formats/oboInOwl#hasAlternativeId";
 constexpr std::string_view kShorthand = "http://www.geneontology.org/formats/oboInOwl#shorthand";
+// IAO's term_replaced_by, and the oboInOwl name some converters write.
 constexpr std::string_view kReplacedBy = "http://purl.obolibrary.org/obo/IAO_0100001";
+constexpr std::string_view kOboInOwlReplacedBy =
+    "http://www.geneontology.org/formats/oboInOwl#replacedBy";
 
 using Value = rapidjson::Value;
 
@@ -106,7 +109,7 @@ class JsonReader {
     }
     for_each_property(meta, where, [&](std::string_view pred, std::string value) {
       if (pred == kAltId) term.alt_ids.push_back(std::move(value));
-      if (pred == kReplacedBy) term.replaced_by.push_back(std::move(value));
+      if (pred == kReplacedBy || pred == kOboInOwlReplacedBy) term.replaced_by.push_back(std::move(value));
     });
   }
 
