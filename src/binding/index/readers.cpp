@@ -3,6 +3,10 @@
 // interpreter lock released and build the Python result afterwards.
 #include "readers.hpp"
 
+#include "errors.hpp"
+#include "index_object.hpp"
+
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -13,21 +17,13 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "file_io.hpp"
+#include "ontology/closure.hpp"
+#include "ontology/json_reader.hpp"
+#include "ontology/obo_reader.hpp"
+#include "ontology/ontology_error.hpp"
 
 namespace vantrel::py::index {
 namespace {
-
-// Releases the interpreter lock for its lifetime.
-class WithoutGil {
- public:
-  WithoutGil() noexcept : state_(PyEval_SaveThread()) {}
-  ~WithoutGil() { PyEval_RestoreThread(state_); }
-  WithoutGil(const WithoutGil&) = delete;
-  WithoutGil& operator=(const WithoutGil&) = delete;
-
- private:
-  PyThreadState* state_;
-};
 
 bool bytes_argument(PyObject* object, const char* what, std::string_view& out) {
   if (!PyBytes_Check(object)) {
@@ -122,7 +118,7 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
     Groups groups;
     std::optional<std::string> error;
     {
-      WithoutGil released;
+      GilReleased released;
       error = read_groups(bytes, name, groups);
     }
     if (error) {
@@ -135,7 +131,73 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
   }
 }
 
+// Relation names: a tuple or list of str (checked by the Python wrapper's
+// caller-facing code; this is the last line of defence).
+bool relation_names(PyObject* object, std::vector<std::string>& out) {
+  if (!PyTuple_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "relations must be a tuple, not %.200s", Py_TYPE(object)->tp_name);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(object); ++i)
+    if (!str_argument(PyTuple_GET_ITEM(object, i), "a relation name", out.emplace_back()))
+      return false;
+  return true;
+}
+
+using GraphReader = ontology::OntologyGraph (*)(std::string_view, std::string);
+
+// _from_obo / _from_obographs_json(cls, data, name, relations): the index of
+// an ontology file's bytes, is_a and the named relations followed.
+template <GraphReader read_graph>
+PyObject* from_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 4) {
+    PyErr_SetString(PyExc_TypeError, "expected (cls, data, name, relations)");
+    return nullptr;
+  }
+  if (!PyType_Check(args[0]) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(args[0]), index_type())) {
+    PyErr_SetString(PyExc_TypeError, "cls must be AncestorIndexBase or a subclass of it");
+    return nullptr;
+  }
+  auto* cls = reinterpret_cast<PyTypeObject*>(args[0]);
+  std::string_view bytes;
+  std::string name;
+  std::vector<std::string> relations;
+  if (!bytes_argument(args[1], "data", bytes) || !str_argument(args[2], "name", name) ||
+      !relation_names(args[3], relations))
+    return nullptr;
+  return translate_errors([&]() -> PyObject* {
+    std::optional<vantrel::index::ClosureInput> input;
+    std::string error;
+    {
+      GilReleased released;
+      try {
+        input.emplace(ontology::build_closure(read_graph(bytes, name), relations));
+      } catch (const ontology::OntologyError& failure) {
+        error = failure.what();
+      }
+    }
+    if (!input) {
+      PyErr_SetString(PyExc_ValueError, error.c_str());
+      return nullptr;
+    }
+    // The selection the index reports: is_a, then the others as named.
+    std::vector<std::string> selection{"is_a"};
+    for (std::string& relation : relations)
+      if (std::find(selection.begin(), selection.end(), relation) == selection.end())
+        selection.push_back(std::move(relation));
+    input->predicates.emplace(std::move(selection));
+    return make_index(cls, std::move(*input));
+  });
+}
+
 PyMethodDef reader_functions[] = {
+    {"_from_obo",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obo>)),
+     METH_FASTCALL, nullptr},
+    {"_from_obographs_json",
+     reinterpret_cast<PyCFunction>(
+         reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obographs_json>)),
+     METH_FASTCALL, nullptr},
     {"_read_associations",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_associations)),
      METH_FASTCALL, nullptr},
