@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "annotations/annotation_files.hpp"
 #include "file_io.hpp"
 #include "ontology/closure.hpp"
 #include "ontology/json_reader.hpp"
@@ -50,18 +51,11 @@ PyObject* str_of(std::string_view text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
-// Keys in the order the file first names them, each with its values as read.
-struct Groups {
-  std::vector<std::string> keys;
-  std::vector<std::vector<std::string>> values;
-};
-
 // The records of a set_id,term file, read by the batch run's own reader.
 // The reader's diagnostic (or the missing second field) as the error text.
 std::optional<std::string> read_groups(std::string_view bytes, const std::string& name,
-                                       Groups& groups) {
+                                       annotations::ItemTerms& groups) {
   RecordReader reader = read_bytes(bytes, name);
-  absl::flat_hash_map<std::string, std::size_t> position;
   Record record;
   for (;;) {
     switch (reader.next(record)) {
@@ -75,26 +69,18 @@ std::optional<std::string> read_groups(std::string_view bytes, const std::string
     if (record.size() < 2)
       return name + ", line " + std::to_string(record.position().line) +
              ": a record with one field where set_id,term needs two";
-    const std::string_view key = record.field(0);
-    // abseil's heterogeneous lookup takes its own string_view type.
-    auto [it, added] =
-        position.try_emplace(absl::string_view(key.data(), key.size()), groups.keys.size());
-    if (added) {
-      groups.keys.emplace_back(key);
-      groups.values.emplace_back();
-    }
-    groups.values[it->second].emplace_back(record.field(1));
+    groups.add(record.field(0), record.field(1));
   }
 }
 
-PyObject* dict_of_sets(const Groups& groups) {
+PyObject* dict_of_sets(const annotations::ItemTerms& groups) {
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
-  for (std::size_t i = 0; i < groups.keys.size(); ++i) {
-    Ref key(str_of(groups.keys[i]));
+  for (std::size_t i = 0; i < groups.items().size(); ++i) {
+    Ref key(str_of(groups.items()[i]));
     Ref set(PySet_New(nullptr));
     if (!key || !set) return nullptr;
-    for (const std::string& value : groups.values[i]) {
+    for (const std::string& value : groups.terms()[i]) {
       Ref member(str_of(value));
       if (!member || PySet_Add(set.get(), member.get()) < 0) return nullptr;
     }
@@ -115,7 +101,7 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
   if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name))
     return nullptr;
   try {
-    Groups groups;
+    annotations::ItemTerms groups;
     std::optional<std::string> error;
     {
       GilReleased released;
@@ -131,17 +117,83 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
   }
 }
 
-// Relation names: a tuple or list of str (checked by the Python wrapper's
-// caller-facing code; this is the last line of defence).
-bool relation_names(PyObject* object, std::vector<std::string>& out) {
+// A tuple of str as strings (the Python wrapper has checked the caller's
+// collection and made it a tuple).
+bool str_tuple(PyObject* object, const char* what, std::vector<std::string>& out) {
   if (!PyTuple_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "relations must be a tuple, not %.200s", Py_TYPE(object)->tp_name);
+    PyErr_Format(PyExc_TypeError, "%s must be a tuple, not %.200s", what, Py_TYPE(object)->tp_name);
     return false;
   }
   for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(object); ++i)
-    if (!str_argument(PyTuple_GET_ITEM(object, i), "a relation name", out.emplace_back()))
-      return false;
+    if (!str_argument(PyTuple_GET_ITEM(object, i), what, out.emplace_back())) return false;
   return true;
+}
+
+bool bool_argument(PyObject* object, const char* what, bool& out) {
+  if (!PyBool_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a bool, not %.200s", what, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  out = object == Py_True;
+  return true;
+}
+
+// Parses without the interpreter lock, then builds the dict.
+template <class Read>
+PyObject* annotation_dict(Read&& read) {
+  return translate_errors([&]() -> PyObject* {
+    annotations::ItemTerms groups;
+    std::string error;
+    {
+      GilReleased released;
+      try {
+        groups = read();
+      } catch (const annotations::AnnotationError& failure) {
+        error = failure.what();
+      }
+    }
+    if (!error.empty()) {
+      PyErr_SetString(PyExc_ValueError, error.c_str());
+      return nullptr;
+    }
+    return dict_of_sets(groups);
+  });
+}
+
+// _read_gaf(data, name, aspect, exclude_evidence, include_not, key_is_id)
+PyObject* read_gaf(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 6) {
+    PyErr_SetString(PyExc_TypeError, "_read_gaf takes 6 arguments");
+    return nullptr;
+  }
+  std::string_view bytes;
+  std::string name;
+  annotations::GafOptions options;
+  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name) ||
+      !str_tuple(args[3], "exclude_evidence", options.exclude_evidence) ||
+      !bool_argument(args[4], "include_not", options.include_not) ||
+      !bool_argument(args[5], "key_is_id", options.key_is_object_id))
+    return nullptr;
+  if (args[2] != Py_None && !str_argument(args[2], "aspect", options.aspect.emplace()))
+    return nullptr;
+  return annotation_dict([&] { return annotations::read_gaf(bytes, name, options); });
+}
+
+// _read_hpoa(data, name, exclude_not, sources)
+PyObject* read_hpoa(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 4) {
+    PyErr_SetString(PyExc_TypeError, "_read_hpoa takes 4 arguments");
+    return nullptr;
+  }
+  std::string_view bytes;
+  std::string name;
+  annotations::HpoaOptions options;
+  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name) ||
+      !bool_argument(args[2], "exclude_not", options.exclude_not))
+    return nullptr;
+  if (args[3] != Py_None && !str_tuple(args[3], "sources", options.sources.emplace()))
+    return nullptr;
+  return annotation_dict([&] { return annotations::read_hpoa(bytes, name, options); });
 }
 
 using GraphReader = ontology::OntologyGraph (*)(std::string_view, std::string);
@@ -163,7 +215,7 @@ PyObject* from_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string name;
   std::vector<std::string> relations;
   if (!bytes_argument(args[1], "data", bytes) || !str_argument(args[2], "name", name) ||
-      !relation_names(args[3], relations))
+      !str_tuple(args[3], "relations", relations))
     return nullptr;
   return translate_errors([&]() -> PyObject* {
     std::optional<vantrel::index::ClosureInput> input;
@@ -197,6 +249,10 @@ PyMethodDef reader_functions[] = {
     {"_from_obographs_json",
      reinterpret_cast<PyCFunction>(
          reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obographs_json>)),
+     METH_FASTCALL, nullptr},
+    {"_read_gaf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_gaf)),
+     METH_FASTCALL, nullptr},
+    {"_read_hpoa", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_hpoa)),
      METH_FASTCALL, nullptr},
     {"_read_associations",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_associations)),
