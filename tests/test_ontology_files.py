@@ -194,3 +194,38 @@ def test_hp_obo_matches_a_reference_parser():
     for alt, term in alt_ids.items():
         if term not in obsolete:
             assert index.ancestors(alt) == index.ancestors(term)
+
+
+def _peer_check():
+    """The agreement check against the peer, when its data and its own
+    environment are already there (never installed from a test)."""
+    import sys
+
+    benchmarks = pathlib.Path(__file__).parent.parent / "benchmarks"
+    sys.path.insert(0, str(benchmarks))
+    try:
+        import real_data
+    except ImportError:
+        pytest.skip("benchmarks/real_data.py absent")
+    finally:
+        sys.path.remove(str(benchmarks))
+    if not (real_data.venv_root() / "hpo3" / "bin" / "python").exists():
+        pytest.skip("the peer's environment is absent")
+    sys.path.insert(0, str(benchmarks))
+    try:
+        import check_peer_agreement
+    finally:
+        sys.path.remove(str(benchmarks))
+    return check_peer_agreement
+
+
+@pytest.mark.slow
+@hpo_data
+def test_lin_and_resnik_agree_with_the_peer():
+    """Resnik = peer / ln 2 and Lin equal, to the peer's float32 rounding;
+    pairs where a term has no OMIM disease are NaN here (no IC), 0-based there."""
+    figures = _peer_check().compare()
+    assert figures["pairs"] == 1000
+    assert figures["resnik_max_abs"] < 1e-6
+    assert figures["lin_max_abs"] < 1e-6
+    assert figures["lin_other"] == []
