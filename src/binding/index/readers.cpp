@@ -73,16 +73,21 @@ std::optional<std::string> read_groups(std::string_view bytes, const std::string
   }
 }
 
+// {item: set of terms}. Terms repeat across items (a few thousand distinct
+// terms in hundreds of thousands of rows), so each distinct text becomes one
+// str shared by every set that holds it.
 PyObject* dict_of_sets(const annotations::ItemTerms& groups) {
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
+  absl::flat_hash_map<std::string_view, Ref> strs;
   for (std::size_t i = 0; i < groups.items().size(); ++i) {
     Ref key(str_of(groups.items()[i]));
     Ref set(PySet_New(nullptr));
     if (!key || !set) return nullptr;
     for (const std::string& value : groups.terms()[i]) {
-      Ref member(str_of(value));
-      if (!member || PySet_Add(set.get(), member.get()) < 0) return nullptr;
+      auto [it, added] = strs.try_emplace(value);
+      if (added) it->second = Ref(str_of(value));
+      if (!it->second || PySet_Add(set.get(), it->second.get()) < 0) return nullptr;
     }
     if (PyDict_SetItem(dict.get(), key.get(), set.get()) < 0) return nullptr;
   }
