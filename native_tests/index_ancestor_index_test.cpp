@@ -8,7 +8,7 @@
 #include "index/ancestor_index.hpp"
 #include "index/index_codec.hpp"
 #include "similarity.hpp"
-#include "utils.hpp"
+#include "closure_table.hpp"
 
 namespace vantrel::index {
 namespace {
