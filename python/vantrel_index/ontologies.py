@@ -4,7 +4,7 @@ from typing import Iterable, Tuple, Type, TypeVar
 from . import _native
 from ._files import PathArg, read_bytes
 
-_Index = TypeVar("_Index")
+_Index = TypeVar("_Index", bound=_native.AncestorIndexBase)
 
 
 def relation_names(relations: Iterable[str]) -> Tuple[str, ...]:
@@ -24,10 +24,10 @@ def relation_names(relations: Iterable[str]) -> Tuple[str, ...]:
 def index_from_obo(cls: Type[_Index], path: PathArg, relations: Iterable[str]) -> _Index:
     names = relation_names(relations)
     data, name = read_bytes(path)
-    return _native._from_obo(cls, data, name, names)  # type: ignore[no-any-return]
+    return _native._from_obo(cls, data, name, names)
 
 
 def index_from_obographs_json(cls: Type[_Index], path: PathArg, relations: Iterable[str]) -> _Index:
     names = relation_names(relations)
     data, name = read_bytes(path)
-    return _native._from_obographs_json(cls, data, name, names)  # type: ignore[no-any-return]
+    return _native._from_obographs_json(cls, data, name, names)

@@ -44,7 +44,7 @@ def read_gaf(
     if key not in _GAF_KEYS:
         raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
     data, name = read_bytes(path)
-    return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id")  # type: ignore[no-any-return]
+    return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id")
 
 
 def read_hpoa(
@@ -62,7 +62,7 @@ def read_hpoa(
     """
     kept = None if sources is None else _str_collection(sources, "sources")
     data, name = read_bytes(path)
-    return _native._read_hpoa(data, name, bool(exclude_not), kept)  # type: ignore[no-any-return]
+    return _native._read_hpoa(data, name, bool(exclude_not), kept)
 
 
 def read_associations(path: PathArg) -> Dict[str, Set[str]]:
