@@ -1,10 +1,13 @@
 """OBO and OBO Graphs JSON files into an AncestorIndex."""
 import gzip
+import json
 import os
 import pathlib
 import pickle
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from vantrel_index import AncestorIndex
 
@@ -229,3 +232,55 @@ def test_lin_and_resnik_agree_with_the_peer():
     assert figures["resnik_max_abs"] < 1e-6
     assert figures["lin_max_abs"] < 1e-6
     assert figures["lin_other"] == []
+
+
+def write_obo(path, terms, edges):
+    stanzas = []
+    for term in terms:
+        lines = ["[Term]", f"id: {term}"]
+        lines += [f"is_a: {o} ! parent" if r == "is_a" else f"relationship: {r} {o}"
+                  for s, r, o in edges if s == term]
+        stanzas.append("\n".join(lines))
+    path.write_text("format-version: 1.2\n\n" + "\n\n".join(stanzas) + "\n")
+
+
+def write_json(path, terms, edges):
+    iri = "http://purl.obolibrary.org/obo/{}".format
+    nodes = [{"id": iri(t.replace(":", "_")), "type": "CLASS"} for t in terms]
+    preds = {"is_a": "is_a", "part_of": iri("BFO_0000050")}
+    path.write_text(json.dumps({"graphs": [{"nodes": nodes, "edges": [
+        {"sub": iri(s.replace(":", "_")), "pred": preds[r], "obj": iri(o.replace(":", "_"))}
+        for s, r, o in edges]}]}))
+
+
+def reference_closure(terms, edges, relations):
+    parents = {t: [o for s, r, o in edges if s == t and r in relations] for t in terms}
+    result = {}
+    for term in terms:  # parents come before children
+        result[term] = {term}.union(*(result[p] for p in parents[term]))
+    return result
+
+
+
+@st.composite
+def dags(draw):
+    count = draw(st.integers(1, 25))
+    terms = [f"R:{i:03d}" for i in range(count)]
+    edges = []
+    for child in range(1, count):
+        for parent in draw(st.sets(st.integers(0, child - 1), max_size=3)):
+            edges.append((terms[child], draw(st.sampled_from(["is_a", "part_of"])), terms[parent]))
+    return terms, edges
+
+
+@settings(max_examples=60, deadline=None)
+@given(dags(), st.sampled_from([("is_a",), ("part_of",)]))
+def test_random_dags_close_as_a_reference_does(tmp_path_factory, dag, relations):
+    terms, edges = dag
+    directory = tmp_path_factory.mktemp("dag")
+    write_obo(directory / "r.obo", terms, edges)
+    write_json(directory / "r.json", terms, edges)
+    expected = reference_closure(terms, edges, {"is_a", *relations})
+    for index in (AncestorIndex.from_obo(directory / "r.obo", relations),
+                  AncestorIndex.from_obographs_json(directory / "r.json", relations)):
+        assert closure(index, terms) == expected
