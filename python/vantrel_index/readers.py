@@ -1,0 +1,73 @@
+"""Annotation files in: GAF (genes to GO terms), HPOA (diseases to HPO
+terms) and the set_id,term associations that ``vantrel.run`` reads."""
+from typing import Collection, Dict, Iterable, Optional, Set, Tuple
+
+from . import _native
+from ._files import PathArg, read_bytes
+
+_GAF_KEYS = ("symbol", "id")
+
+
+def _str_collection(value: Iterable[str], name: str) -> Tuple[str, ...]:
+    """A collection of str as a sorted tuple; a str itself is refused (it
+    would be taken letter by letter)."""
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"{name} must be a collection of str, such as ({value!r},), not a str")
+    try:
+        items = set(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a collection of str, not {type(value).__name__}") from None
+    for item in items:
+        if not isinstance(item, str):
+            raise TypeError(f"{name} must hold str, not {type(item).__name__}")
+    return tuple(sorted(items))
+
+
+def read_gaf(
+    path: PathArg,
+    aspect: Optional[str] = None,
+    exclude_evidence: Collection[str] = (),
+    include_not: bool = False,
+    key: str = "symbol",
+) -> Dict[str, Set[str]]:
+    """``{gene: set of GO terms}`` from a GAF 1.0/2.x file (gzip or plain).
+
+    ``aspect`` keeps one ontology (``"P"``, ``"F"`` or ``"C"``);
+    ``exclude_evidence`` drops rows with those evidence codes (e.g.
+    ``{"IEA"}``); rows qualified ``NOT`` are dropped unless ``include_not``.
+    ``key`` is ``"symbol"`` (DB Object Symbol) or ``"id"`` (DB Object ID).
+    A line with too few fields raises ``ValueError`` naming file and line.
+    """
+    if aspect is not None and aspect not in ("P", "F", "C"):
+        raise ValueError(f"aspect must be None, 'P', 'F' or 'C', not {aspect!r}")
+    excluded = _str_collection(exclude_evidence, "exclude_evidence")
+    if key not in _GAF_KEYS:
+        raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
+    data, name = read_bytes(path)
+    return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id")
+
+
+def read_hpoa(
+    path: PathArg,
+    exclude_not: bool = True,
+    sources: Optional[Collection[str]] = None,
+) -> Dict[str, Set[str]]:
+    """``{disease id: set of HP terms}`` from a ``phenotype.hpoa`` file.
+
+    Comment lines (``#``) and the column header are skipped. Rows qualified
+    ``NOT`` are dropped unless ``exclude_not`` is false. ``sources`` keeps
+    the diseases of those databases (e.g. ``{"OMIM"}``, the prefix before
+    the colon of ``database_id``). A bad line raises ``ValueError`` naming
+    file and line.
+    """
+    kept = None if sources is None else _str_collection(sources, "sources")
+    data, name = read_bytes(path)
+    return _native._read_hpoa(data, name, bool(exclude_not), kept)
+
+
+def read_associations(path: PathArg) -> Dict[str, Set[str]]:
+    """``{set id: set of terms}`` from the two-column ``set_id,term`` CSV
+    that ``vantrel.run`` reads, read by the same reader (gzip or plain).
+    A bad record raises ``ValueError`` naming file, record and line."""
+    data, name = read_bytes(path)
+    return _native._read_associations(data, name)
