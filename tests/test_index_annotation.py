@@ -3,8 +3,10 @@
 import math
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
-from index_helpers import DIAMOND, index_of
+from index_helpers import DIAMOND, index_of, same_float
 
 INDEX = index_of(DIAMOND + [("Z", "is_a", "P")])
 
@@ -56,3 +58,28 @@ def test_unknown_terms_raise_or_are_skipped_and_reported():
 def test_argument_errors(annotations, unknown, error, message):
     with pytest.raises(error, match=message):
         INDEX.with_annotation_ic(annotations, unknown=unknown)
+
+
+TERMS = ["A", "B", "C", "D", "E"]
+
+
+@settings(max_examples=150, deadline=None)
+@given(st.lists(st.tuples(st.sampled_from(TERMS), st.sampled_from(TERMS)), max_size=12),
+       st.dictionaries(st.integers(0, 9), st.lists(st.sampled_from(TERMS), max_size=4),
+                       max_size=6))
+def test_annotation_ic_and_resnik_match_a_direct_count(edges, corpus):
+    index = index_of([(term, "is_a", ancestor) for term, ancestor in edges] +
+                     [(t, "is_a", t) for t in TERMS])
+    annotated = index.with_annotation_ic(corpus)
+    reached = [set().union(*([index.ancestors(t) | {t} for t in terms] or [set()]))
+               for terms in corpus.values()]
+    expected = {}
+    for term in TERMS:
+        frequency = sum(term in terms for terms in reached)
+        expected[term] = -math.log2(frequency / len(corpus)) if frequency else math.nan
+        assert same_float(annotated.information_content(term), expected[term])
+    for a in TERMS:
+        for b in TERMS:
+            common = [expected[t] for t in index.ancestors(a) & index.ancestors(b)
+                      if not math.isnan(expected[t])]
+            assert same_float(annotated.resnik(a, b), max(common, default=0.0) + 0.0)

@@ -30,7 +30,7 @@ def test_a_loaded_index_answers_as_the_original():
             for b in terms:
                 assert loaded.mica(a, b) == index.mica(a, b)
                 assert same_float(loaded.lin(a, b), index.lin(a, b))
-    assert copy.deepcopy(index)._to_bytes() == index._to_bytes()
+    assert copy.copy(index) is index and copy.deepcopy([index])[0] is index
 
 
 def test_the_form_is_compact():

@@ -31,14 +31,16 @@ class TripleCollector {
   explicit TripleCollector(std::optional<TermSet> selection) : selection_(std::move(selection)) {}
 
   std::uint32_t subject(std::string_view text) { return intern(text); }
-  bool selected(std::string_view predicate) const {
-    return !selection_ || selection_->contains(predicate);
+  // A number for a selected predicate; nothing for one the selection
+  // leaves out.
+  std::optional<std::uint32_t> predicate(std::string_view text) {
+    if (selection_ && !selection_->contains(text)) return std::nullopt;
+    return predicates_.try_emplace(text, static_cast<std::uint32_t>(predicates_.size()))
+        .first->second;
   }
-  // `predicate` must be selected.
-  void add(std::uint32_t subject, std::string_view predicate, std::string_view object) {
-    auto [it, added] = predicates_.try_emplace(predicate, predicates_.size());
+  void add(std::uint32_t subject, std::uint32_t predicate, std::string_view object) {
     const std::uint32_t object_position = intern(object);
-    entries_[subject].emplace_back(it->second, object_position);
+    entries_[subject].emplace_back(predicate, object_position);
   }
 
   ClosureInput finish() && {
@@ -132,7 +134,7 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
         return false;
       }
       if (!term_text(predicate, "a predicate", predicate_text)) return false;
-      const bool selected = collector.selected(predicate_text);
+      const std::optional<std::uint32_t> selected = collector.predicate(predicate_text);
       auto describe = [&] {
         return Ref(PyUnicode_FromFormat("the terms of %R under %R", subject, predicate));
       };
@@ -144,7 +146,7 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
           return false;
         }
         if (!term_text(object, "a term", object_text)) return false;
-        if (selected) collector.add(position, predicate_text, object_text);
+        if (selected) collector.add(position, *selected, object_text);
         return true;
       });
     });
@@ -179,7 +181,8 @@ bool read_triples(PyObject* triples, TripleCollector& collector) {
       if (!term_text(field, kRoles[k], text[k])) return false;
     }
     const std::uint32_t subject = collector.subject(text[0]);
-    if (collector.selected(text[1])) collector.add(subject, text[1], text[2]);
+    if (const auto predicate = collector.predicate(text[1]))
+      collector.add(subject, *predicate, text[2]);
     ++row;
     return true;
   });
@@ -204,6 +207,7 @@ PyObject* build(const char* name, PyObject* const* args, Py_ssize_t nargs, Read&
 ClosureInput read_closure_file(std::string_view path) {
   RecordReader reader = read_file(path);
   TripleCollector collector;
+  const std::uint32_t predicate = *collector.predicate("");
   Record record;
   for (;;) {
     switch (reader.next(record)) {
@@ -219,7 +223,7 @@ ClosureInput read_closure_file(std::string_view path) {
            std::to_string(record.position().line) + ") of " + reader.path() +
            " has one field; a closure file needs term,ancestor");
     const std::uint32_t term = collector.subject(record.field(0));
-    collector.add(term, "", record.field(1));
+    collector.add(term, predicate, record.field(1));
   }
 }
 
