@@ -29,7 +29,7 @@ except ImportError as error:  # pragma: no cover - depends on the environment
                       "distributed (or the package's 'dask' extra)") from error
 
 from ._matches import iter_matches, named_collections, score_column
-from .frames import matches_table
+from .frames import empty_matches, matches_table
 
 __all__ = ["set_similarity_matrix", "top_matches"]
 
@@ -184,7 +184,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         raise ValueError(f"top must be an int, 0 or more, not {top!r}")
     if min_score is not None and math.isnan(min_score):
         raise ValueError("min_score must be a number, not NaN")
-    meta = matches_table(query_names[:1], target_names[:1], np.zeros(1), measure).iloc[:0]
+    meta = empty_matches(query_names, target_names, measure)
     shared = _graph_value(index, "index")
     shared_targets = _graph_value((target_names, target_sets), "targets")
     size = _chunk_size(chunks, len(query_sets), "query")

@@ -81,14 +81,24 @@ def matches_table(subjects: List[Any], objects: List[Any], scores: np.ndarray,
                   measure: str, like: Any = None) -> Any:
     """The long table of one block of matches; `like` gives the column types."""
     pandas = _pandas()
-    frame = pandas.DataFrame({
+    return pandas.DataFrame({
         SUBJECT_COLUMN: pandas.Series(subjects, dtype=None if like is None else
                                       like[SUBJECT_COLUMN].dtype),
         OBJECT_COLUMN: pandas.Series(objects, dtype=None if like is None else
                                      like[OBJECT_COLUMN].dtype),
         score_column(measure): np.asarray(scores, dtype=np.float64),
     })
-    return frame
+
+
+def empty_matches(query_names: List[Any], target_names: List[Any], measure: str) -> Any:
+    """A long table without rows whose column types are those the names give
+    (so a table of no matches has the types of one with matches)."""
+    pandas = _pandas()
+    return pandas.DataFrame({
+        SUBJECT_COLUMN: pandas.Series(query_names[:1]).iloc[:0],
+        OBJECT_COLUMN: pandas.Series(target_names[:1]).iloc[:0],
+        score_column(measure): np.empty(0, dtype=np.float64),
+    })
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
@@ -102,13 +112,13 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     `SCORE_COLUMNS`); best first within each query, ties by target name.
     """
     pandas = _pandas()
-    column = score_column(measure)
+    score_column(measure)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
-    blocks = [matches_table(*block, measure) for block in iter_matches(
+    like = empty_matches(query_names, target_names, measure)
+    blocks = [matches_table(*block, measure, like=like) for block in iter_matches(
         index, query_names, query_sets, target_names, target_sets, measure=measure,
         method=method, top=top, min_score=min_score, threads=threads)]
     if not blocks:
-        return matches_table([], [], np.empty(0), measure)
-    frame = pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]
-    return frame[[SUBJECT_COLUMN, OBJECT_COLUMN, column]]
+        return like
+    return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]
