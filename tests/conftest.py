@@ -1,6 +1,9 @@
 import pytest
 
 import vantrel
+# The built package, imported before any test puts the source tree's python/
+# directory (where the package has no extension module) first on the path.
+import vantrel_index  # noqa: F401
 
 
 @pytest.fixture(scope="session")
