@@ -1,4 +1,4 @@
 """An ontology's ancestors validated once, then queried fast."""
-from . import _native  # noqa: F401
+from ._index import AncestorIndex
 
-__all__: list = []
+__all__ = ["AncestorIndex"]

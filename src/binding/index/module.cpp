@@ -1,11 +1,29 @@
-// Module definition of vantrel_index._native.
+// Module definition of vantrel_index._native: the index type, its builders
+// (called by the classmethods of vantrel_index.AncestorIndex) and the file
+// readers.
+#include "closure_sources.hpp"
+#include "index_object.hpp"
 #include "readers.hpp"
 
 namespace vantrel::py::index {
 namespace {
 
+#define VANTREL_BUILDER(name)                                                          \
+  PyMethodDef {                                                                        \
+    "_" #name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&name)),     \
+        METH_FASTCALL, nullptr                                                         \
+  }
+
+PyMethodDef builders[] = {
+    VANTREL_BUILDER(from_closure_table),
+    VANTREL_BUILDER(from_triples),
+    VANTREL_BUILDER(from_closure_file),
+    VANTREL_BUILDER(from_bytes),
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "vantrel_index._native", "", 0, nullptr,
+    PyModuleDef_HEAD_INIT, "vantrel_index._native", "", 0, builders,
     nullptr, nullptr, nullptr, nullptr,
 };
 
@@ -15,6 +33,8 @@ PyModuleDef module_definition = {
 PyMODINIT_FUNC PyInit__native() {
   using namespace vantrel::py;
   Ref module(PyModule_Create(&index::module_definition));
-  if (!module || !index::add_reader_functions(module.get())) return nullptr;
+  if (!module || !index::add_index_type(module.get()) ||
+      !index::add_reader_functions(module.get()))
+    return nullptr;
   return module.release();
 }

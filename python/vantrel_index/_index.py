@@ -1,0 +1,57 @@
+"""The AncestorIndex class: builders around the native index type."""
+import os
+from typing import Iterable, Mapping, Optional, Tuple, Type, TypeVar, Union
+
+from . import _native
+
+_Index = TypeVar("_Index", bound="AncestorIndex")
+
+
+class AncestorIndex(_native.AncestorIndexBase):
+    """An ontology's ancestors and information content, validated once.
+
+    Immutable, safe to share between threads, and picklable. Terms are
+    ``str``; a term the index does not know raises ``KeyError`` naming it.
+    """
+
+    __slots__ = ()
+
+    @classmethod
+    def from_closure_table(
+        cls: Type[_Index],
+        table: Mapping[str, Mapping[str, Iterable[str]]],
+        predicates: Optional[Iterable[str]] = None,
+    ) -> _Index:
+        """From ``{subject: {predicate: objects}}``; ``predicates`` selects
+        the predicates (``None``: every one; an empty collection: none).
+        Information content is counted from the selected triples."""
+        return _native._from_closure_table(cls, table, predicates)
+
+    @classmethod
+    def from_triples(
+        cls: Type[_Index],
+        triples: Iterable[Tuple[str, str, str]],
+        predicates: Optional[Iterable[str]] = None,
+    ) -> _Index:
+        """From ``(subject, predicate, object)`` triples; as
+        :meth:`from_closure_table` otherwise."""
+        return _native._from_triples(cls, triples, predicates)
+
+    @classmethod
+    def from_closure_file(cls: Type[_Index], path: Union[str, "os.PathLike[str]"]) -> _Index:
+        """From a closure file of ``term,ancestor`` rows."""
+        path = os.fspath(path)
+        if not isinstance(path, str):
+            raise TypeError(f"path must be a str or os.PathLike of str, not {type(path).__name__}")
+        return _native._from_closure_file(cls, path)
+
+    def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
+        return (_restore, (type(self), self._to_bytes()))
+
+    def __repr__(self) -> str:
+        return f"<{type(self).__name__} of {len(self)} terms>"
+
+
+def _restore(cls: Type[_Index], data: bytes) -> _Index:
+    """Unpickles an index from its serialized form, as it was saved."""
+    return _native._from_bytes(cls, data)

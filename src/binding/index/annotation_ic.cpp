@@ -1,0 +1,148 @@
+#include "annotation_ic.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors.hpp"
+#include "index_object.hpp"
+#include "terms.hpp"
+
+namespace vantrel::py::index {
+namespace {
+
+using vantrel::index::AncestorIndex;
+using vantrel::index::AnnotationCorpus;
+using vantrel::index::Resolution;
+using vantrel::index::TermId;
+
+// Reads one item's terms into the corpus as ids.
+bool read_item(const AncestorIndex& index, PyObject* item, PyObject* terms, bool skip_unknown,
+               AnnotationCorpus& corpus, std::vector<TermId>& ids) {
+  ids.clear();
+  if (PyUnicode_Check(terms) || PyBytes_Check(terms)) {
+    PyErr_Format(PyExc_TypeError, "annotations of %R must be a collection of str, not a %.200s",
+                 item, Py_TYPE(terms)->tp_name);
+    return false;
+  }
+  Ref iterator(PyObject_GetIter(terms));
+  if (!iterator) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "annotations of %R must be a collection of str, not %.200s",
+                 item, Py_TYPE(terms)->tp_name);
+    return false;
+  }
+  while (Ref term{PyIter_Next(iterator.get())}) {
+    std::string_view text;
+    if (!PyUnicode_Check(term.get())) {
+      PyErr_Format(PyExc_TypeError, "annotations of %R must be str, not %.200s", item,
+                   Py_TYPE(term.get())->tp_name);
+      return false;
+    }
+    if (!term_text(term.get(), "a term", text)) return false;
+    const Resolution found = index.resolve(text);
+    switch (found.kind) {
+      case Resolution::Kind::kUnknown:
+        if (!skip_unknown) {
+          Ref message(PyUnicode_FromFormat("unknown term %R in the annotations of %R",
+                                           term.get(), item));
+          if (message) PyErr_SetObject(PyExc_KeyError, message.get());
+          return false;
+        }
+        ++corpus.report.skipped;
+        corpus.report.skipped_terms.emplace_back(text);
+        break;
+      case Resolution::Kind::kMapped:
+        ++corpus.report.mapped;
+        [[fallthrough]];
+      case Resolution::Kind::kTerm:
+        ids.insert(ids.end(), found.ids.begin(), found.ids.end());
+        break;
+    }
+  }
+  if (PyErr_Occurred()) return false;
+  corpus.items.push_back(ids);
+  return true;
+}
+
+std::optional<bool> skip_unknown_argument(PyObject* unknown) {
+  if (unknown == nullptr) return false;
+  if (PyUnicode_Check(unknown)) {
+    if (PyUnicode_CompareWithASCIIString(unknown, "raise") == 0) return false;
+    if (PyUnicode_CompareWithASCIIString(unknown, "skip") == 0) return true;
+  }
+  PyErr_Format(PyExc_ValueError, "unknown must be 'raise' or 'skip', not %R", unknown);
+  return std::nullopt;
+}
+
+}  // namespace
+
+PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+  PyObject* slots[2] = {nullptr, nullptr};
+  static const char* const kParameters[] = {"annotations", "unknown"};
+  if (nargs > 2) {
+    PyErr_Format(PyExc_TypeError, "with_annotation_ic() takes at most 2 arguments (%zd given)",
+                 nargs);
+    return nullptr;
+  }
+  for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
+  const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+  for (Py_ssize_t k = 0; k < keywords; ++k) {
+    PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
+    int slot = -1;
+    for (int p = 0; p < 2; ++p)
+      if (PyUnicode_CompareWithASCIIString(keyword, kParameters[p]) == 0) slot = p;
+    if (slot < 0 || slots[slot] != nullptr) {
+      PyErr_Format(PyExc_TypeError,
+                   slot < 0 ? "with_annotation_ic() got an unexpected keyword argument %R"
+                            : "with_annotation_ic() got multiple values for argument %R",
+                   keyword);
+      return nullptr;
+    }
+    slots[slot] = args[nargs + k];
+  }
+  if (slots[0] == nullptr) {
+    PyErr_SetString(PyExc_TypeError, "with_annotation_ic() missing required argument 'annotations'");
+    return nullptr;
+  }
+  const std::optional<bool> skip_unknown = skip_unknown_argument(slots[1]);
+  if (!skip_unknown) return nullptr;
+  if (!PyMapping_Check(slots[0]) || PyUnicode_Check(slots[0])) {
+    PyErr_Format(PyExc_TypeError,
+                 "annotations must be a mapping of items to collections of terms, not %.200s",
+                 Py_TYPE(slots[0])->tp_name);
+    return nullptr;
+  }
+  // The entries are taken first, so Python code run while the terms are
+  // read cannot change what is being walked.
+  Ref entries(PyMapping_Items(slots[0]));
+  if (!entries) return nullptr;
+
+  const AncestorIndex& index = *core_index(self);
+  return translate_errors([&]() -> PyObject* {
+    AnnotationCorpus corpus;
+    std::vector<TermId> ids;
+    const Py_ssize_t count = PyList_GET_SIZE(entries.get());
+    corpus.items.ends.reserve(static_cast<std::size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+      PyObject* entry = PyList_GET_ITEM(entries.get(), i);
+      if (!PyTuple_Check(entry) || PyTuple_GET_SIZE(entry) != 2) {
+        PyErr_SetString(PyExc_TypeError, "annotations.items() must give (item, terms) pairs");
+        return nullptr;
+      }
+      if (!read_item(index, PyTuple_GET_ITEM(entry, 0), PyTuple_GET_ITEM(entry, 1),
+                     *skip_unknown, corpus, ids))
+        return nullptr;
+    }
+    std::optional<AncestorIndex> result;
+    {
+      GilReleased released;
+      result.emplace(index.with_annotation_ic(std::move(corpus)));
+    }
+    return wrap_index(Py_TYPE(self), std::move(*result));
+  });
+}
+
+}  // namespace vantrel::py::index

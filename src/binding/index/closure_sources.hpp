@@ -1,0 +1,25 @@
+// Sources of an index given in Python or as a closure file: each is read
+// whole into a ClosureInput (nothing is built when any part is wrong), then
+// built by make_index.
+#pragma once
+
+#include "ref.hpp"
+
+namespace vantrel::py::index {
+
+// _from_closure_table(cls, table, predicates): {subject: {predicate:
+// objects}}, objects any iterable of str but a str.
+PyObject* from_closure_table(PyObject* module, PyObject* const* args, Py_ssize_t nargs);
+
+// _from_triples(cls, triples, predicates): an iterable of (subject,
+// predicate, object) tuples or lists of str.
+PyObject* from_triples(PyObject* module, PyObject* const* args, Py_ssize_t nargs);
+
+// _from_closure_file(cls, path): term,ancestor rows, read as the batch run
+// reads its closure file.
+PyObject* from_closure_file(PyObject* module, PyObject* const* args, Py_ssize_t nargs);
+
+// _from_bytes(cls, data): an index from its serialized form.
+PyObject* from_bytes(PyObject* module, PyObject* const* args, Py_ssize_t nargs);
+
+}  // namespace vantrel::py::index

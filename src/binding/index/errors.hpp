@@ -1,0 +1,48 @@
+// How failures of the core reach Python in vantrel_index, and running core
+// work with the interpreter lock released.
+#pragma once
+
+#include "ref.hpp"
+
+#include <new>
+#include <string_view>
+
+#include "failure.hpp"
+#include "index/ancestor_index.hpp"
+
+namespace vantrel::py::index {
+
+// Runs a body that returns a new reference (or null with an exception set).
+// Input the index cannot hold becomes ValueError, a file that cannot be
+// opened OSError, a file that cannot be read as required ValueError, and a
+// failed allocation MemoryError.
+template <class Body>
+PyObject* translate_errors(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const vantrel::index::InvalidIndexInput& error) {
+    PyErr_SetString(PyExc_ValueError, error.what());
+  } catch (const FatalFailure& failure) {
+    // The file reader reports a refused open with this prefix.
+    const bool not_opened = std::string_view(failure.what()).starts_with("Failed to open file");
+    PyErr_SetString(not_opened ? PyExc_OSError : PyExc_ValueError, failure.what());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  }
+  return nullptr;
+}
+
+// Releases the interpreter lock for its lifetime; it is taken back when the
+// scope ends, also by an exception. No Python object may be touched inside.
+class GilReleased {
+ public:
+  GilReleased() noexcept : state_(PyEval_SaveThread()) {}
+  ~GilReleased() { PyEval_RestoreThread(state_); }
+  GilReleased(const GilReleased&) = delete;
+  GilReleased& operator=(const GilReleased&) = delete;
+
+ private:
+  PyThreadState* state_;
+};
+
+}  // namespace vantrel::py::index

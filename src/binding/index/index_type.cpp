@@ -1,0 +1,330 @@
+// AncestorIndexBase: look-ups and pair and set measures of one index. Every
+// method converts its arguments, asks the core index and converts the
+// answer; the index itself is never changed after it is built.
+#include "index_object.hpp"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "annotation_ic.hpp"
+#include "batch_methods.hpp"
+#include "errors.hpp"
+#include "index/index_codec.hpp"
+#include "index/set_methods.hpp"
+#include "terms.hpp"
+
+namespace vantrel::py::index {
+namespace {
+
+using vantrel::index::AncestorIndex;
+using vantrel::index::TermId;
+
+struct IndexObject {
+  PyObject_HEAD
+  AncestorIndex* index;
+};
+
+const AncestorIndex& index_of(PyObject* self) {
+  return *reinterpret_cast<IndexObject*>(self)->index;
+}
+
+void dealloc(PyObject* self) {
+  delete reinterpret_cast<IndexObject*>(self)->index;
+  Py_TYPE(self)->tp_free(self);
+}
+
+Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(index_of(self).size()); }
+
+int contains(PyObject* self, PyObject* term) {
+  if (!PyUnicode_Check(term)) return 0;
+  std::string_view text;
+  if (!term_text(term, "a term", text)) return -1;
+  return index_of(self).find(text).has_value() ? 1 : 0;
+}
+
+bool expect_arguments(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
+  if (nargs == expected) return true;
+  PyErr_Format(PyExc_TypeError, "%s() takes exactly %zd arguments (%zd given)", name, expected,
+               nargs);
+  return false;
+}
+
+PyObject* ancestors(PyObject* self, PyObject* term) {
+  const AncestorIndex& index = index_of(self);
+  const auto id = term_id(index, term);
+  if (!id) return nullptr;
+  Ref result(PyFrozenSet_New(nullptr));
+  if (!result) return nullptr;
+  for (const TermId ancestor : index.ancestors(*id)) {
+    const std::string_view name = index.name(ancestor);
+    Ref text(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr));
+    if (!text || PySet_Add(result.get(), text.get()) < 0) return nullptr;
+  }
+  return result.release();
+}
+
+PyObject* information_content(PyObject* self, PyObject* term) {
+  const AncestorIndex& index = index_of(self);
+  const auto id = term_id(index, term);
+  if (!id) return nullptr;
+  return PyFloat_FromDouble(index.information_content(*id));
+}
+
+// The two term ids of a pair method's arguments.
+bool pair_ids(PyObject* self, const char* name, PyObject* const* args, Py_ssize_t nargs,
+              TermId& a, TermId& b) {
+  if (!expect_arguments(name, nargs, 2)) return false;
+  const AncestorIndex& index = index_of(self);
+  const auto first = term_id(index, args[0]);
+  if (!first) return false;
+  const auto second = term_id(index, args[1]);
+  if (!second) return false;
+  a = *first;
+  b = *second;
+  return true;
+}
+
+constexpr char kSemanticJaccard[] = "semantic_jaccard";
+constexpr char kResnik[] = "resnik";
+constexpr char kLin[] = "lin";
+
+template <const char* name, double (AncestorIndex::*measure)(TermId, TermId) const noexcept>
+PyObject* pair_measure(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  TermId a = 0;
+  TermId b = 0;
+  if (!pair_ids(self, name, args, nargs, a, b)) return nullptr;
+  return PyFloat_FromDouble((index_of(self).*measure)(a, b));
+}
+
+PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  TermId a = 0;
+  TermId b = 0;
+  if (!pair_ids(self, "mica", args, nargs, a, b)) return nullptr;
+  const AncestorIndex& index = index_of(self);
+  const auto common = index.mica(a, b);
+  if (!common) return Py_BuildValue("(Od)", Py_None, 0.0);
+  const std::string_view name = index.name(*common);
+  return Py_BuildValue("(s#d)", name.data(), static_cast<Py_ssize_t>(name.size()),
+                       index.resnik(a, b));
+}
+
+// A str argument naming one of `names`; ValueError listing them otherwise.
+template <class Enum, std::size_t N>
+bool choice(PyObject* object, const char* parameter,
+            const std::array<std::pair<std::string_view, Enum>, N>& names, Enum& out) {
+  std::string_view text;
+  if (!term_text(object, parameter, text)) return false;
+  if (const auto value = vantrel::index::enum_from_name(names, text)) {
+    out = *value;
+    return true;
+  }
+  std::string known;
+  for (const auto& [name, value] : names) {
+    if (!known.empty()) known += ", ";
+    known.append(name);
+  }
+  PyErr_Format(PyExc_ValueError, "%s must be one of %s, not %R", parameter, known.c_str(), object);
+  return false;
+}
+
+PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
+  static const char* const kParameters[] = {"set1", "set2", "measure", "method"};
+  PyObject* slots[4] = {nullptr, nullptr, nullptr, nullptr};
+  if (nargs > 4) {
+    PyErr_Format(PyExc_TypeError, "set_similarity() takes at most 4 arguments (%zd given)", nargs);
+    return nullptr;
+  }
+  for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
+  const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+  for (Py_ssize_t k = 0; k < keywords; ++k) {
+    PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
+    int slot = -1;
+    for (int p = 0; p < 4; ++p)
+      if (PyUnicode_CompareWithASCIIString(keyword, kParameters[p]) == 0) slot = p;
+    if (slot < 0 || slots[slot] != nullptr) {
+      PyErr_Format(PyExc_TypeError,
+                   slot < 0 ? "set_similarity() got an unexpected keyword argument %R"
+                            : "set_similarity() got multiple values for argument %R",
+                   keyword);
+      return nullptr;
+    }
+    slots[slot] = args[nargs + k];
+  }
+  if (slots[0] == nullptr || slots[1] == nullptr) {
+    PyErr_SetString(PyExc_TypeError, "set_similarity() missing required argument 'set1' or 'set2'");
+    return nullptr;
+  }
+  auto measure = vantrel::index::Measure::kResnik;
+  auto method = vantrel::index::Method::kFunSimAvg;
+  if (slots[2] != nullptr && !choice(slots[2], "measure", vantrel::index::kMeasureNames, measure))
+    return nullptr;
+  if (slots[3] != nullptr && !choice(slots[3], "method", vantrel::index::kMethodNames, method))
+    return nullptr;
+  const AncestorIndex& index = index_of(self);
+  std::vector<TermId> first;
+  std::vector<TermId> second;
+  if (!collection_ids(index, slots[0], "set1", first) ||
+      !collection_ids(index, slots[1], "set2", second))
+    return nullptr;
+  return translate_errors([&] {
+    return PyFloat_FromDouble(
+        vantrel::index::set_similarity(index, first, second, measure, method));
+  });
+}
+
+PyObject* to_bytes(PyObject* self, PyObject*) {
+  return translate_errors([&]() -> PyObject* {
+    const std::string bytes = vantrel::index::encode_index(index_of(self));
+    return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+  });
+}
+
+PyObject* str_frozenset(const std::vector<std::string>& strings) {
+  Ref result(PyFrozenSet_New(nullptr));
+  if (!result) return nullptr;
+  for (const auto& text : strings) {
+    Ref item(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
+    if (!item || PySet_Add(result.get(), item.get()) < 0) return nullptr;
+  }
+  return result.release();
+}
+
+PyObject* get_predicates(PyObject* self, void*) {
+  const auto& predicates = index_of(self).data().predicates;
+  if (!predicates) Py_RETURN_NONE;
+  return str_frozenset(*predicates);
+}
+
+PyObject* get_load_report(PyObject* self, void*) {
+  const auto& report = index_of(self).data().annotation_report;
+  if (!report) Py_RETURN_NONE;
+  Ref skipped(PyTuple_New(static_cast<Py_ssize_t>(report->skipped_terms.size())));
+  if (!skipped) return nullptr;
+  for (std::size_t i = 0; i < report->skipped_terms.size(); ++i) {
+    const std::string& text = report->skipped_terms[i];
+    PyObject* item = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+    if (item == nullptr) return nullptr;
+    PyTuple_SET_ITEM(skipped.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return Py_BuildValue("{sKsKsKsO}", "items", static_cast<unsigned long long>(report->items),
+                       "mapped", static_cast<unsigned long long>(report->mapped), "skipped",
+                       static_cast<unsigned long long>(report->skipped), "skipped_terms",
+                       skipped.get());
+}
+
+#define VANTREL_FASTCALL(...) \
+  reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&__VA_ARGS__))
+
+PyMethodDef methods[] = {
+    {"ancestors", ancestors, METH_O,
+     "ancestors($self, term, /)\n--\n\nThe term's ancestors, as a frozenset."},
+    {"information_content", information_content, METH_O,
+     "information_content($self, term, /)\n--\n\nThe term's IC; NaN when it has none."},
+    {"semantic_jaccard",
+     VANTREL_FASTCALL(pair_measure<kSemanticJaccard, &AncestorIndex::semantic_jaccard>), METH_FASTCALL,
+     "semantic_jaccard($self, a, b, /)\n--\n\nJaccard index of the two terms' ancestors."},
+    {"resnik", VANTREL_FASTCALL(pair_measure<kResnik, &AncestorIndex::resnik>), METH_FASTCALL,
+     "resnik($self, a, b, /)\n--\n\nIC of the most informative common ancestor; 0.0 if none."},
+    {"lin", VANTREL_FASTCALL(pair_measure<kLin, &AncestorIndex::lin>), METH_FASTCALL,
+     "lin($self, a, b, /)\n--\n\n2 resnik(a, b) / (IC(a) + IC(b)); NaN where undefined."},
+    {"mica", VANTREL_FASTCALL(mica), METH_FASTCALL,
+     "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
+     "or (None, 0.0)."},
+    {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
+     "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
+     "Groupwise similarity of two term collections."},
+    {"with_annotation_ic", VANTREL_FASTCALL(with_annotation_ic), METH_FASTCALL | METH_KEYWORDS,
+     "with_annotation_ic($self, annotations, unknown='raise')\n--\n\n"
+     "A new index whose IC comes from an annotation corpus."},
+    {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
+    VANTREL_INDEX_BATCH_METHODS
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getset[] = {
+    {"predicates", get_predicates, nullptr,
+     "The predicate selection, as a frozenset; None for every predicate.", nullptr},
+    {"load_report", get_load_report, nullptr,
+     "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PySequenceMethods sequence_methods = {
+    length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, contains, nullptr, nullptr,
+};
+
+PyObject* refuse_construction(PyTypeObject*, PyObject*, PyObject*) {
+  PyErr_SetString(PyExc_TypeError,
+                  "an AncestorIndex is built by its classmethods, such as from_closure_table()");
+  return nullptr;
+}
+
+PyTypeObject type_object;
+
+}  // namespace
+
+PyTypeObject* index_type() { return &type_object; }
+
+bool add_index_type(PyObject* module) {
+  // A static type, immutable once ready; the Python class AncestorIndex
+  // derives from it.
+  static bool ready = false;
+  if (!ready) {
+    PyTypeObject& type = type_object;
+    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
+    type.tp_name = "vantrel_index._native.AncestorIndexBase";
+    type.tp_basicsize = sizeof(IndexObject);
+    type.tp_dealloc = dealloc;
+    type.tp_as_sequence = &sequence_methods;
+    type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+    type.tp_doc = "An ontology's ancestors, validated once.";
+    type.tp_methods = methods;
+    type.tp_getset = getset;
+    type.tp_new = refuse_construction;
+    if (PyType_Ready(&type) < 0) return false;
+    ready = true;
+  }
+  Py_INCREF(&type_object);
+  if (PyModule_AddObject(module, "AncestorIndexBase", reinterpret_cast<PyObject*>(&type_object)) <
+      0) {
+    Py_DECREF(&type_object);
+    return false;
+  }
+  return true;
+}
+
+PyObject* wrap_index(PyTypeObject* cls, AncestorIndex&& index) {
+  if (cls == nullptr) cls = &type_object;
+  if (!PyType_IsSubtype(cls, &type_object)) {
+    PyErr_Format(PyExc_TypeError, "%.200s is not a subclass of AncestorIndexBase", cls->tp_name);
+    return nullptr;
+  }
+  auto owned = std::make_unique<AncestorIndex>(std::move(index));
+  PyObject* self = cls->tp_alloc(cls, 0);
+  if (self == nullptr) return nullptr;
+  reinterpret_cast<IndexObject*>(self)->index = owned.release();
+  return self;
+}
+
+}  // namespace vantrel::py::index
+
+PyObject* make_index(PyTypeObject* cls, vantrel::index::ClosureInput&& input) {
+  using namespace vantrel::py::index;
+  return translate_errors([&]() -> PyObject* {
+    std::optional<vantrel::index::AncestorIndex> index;
+    {
+      GilReleased released;
+      index.emplace(vantrel::index::AncestorIndex::from_closure(std::move(input)));
+    }
+    return wrap_index(cls, std::move(*index));
+  });
+}
+
+const vantrel::index::AncestorIndex* core_index(PyObject* self) {
+  return reinterpret_cast<vantrel::py::index::IndexObject*>(self)->index;
+}

@@ -1,0 +1,29 @@
+// Terms given as Python strs, seen as the UTF-8 bytes the core compares.
+#pragma once
+
+#include "ref.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "index/ancestor_index.hpp"
+
+namespace vantrel::py::index {
+
+// The UTF-8 form of a str (kept by the interpreter, no copy). TypeError
+// naming `what` for any other object; the interpreter's UnicodeEncodeError
+// for a str without a UTF-8 form.
+bool term_text(PyObject* object, const char* what, std::string_view& out);
+
+// The id of a term, alt ids resolved. TypeError for a non-str, KeyError
+// holding the term itself when the index does not know it.
+std::optional<vantrel::index::TermId> term_id(const vantrel::index::AncestorIndex& index,
+                                              PyObject* term);
+
+// A Python collection of terms (any iterable but a str or bytes) as its
+// distinct ids in ascending order; errors as term_id, or TypeError naming
+// `what` for a non-iterable.
+bool collection_ids(const vantrel::index::AncestorIndex& index, PyObject* collection,
+                    const char* what, std::vector<vantrel::index::TermId>& out);
+
+}  // namespace vantrel::py::index

@@ -1,0 +1,286 @@
+#include "index/ancestor_index.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "similarity.hpp"
+
+namespace vantrel::index {
+
+void StringTable::push_back(std::string_view text) {
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  ends_.push_back(bytes_.size());
+}
+
+namespace {
+
+constexpr double kNoInformation = std::numeric_limits<double>::quiet_NaN();
+
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out.append(text);
+  out += "'";
+  return out;
+}
+
+// The terms of one numbering (a source's positions, or an index's ids) with
+// their IC, to be renumbered by IC.
+struct Unordered {
+  std::vector<std::string_view> names;
+  std::vector<double> information_content;
+  std::function<std::span<const TermId>(TermId)> ancestors;
+  std::vector<std::pair<std::string_view, TermId>> aliases;
+  std::vector<std::pair<std::string_view, std::span<const TermId>>> replacements;
+};
+
+bool can_be_mica(std::string_view name, double information_content) {
+  return !std::isnan(information_content) && name != kRootTerm;
+}
+
+// Renumbers by IC (see the header) and packs the result. Old ids in the
+// ancestor lists may repeat and come in any order.
+IndexData order_by_information_content(const Unordered& source) {
+  const std::size_t count = source.names.size();
+  if (count >= std::numeric_limits<TermId>::max())
+    throw InvalidIndexInput("too many terms for 32-bit ids");
+  std::vector<TermId> order(count);
+  std::iota(order.begin(), order.end(), TermId{0});
+  std::vector<char> candidate(count);
+  for (std::size_t i = 0; i < count; ++i)
+    candidate[i] = can_be_mica(source.names[i], source.information_content[i]);
+  std::sort(order.begin(), order.end(), [&](TermId a, TermId b) {
+    if (candidate[a] != candidate[b]) return candidate[a] > candidate[b];
+    const double x = source.information_content[a];
+    const double y = source.information_content[b];
+    const bool x_known = !std::isnan(x);
+    const bool y_known = !std::isnan(y);
+    if (x_known != y_known) return x_known;
+    if (x_known && x != y) return x > y;
+    return source.names[a] < source.names[b];
+  });
+  std::vector<TermId> new_id(count);
+  for (std::size_t i = 0; i < count; ++i) new_id[order[i]] = static_cast<TermId>(i);
+
+  IndexData data;
+  std::size_t name_bytes = 0;
+  for (const auto name : source.names) name_bytes += name.size();
+  data.names.reserve(count, name_bytes);
+  data.information_content.reserve(count);
+  data.ancestors.ends.reserve(count);
+  std::vector<TermId> list;
+  for (const TermId old : order) {
+    data.names.push_back(source.names[old]);
+    data.information_content.push_back(source.information_content[old]);
+    data.candidate_count += candidate[old] ? 1 : 0;
+    list.clear();
+    for (const TermId ancestor : source.ancestors(old)) list.push_back(new_id[ancestor]);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    data.ancestors.push_back(list);
+  }
+
+  // Aliases and replaced names in byte order, so equal indexes serialize to
+  // equal bytes.
+  auto aliases = source.aliases;
+  std::sort(aliases.begin(), aliases.end());
+  for (const auto& [alias, target] : aliases) {
+    data.alias_names.push_back(alias);
+    data.alias_targets.push_back(new_id[target]);
+  }
+  auto replacements = source.replacements;
+  std::sort(replacements.begin(), replacements.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [replaced, targets] : replacements) {
+    data.replaced_names.push_back(replaced);
+    list.clear();
+    for (const TermId target : targets) list.push_back(new_id[target]);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    data.replacements.push_back(list);
+  }
+  return data;
+}
+
+void check_position(std::uint32_t position, std::size_t count, std::string_view owner) {
+  if (position >= count)
+    throw InvalidIndexInput("position " + std::to_string(position) + " given for " +
+                            quoted(owner) + " is out of range (" + std::to_string(count) +
+                            " terms)");
+}
+
+void check_ends(const std::vector<std::uint64_t>& ends, std::size_t total, const char* what) {
+  std::uint64_t previous = 0;
+  for (const std::uint64_t end : ends) {
+    if (end < previous || end > total)
+      throw InvalidIndexInput(std::string("malformed ") + what + " table");
+    previous = end;
+  }
+  if (previous != total) throw InvalidIndexInput(std::string("malformed ") + what + " table");
+}
+
+}  // namespace
+
+AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
+  const std::size_t count = input.terms.size();
+  if (input.ancestors.size() != count)
+    throw InvalidIndexInput("ancestor lists do not match the terms");
+  std::vector<std::uint64_t> occurrences(count, 0);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const std::uint32_t position : input.ancestors[i]) {
+      check_position(position, count, input.terms[i]);
+      ++occurrences[position];
+    }
+    total += input.ancestors[i].size();
+  }
+
+  Unordered source;
+  source.names.assign(input.terms.begin(), input.terms.end());
+  source.information_content.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    source.information_content[i] =
+        occurrences[i] > 0 ? vantrel::information_content(occurrences[i], total) : kNoInformation;
+  source.ancestors = [&input](TermId i) { return std::span<const TermId>(input.ancestors[i]); };
+  for (const auto& [alias, target] : input.aliases) {
+    check_position(target, count, alias);
+    source.aliases.emplace_back(alias, target);
+  }
+  for (const auto& [replaced, targets] : input.replacements) {
+    for (const std::uint32_t target : targets) check_position(target, count, replaced);
+    source.replacements.emplace_back(replaced, targets);
+  }
+
+  IndexData data = order_by_information_content(source);
+  if (input.predicates) {
+    auto& predicates = *input.predicates;
+    std::sort(predicates.begin(), predicates.end());
+    predicates.erase(std::unique(predicates.begin(), predicates.end()), predicates.end());
+    data.predicates = std::move(predicates);
+  }
+  return AncestorIndex(std::move(data));
+}
+
+AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
+  const std::size_t count = data_.names.size();
+  check_ends(data_.names.ends_, data_.names.bytes_.size(), "name");
+  check_ends(data_.alias_names.ends_, data_.alias_names.bytes_.size(), "alias");
+  check_ends(data_.replaced_names.ends_, data_.replaced_names.bytes_.size(), "replacement");
+  check_ends(data_.ancestors.ends, data_.ancestors.ids.size(), "ancestor");
+  check_ends(data_.replacements.ends, data_.replacements.ids.size(), "replacement");
+  if (count >= std::numeric_limits<TermId>::max() || data_.information_content.size() != count ||
+      data_.ancestors.size() != count || data_.candidate_count > count ||
+      data_.alias_targets.size() != data_.alias_names.size() ||
+      data_.replacements.size() != data_.replaced_names.size())
+    throw InvalidIndexInput("index tables of different sizes");
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto list = data_.ancestors[i];
+    for (std::size_t k = 0; k < list.size(); ++k)
+      if (list[k] >= count || (k > 0 && list[k] <= list[k - 1]))
+        throw InvalidIndexInput("malformed ancestors of " + quoted(data_.names[i]));
+  }
+  for (const TermId target : data_.alias_targets)
+    if (target >= count) throw InvalidIndexInput("alias target out of range");
+  for (const TermId target : data_.replacements.ids)
+    if (target >= count) throw InvalidIndexInput("replacement out of range");
+  build_lookups();
+}
+
+void AncestorIndex::build_lookups() {
+  terms_.reserve(data_.names.size());
+  for (TermId id = 0; id < data_.names.size(); ++id)
+    if (!terms_.emplace(data_.names[id], id).second)
+      throw InvalidIndexInput("term " + quoted(data_.names[id]) + " is given twice");
+  aliases_.reserve(data_.alias_names.size());
+  for (std::size_t i = 0; i < data_.alias_names.size(); ++i) {
+    const std::string_view alias = data_.alias_names[i];
+    if (terms_.contains(alias) || !aliases_.emplace(alias, data_.alias_targets[i]).second)
+      throw InvalidIndexInput("secondary id " + quoted(alias) +
+                              " is also a term or another secondary id");
+  }
+  replaced_.reserve(data_.replaced_names.size());
+  for (std::uint32_t i = 0; i < data_.replaced_names.size(); ++i) {
+    const std::string_view replaced = data_.replaced_names[i];
+    if (terms_.contains(replaced) || aliases_.contains(replaced) ||
+        !replaced_.emplace(replaced, i).second)
+      throw InvalidIndexInput("obsolete id " + quoted(replaced) +
+                              " is also a term, a secondary id or given twice");
+  }
+}
+
+std::optional<TermId> AncestorIndex::find(std::string_view term) const {
+  if (const auto it = terms_.find(term); it != terms_.end()) return it->second;
+  if (aliases_.empty()) return std::nullopt;
+  if (const auto it = aliases_.find(term); it != aliases_.end()) return it->second;
+  return std::nullopt;
+}
+
+Resolution AncestorIndex::resolve(std::string_view term) const {
+  if (const auto it = terms_.find(term); it != terms_.end())
+    return {Resolution::Kind::kTerm, {&it->second, 1}};
+  if (const auto it = aliases_.find(term); it != aliases_.end())
+    return {Resolution::Kind::kMapped, {&it->second, 1}};
+  if (const auto it = replaced_.find(term); it != replaced_.end())
+    return {Resolution::Kind::kMapped, data_.replacements[it->second]};
+  return {};
+}
+
+void AncestorIndex::expand(std::span<const TermId> terms, std::vector<TermId>& out) const {
+  out.clear();
+  for (const TermId term : terms) {
+    const auto list = ancestors(term);
+    out.insert(out.end(), list.begin(), list.end());
+  }
+  if (terms.size() > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+}
+
+AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus) const {
+  const std::size_t count = size();
+  const std::size_t items = corpus.items.size();
+  // A term's frequency: the items whose terms or their ancestors include it.
+  // `seen_in` stops a term from counting twice for one item.
+  std::vector<std::uint64_t> frequency(count, 0);
+  std::vector<std::uint64_t> seen_in(count, std::numeric_limits<std::uint64_t>::max());
+  auto note = [&](TermId term, std::uint64_t item) {
+    if (seen_in[term] == item) return;
+    seen_in[term] = item;
+    ++frequency[term];
+  };
+  for (std::uint64_t item = 0; item < items; ++item) {
+    for (const TermId term : corpus.items[item]) {
+      if (term >= count) throw InvalidIndexInput("annotation id out of range");
+      note(term, item);
+      for (const TermId ancestor : ancestors(term)) note(ancestor, item);
+    }
+  }
+
+  Unordered source;
+  source.names.reserve(count);
+  source.information_content.resize(count);
+  for (TermId id = 0; id < count; ++id) {
+    source.names.push_back(name(id));
+    source.information_content[id] =
+        frequency[id] > 0 ? vantrel::information_content(frequency[id], items) : kNoInformation;
+  }
+  source.ancestors = [this](TermId id) { return ancestors(id); };
+  for (std::size_t i = 0; i < data_.alias_names.size(); ++i)
+    source.aliases.emplace_back(data_.alias_names[i], data_.alias_targets[i]);
+  for (std::size_t i = 0; i < data_.replaced_names.size(); ++i)
+    source.replacements.emplace_back(data_.replaced_names[i], data_.replacements[i]);
+
+  IndexData data = order_by_information_content(source);
+  data.predicates = data_.predicates;
+  corpus.report.items = items;
+  auto& skipped = corpus.report.skipped_terms;
+  std::sort(skipped.begin(), skipped.end());
+  skipped.erase(std::unique(skipped.begin(), skipped.end()), skipped.end());
+  data.annotation_report = std::move(corpus.report);
+  return AncestorIndex(std::move(data));
+}
+
+}  // namespace vantrel::index

@@ -1,0 +1,213 @@
+// An ontology's ancestor structure validated once and then queried: every
+// term has a dense id, its ancestors are a sorted id array and its
+// information content (IC) is stored with it.
+//
+// Ids are ordered by IC, most informative first (ties by the term's bytes),
+// with the terms that can never be a most informative common ancestor (no
+// IC, or the root "owl:Thing") after all others. The most informative common
+// ancestor of two terms is therefore the first id their ancestor arrays
+// share, provided it is a candidate id.
+//
+// Immutable once built; every const member is safe to call from many
+// threads at once.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "index/closure_input.hpp"
+#include "types.hpp"
+
+namespace vantrel::index {
+
+using TermId = std::uint32_t;
+
+// Input that cannot become an index (a duplicate term, an id out of range,
+// malformed serialized data). The message names the offending term or field.
+class InvalidIndexInput : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Strings packed back to back; string i is bytes [ends[i-1], ends[i]).
+class StringTable {
+ public:
+  void push_back(std::string_view text);
+  std::string_view operator[](std::size_t i) const noexcept {
+    const std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {bytes_.data() + begin, static_cast<std::size_t>(ends_[i] - begin)};
+  }
+  std::size_t size() const noexcept { return ends_.size(); }
+  std::size_t byte_size() const noexcept { return bytes_.size(); }
+  void reserve(std::size_t strings, std::size_t bytes) {
+    ends_.reserve(strings);
+    bytes_.reserve(bytes);
+  }
+
+  // Raw parts, for serialization. A vector keeps its buffer when moved, so
+  // views into a table stay valid when the table is moved.
+  std::vector<char> bytes_;
+  std::vector<std::uint64_t> ends_;
+};
+
+// Id lists packed back to back; list i is ids [ends[i-1], ends[i]).
+struct IdLists {
+  std::vector<std::uint64_t> ends;
+  std::vector<TermId> ids;
+
+  std::span<const TermId> operator[](std::size_t i) const noexcept {
+    const std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
+    return {ids.data() + begin, static_cast<std::size_t>(ends[i] - begin)};
+  }
+  std::size_t size() const noexcept { return ends.size(); }
+  void push_back(std::span<const TermId> list) {
+    ids.insert(ids.end(), list.begin(), list.end());
+    ends.push_back(ids.size());
+  }
+};
+
+// What with_annotation_ic met in the corpus.
+struct AnnotationReport {
+  std::uint64_t items = 0;    // items in the corpus (the IC's denominator)
+  std::uint64_t mapped = 0;   // annotations given as a secondary or obsolete id
+  std::uint64_t skipped = 0;  // annotations to unknown terms, left out
+  std::vector<std::string> skipped_terms;  // those terms, distinct, byte order
+};
+
+// Everything an index holds; the lookup tables are derived from it.
+struct IndexData {
+  StringTable names;                      // by id
+  std::vector<double> information_content;  // by id; NaN where there is none
+  std::uint32_t candidate_count = 0;      // ids below it can be a MICA
+  IdLists ancestors;                      // by id, ascending, distinct
+  StringTable alias_names;
+  std::vector<TermId> alias_targets;      // by alias
+  StringTable replaced_names;
+  IdLists replacements;                   // by replaced name
+  std::optional<std::vector<std::string>> predicates;  // sorted, distinct
+  std::optional<AnnotationReport> annotation_report;
+};
+
+// How a corpus term was resolved to index terms.
+struct Resolution {
+  enum class Kind { kTerm, kMapped, kUnknown };
+  Kind kind = Kind::kUnknown;
+  std::span<const TermId> ids;  // one id, or every replacement
+};
+
+// Items of an annotation corpus, each as the ids its terms resolved to.
+struct AnnotationCorpus {
+  IdLists items;
+  AnnotationReport report;  // `items` is filled in from the lists
+};
+
+class AncestorIndex {
+ public:
+  // Builds from a source, with the IC counted from the closure: each entry
+  // of an ancestor list is one occurrence of that ancestor, and
+  // IC = -log2(occurrences / all entries). Throws InvalidIndexInput on a
+  // duplicate term or alias or a position out of range.
+  static AncestorIndex from_closure(ClosureInput input);
+
+  // Takes data as built or deserialized; checks only what keeps look-ups in
+  // bounds (sizes, ranges, order of the ancestor lists, distinct names).
+  explicit AncestorIndex(IndexData data);
+
+  AncestorIndex(AncestorIndex&&) noexcept = default;
+  AncestorIndex& operator=(AncestorIndex&&) noexcept = default;
+  // The lookup tables view the string tables in place.
+  AncestorIndex(const AncestorIndex&) = delete;
+  AncestorIndex& operator=(const AncestorIndex&) = delete;
+
+  std::size_t size() const noexcept { return data_.names.size(); }
+  // A term's id; a secondary id resolves to its primary term.
+  std::optional<TermId> find(std::string_view term) const;
+  Resolution resolve(std::string_view term) const;
+  std::string_view name(TermId id) const noexcept { return data_.names[id]; }
+  double information_content(TermId id) const noexcept { return data_.information_content[id]; }
+  std::span<const TermId> ancestors(TermId id) const noexcept { return data_.ancestors[id]; }
+  bool is_candidate(TermId id) const noexcept { return id < data_.candidate_count; }
+
+  // The most informative common ancestor, ties broken by byte order.
+  std::optional<TermId> mica(TermId a, TermId b) const noexcept;
+  // IC of the MICA, 0.0 when there is none (never -0.0).
+  double resnik(TermId a, TermId b) const noexcept;
+  // 2 resnik / (IC(a) + IC(b)); NaN where either IC is missing or both are 0.
+  double lin(TermId a, TermId b) const noexcept;
+  // |A & B| / |A | B| of the two ancestor arrays; NaN when both are empty.
+  double semantic_jaccard(TermId a, TermId b) const noexcept;
+
+  // The distinct ancestors of every id of `terms`, ascending.
+  void expand(std::span<const TermId> terms, std::vector<TermId>& out) const;
+
+  // A new index on the same structure whose IC is the share of items whose
+  // terms or their ancestors include a term.
+  AncestorIndex with_annotation_ic(AnnotationCorpus corpus) const;
+
+  const IndexData& data() const noexcept { return data_; }
+
+ private:
+  void build_lookups();
+
+  IndexData data_;
+  absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> terms_;
+  absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> aliases_;
+  absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> replaced_;
+};
+
+inline std::optional<TermId> AncestorIndex::mica(TermId a, TermId b) const noexcept {
+  const auto first = ancestors(a);
+  const auto second = ancestors(b);
+  auto i = first.begin();
+  auto j = second.begin();
+  const TermId limit = data_.candidate_count;
+  while (i != first.end() && j != second.end()) {
+    const TermId x = *i;
+    const TermId y = *j;
+    if (x >= limit || y >= limit) return std::nullopt;
+    if (x == y) return x;
+    if (x < y) ++i; else ++j;
+  }
+  return std::nullopt;
+}
+
+inline double AncestorIndex::resnik(TermId a, TermId b) const noexcept {
+  const std::optional<TermId> common = mica(a, b);
+  // Adding +0.0 turns an IC of -0.0 (a term every occurrence reaches) into
+  // 0.0, the value a search for the largest IC starting at 0.0 gives.
+  return common ? information_content(*common) + 0.0 : 0.0;
+}
+
+inline double AncestorIndex::lin(TermId a, TermId b) const noexcept {
+  return 2.0 * resnik(a, b) / (information_content(a) + information_content(b));
+}
+
+inline double AncestorIndex::semantic_jaccard(TermId a, TermId b) const noexcept {
+  const auto first = ancestors(a);
+  const auto second = ancestors(b);
+  std::uint64_t common = 0;
+  auto i = first.begin();
+  auto j = second.begin();
+  while (i != first.end() && j != second.end()) {
+    if (*i == *j) {
+      ++common;
+      ++i;
+      ++j;
+    } else if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  const std::uint64_t either = first.size() + second.size() - common;
+  return static_cast<double>(common) / static_cast<double>(either);
+}
+
+}  // namespace vantrel::index

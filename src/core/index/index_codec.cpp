@@ -1,0 +1,188 @@
+#include "index/index_codec.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vantrel::index {
+namespace {
+
+constexpr std::string_view kMagic = "VTIX";
+constexpr std::uint32_t kVersion = 1;
+
+template <class T>
+T byte_swapped(T value) {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+class Writer {
+ public:
+  template <class T>
+  void put(T value) {
+    static_assert(std::is_arithmetic_v<T>);
+    if constexpr (std::endian::native == std::endian::big) value = byte_swapped(value);
+    out_.append(reinterpret_cast<const char*>(&value), sizeof(T));
+  }
+  template <class T>
+  void put_array(const std::vector<T>& values) {
+    put<std::uint64_t>(values.size());
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!values.empty())
+        out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    } else {
+      for (const T value : values) put(value);
+    }
+  }
+  void put_strings(const StringTable& table) {
+    put_array(table.bytes_);
+    put_array(table.ends_);
+  }
+  void put_lists(const IdLists& lists) {
+    put_array(lists.ends);
+    put_array(lists.ids);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+
+  template <class T>
+  T get() {
+    T value;
+    std::memcpy(&value, take(sizeof(T)), sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) value = byte_swapped(value);
+    return value;
+  }
+  template <class T>
+  std::vector<T> get_array() {
+    const std::uint64_t count = get<std::uint64_t>();
+    if (count > rest_.size() / sizeof(T)) malformed();
+    std::vector<T> values(count);
+    const char* source = take(count * sizeof(T));
+    if (count > 0) std::memcpy(values.data(), source, count * sizeof(T));
+    if constexpr (std::endian::native == std::endian::big)
+      for (T& value : values) value = byte_swapped(value);
+    return values;
+  }
+  StringTable get_strings() {
+    StringTable table;
+    table.bytes_ = get_array<char>();
+    table.ends_ = get_array<std::uint64_t>();
+    return table;
+  }
+  IdLists get_lists() {
+    IdLists lists;
+    lists.ends = get_array<std::uint64_t>();
+    lists.ids = get_array<TermId>();
+    return lists;
+  }
+  bool at_end() const noexcept { return rest_.empty(); }
+  [[noreturn]] static void malformed() {
+    throw InvalidIndexInput("the data is not an index of this version, or it is damaged");
+  }
+
+ private:
+  const char* take(std::size_t size) {
+    if (size > rest_.size()) malformed();
+    const char* data = rest_.data();
+    rest_.remove_prefix(size);
+    return data;
+  }
+  std::string_view rest_;
+};
+
+StringTable to_table(const std::vector<std::string>& strings) {
+  StringTable table;
+  for (const auto& text : strings) table.push_back(text);
+  return table;
+}
+
+std::vector<std::string> from_table(const StringTable& table) {
+  std::vector<std::string> strings;
+  strings.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) strings.emplace_back(table[i]);
+  return strings;
+}
+
+// A string table's ends must be in order before it can be read.
+void check_table(const StringTable& table) {
+  std::uint64_t previous = 0;
+  for (const std::uint64_t end : table.ends_) {
+    if (end < previous || end > table.bytes_.size()) Reader::malformed();
+    previous = end;
+  }
+}
+
+}  // namespace
+
+std::string encode_index(const AncestorIndex& index) {
+  const IndexData& data = index.data();
+  Writer out;
+  for (const char c : kMagic) out.put(c);
+  out.put(kVersion);
+  out.put_strings(data.names);
+  out.put_array(data.information_content);
+  out.put(data.candidate_count);
+  out.put_lists(data.ancestors);
+  out.put_strings(data.alias_names);
+  out.put_array(data.alias_targets);
+  out.put_strings(data.replaced_names);
+  out.put_lists(data.replacements);
+  out.put<std::uint8_t>(data.predicates.has_value());
+  if (data.predicates) out.put_strings(to_table(*data.predicates));
+  out.put<std::uint8_t>(data.annotation_report.has_value());
+  if (const auto& report = data.annotation_report) {
+    out.put(report->items);
+    out.put(report->mapped);
+    out.put(report->skipped);
+    out.put_strings(to_table(report->skipped_terms));
+  }
+  return out.take();
+}
+
+AncestorIndex decode_index(std::string_view bytes) {
+  Reader in(bytes);
+  for (const char c : kMagic)
+    if (in.get<char>() != c) Reader::malformed();
+  if (in.get<std::uint32_t>() != kVersion) Reader::malformed();
+  IndexData data;
+  data.names = in.get_strings();
+  data.information_content = in.get_array<double>();
+  data.candidate_count = in.get<std::uint32_t>();
+  data.ancestors = in.get_lists();
+  data.alias_names = in.get_strings();
+  data.alias_targets = in.get_array<TermId>();
+  data.replaced_names = in.get_strings();
+  data.replacements = in.get_lists();
+  if (in.get<std::uint8_t>() != 0) {
+    const StringTable predicates = in.get_strings();
+    check_table(predicates);
+    data.predicates = from_table(predicates);
+  }
+  if (in.get<std::uint8_t>() != 0) {
+    AnnotationReport report;
+    report.items = in.get<std::uint64_t>();
+    report.mapped = in.get<std::uint64_t>();
+    report.skipped = in.get<std::uint64_t>();
+    const StringTable skipped = in.get_strings();
+    check_table(skipped);
+    report.skipped_terms = from_table(skipped);
+    data.annotation_report = std::move(report);
+  }
+  if (!in.at_end()) Reader::malformed();
+  return AncestorIndex(std::move(data));
+}
+
+}  // namespace vantrel::index
