@@ -4,4 +4,36 @@
 
 #include "ref.hpp"
 
-#define VANTREL_INDEX_BATCH_METHODS
+namespace vantrel::py::index {
+
+PyObject* batch_pairwise(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs);
+
+}  // namespace vantrel::py::index
+
+#define VANTREL_INDEX_BATCH_METHOD(name, doc)                                               \
+  {#name,                                                                                   \
+   reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vantrel::py::index::batch_##name)), \
+   METH_VARARGS | METH_KEYWORDS, doc},
+
+#define VANTREL_INDEX_BATCH_METHODS                                                         \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
+      pairwise,                                                                             \
+      "pairwise($self, terms_a, terms_b=None, measure='resnik', *, threads=None)\n--\n\n"          \
+      "Scores of every term of terms_a against every term of terms_b (terms_a\n"           \
+      "itself when None) as a float64 numpy array of shape (len(terms_a), len(terms_b)).") \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
+      set_similarity_matrix,                                                                \
+      "set_similarity_matrix($self, sets_a, sets_b=None, measure='resnik', method='funsimavg', *, " \
+      "threads=None)\n--\n\n"                                                               \
+      "set_similarity of every collection of sets_a against every collection of\n"         \
+      "sets_b (sets_a itself when None) as a float64 numpy array. Either may be a\n"       \
+      "sequence of collections or a mapping whose values, in order, are the rows.")        \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
+      rank,                                                                                 \
+      "rank($self, query, targets, measure='resnik', method='funsimavg', top=None, "              \
+      "min_score=None, *, threads=None)\n--\n\n"                                            \
+      "The targets (a mapping of names to collections) by set_similarity to\n"             \
+      "query: a list of (name, score), best first, ties by name. NaN scores\n"             \
+      "come last; min_score keeps scores at or above it, top the first top.")

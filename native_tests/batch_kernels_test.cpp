@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "index/ancestor_index.hpp"
+#include "index/batch_sets.hpp"
+#include "index/batch_terms.hpp"
+#include "index/set_methods.hpp"
+#include "parallel/chunked_run.hpp"
+
+namespace vantrel::index {
+namespace {
+
+// A random DAG's closure: term i's parents are earlier terms; the root
+// "owl:Thing" is an ancestor of every term, and some terms are their own
+// ancestor while others are not.
+AncestorIndex random_index(std::uint32_t seed, std::size_t terms) {
+  std::mt19937 random(seed);
+  ClosureInput input;
+  input.terms.push_back("owl:Thing");
+  input.ancestors.push_back({});
+  for (std::size_t i = 1; i < terms; ++i) {
+    input.terms.push_back("T:" + std::to_string(i));
+    std::vector<std::uint32_t> ancestors{0};
+    if (random() % 4 != 0) ancestors.push_back(static_cast<std::uint32_t>(i));
+    const std::size_t parents = i < 3 ? 0 : random() % 3;
+    for (std::size_t p = 0; p < parents; ++p) {
+      const std::uint32_t parent = 1 + random() % (i - 1);
+      ancestors.push_back(parent);
+      for (const std::uint32_t up : input.ancestors[parent]) ancestors.push_back(up);
+    }
+    input.ancestors.push_back(std::move(ancestors));
+  }
+  return AncestorIndex::from_closure(std::move(input));
+}
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The ways a batch may be run: in order, and on a few threads.
+std::vector<ChunkRunner> runners() {
+  std::vector<ChunkRunner> result{run_in_order};
+  for (unsigned threads : {1u, 2u, 5u})
+    result.push_back([threads](std::size_t count, const std::function<void(std::size_t)>& body) {
+      return parallel::run_chunks(count, threads, body);
+    });
+  return result;
+}
+
+std::vector<TermId> random_terms(std::mt19937& random, const AncestorIndex& index,
+                                 std::size_t count) {
+  std::vector<TermId> terms;
+  for (std::size_t i = 0; i < count; ++i)
+    terms.push_back(static_cast<TermId>(random() % index.size()));
+  return terms;
+}
+
+constexpr Measure kTermMeasures[] = {Measure::kResnik, Measure::kLin, Measure::kSemanticJaccard};
+
+TEST(TermScoreMatrix, SameBitsAsSinglePairs) {
+  const AncestorIndex index = random_index(7, 300);
+  std::mt19937 random(11);
+  // Repeats in the lists take the copying path.
+  const std::vector<TermId> rows = random_terms(random, index, 120);
+  const std::vector<TermId> columns = random_terms(random, index, 70);
+  std::vector<TermId> distinct_rows(rows);
+  canonicalize(distinct_rows);
+  for (const Measure measure : kTermMeasures) {
+    for (const auto& run : runners()) {
+      for (const auto& row_list : {rows, distinct_rows}) {
+        std::vector<double> out(row_list.size() * columns.size(), -1.0);
+        ASSERT_TRUE(term_score_matrix(index, measure, row_list, columns, out.data(), run));
+        for (std::size_t r = 0; r < row_list.size(); ++r)
+          for (std::size_t c = 0; c < columns.size(); ++c)
+            ASSERT_EQ(bits(out[r * columns.size() + c]),
+                      bits(term_score(index, measure, row_list[r], columns[c])))
+                << r << "," << c;
+
+        std::vector<double> square(row_list.size() * row_list.size(), -1.0);
+        ASSERT_TRUE(term_score_matrix(index, measure, row_list, std::nullopt, square.data(), run));
+        for (std::size_t r = 0; r < row_list.size(); ++r)
+          for (std::size_t c = 0; c < row_list.size(); ++c)
+            ASSERT_EQ(bits(square[r * row_list.size() + c]),
+                      bits(term_score(index, measure, row_list[r], row_list[c])));
+      }
+    }
+  }
+}
+
+IdLists random_collections(std::mt19937& random, const AncestorIndex& index, std::size_t count,
+                           std::size_t max_size) {
+  IdLists lists;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<TermId> terms = random_terms(random, index, random() % (max_size + 1));
+    canonicalize(terms);
+    lists.push_back(terms);
+  }
+  return lists;
+}
+
+TEST(SetScoreMatrix, SameBitsAsSetSimilarityInEveryBlocking) {
+  const AncestorIndex index = random_index(3, 200);
+  std::mt19937 random(5);
+  const IdLists rows = random_collections(random, index, 23, 9);
+  const IdLists columns = random_collections(random, index, 17, 12);
+  const auto check = [&](Measure measure, Method method, const IdLists& a, const IdLists* b,
+                         const ChunkRunner& run, std::size_t budget) {
+    const IdLists& cols = b != nullptr ? *b : a;
+    std::vector<double> out(a.size() * cols.size(), -1.0);
+    ASSERT_TRUE(set_score_matrix(index, measure, method, a, b, out.data(), run, budget));
+    for (std::size_t i = 0; i < a.size(); ++i)
+      for (std::size_t j = 0; j < cols.size(); ++j)
+        ASSERT_EQ(bits(out[i * cols.size() + j]),
+                  bits(set_similarity(index, a[i], cols[j], measure, method)))
+            << i << "," << j;
+  };
+  for (const auto& [measure_name, measure] : kMeasureNames) {
+    for (const auto& [method_name, method] : kMethodNames) {
+      SCOPED_TRACE(std::string(measure_name) + " " + std::string(method_name));
+      // A budget of 1 puts every row in a block of its own.
+      for (const std::size_t budget : {kTermScoreBudget, std::size_t{400}, std::size_t{1}}) {
+        for (const auto& run : runners()) {
+          check(measure, method, rows, &columns, run, budget);
+          check(measure, method, rows, nullptr, run, budget);
+        }
+      }
+    }
+  }
+}
+
+TEST(SetScoreMatrix, EmptyInputs) {
+  const AncestorIndex index = random_index(1, 20);
+  IdLists none;
+  IdLists one_empty;
+  one_empty.push_back(std::vector<TermId>{});
+  std::vector<double> out(1, 0.0);
+  EXPECT_TRUE(set_score_matrix(index, Measure::kResnik, Method::kFunSimAvg, none, &one_empty,
+                               out.data(), run_in_order));
+  EXPECT_TRUE(set_score_matrix(index, Measure::kResnik, Method::kFunSimAvg, one_empty, nullptr,
+                               out.data(), run_in_order));
+  EXPECT_TRUE(std::isnan(out[0]));
+}
+
+TEST(SetScoreMatrix, StoppedRunnerStopsTheKernel) {
+  const AncestorIndex index = random_index(2, 100);
+  std::mt19937 random(2);
+  const IdLists rows = random_collections(random, index, 50, 8);
+  std::vector<double> out(rows.size() * rows.size());
+  const ChunkRunner refuse = [](std::size_t, const std::function<void(std::size_t)>&) {
+    return false;
+  };
+  EXPECT_FALSE(set_score_matrix(index, Measure::kLin, Method::kBma, rows, nullptr, out.data(),
+                                refuse));
+  EXPECT_FALSE(set_score_matrix(index, Measure::kSimGic, Method::kBma, rows, nullptr, out.data(),
+                                refuse));
+}
+
+}  // namespace
+}  // namespace vantrel::index

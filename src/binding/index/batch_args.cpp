@@ -1,0 +1,225 @@
+#include "index/batch_args.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "index/terms.hpp"
+
+namespace vantrel::py::index {
+namespace {
+
+using vantrel::index::Measure;
+using vantrel::index::Method;
+using vantrel::index::TermId;
+
+template <class Enum, std::size_t N, class Allowed>
+bool parse_choice(PyObject* value, const char* parameter,
+                  const std::array<std::pair<std::string_view, Enum>, N>& names,
+                  Allowed&& allowed, Enum& out) {
+  std::string known;
+  for (const auto& [name, choice] : names) {
+    if (!allowed(choice)) continue;
+    if (!known.empty()) known += ", ";
+    known.append(name);
+  }
+  if (!PyUnicode_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a str, one of %s, not %.200s", parameter,
+                 known.c_str(), Py_TYPE(value)->tp_name);
+    return false;
+  }
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(value, &size);
+  if (text == nullptr) PyErr_Clear();  // no UTF-8 form: not a choice either
+  if (text != nullptr) {
+    const auto choice =
+        vantrel::index::enum_from_name(names, std::string_view(text, static_cast<std::size_t>(size)));
+    if (choice && allowed(*choice)) {
+      out = *choice;
+      return true;
+    }
+  }
+  PyErr_Format(PyExc_ValueError, "%s must be one of %s, not %R", parameter, known.c_str(), value);
+  return false;
+}
+
+// `what`[key]: a row's name in error messages.
+std::string row_label(const char* what, PyObject* key, Py_ssize_t position) {
+  std::string label = what;
+  label += '[';
+  if (key == nullptr) {
+    label += std::to_string(position);
+  } else {
+    Ref text(PyObject_Repr(key));
+    const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+    if (utf8 == nullptr) {
+      PyErr_Clear();
+      label += "...";
+    } else {
+      label += utf8;
+    }
+  }
+  label += ']';
+  return label;
+}
+
+// A TypeError about a term (not str) gets the row's label in front, unless
+// it names the row already.
+void name_row_in_type_error(const std::string& label) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  Ref held_type(type);
+  Ref held_value(value);
+  Ref held_traceback(traceback);
+  Ref message(value != nullptr ? PyObject_Str(value) : PyUnicode_FromString(""));
+  if (!message) return;
+  const char* text = PyUnicode_AsUTF8(message.get());
+  if (text == nullptr) return;
+  if (std::string_view(text).starts_with(label)) {
+    PyErr_Restore(held_type.release(), held_value.release(), held_traceback.release());
+    return;
+  }
+  PyErr_Format(PyExc_TypeError, "%s: %s", label.c_str(), text);
+}
+
+
+}  // namespace
+
+bool is_mapping(PyObject* object) {
+  if (PyDict_Check(object)) return true;
+  if (PyUnicode_Check(object) || PyList_Check(object) || PyTuple_Check(object)) return false;
+  return PyObject_HasAttrString(object, "keys") && PyObject_HasAttrString(object, "values");
+}
+
+bool parse_measure(PyObject* value, bool term_level_only, Measure& out) {
+  if (value == nullptr) {
+    out = Measure::kResnik;
+    return true;
+  }
+  return parse_choice(
+      value, "measure", vantrel::index::kMeasureNames,
+      [&](Measure measure) { return !term_level_only || !vantrel::index::is_set_level(measure); },
+      out);
+}
+
+bool parse_method(PyObject* value, Method& out) {
+  if (value == nullptr) {
+    out = Method::kFunSimAvg;
+    return true;
+  }
+  return parse_choice(value, "method", vantrel::index::kMethodNames, [](Method) { return true; },
+                      out);
+}
+
+bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms, const char* what,
+                   std::vector<TermId>& out) {
+  out.clear();
+  if (PyUnicode_Check(terms) || PyBytes_Check(terms)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a sequence of str, not a single %.200s", what,
+                 Py_TYPE(terms)->tp_name);
+    return false;
+  }
+  Ref iterator(PyObject_GetIter(terms));
+  if (!iterator) {
+    PyErr_Format(PyExc_TypeError, "%s must be a sequence of str, not %.200s", what,
+                 Py_TYPE(terms)->tp_name);
+    return false;
+  }
+  Py_ssize_t position = 0;
+  while (Ref item{PyIter_Next(iterator.get())}) {
+    if (!PyUnicode_Check(item.get())) {
+      PyErr_Format(PyExc_TypeError, "%s[%zd] must be str, not %.200s", what, position,
+                   Py_TYPE(item.get())->tp_name);
+      return false;
+    }
+    const auto id = term_id(index, item.get());
+    if (!id) return false;
+    out.push_back(*id);
+    ++position;
+  }
+  return !PyErr_Occurred();
+}
+
+bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
+                     const char* what, vantrel::index::IdLists& out, Ref* names) {
+  out = {};
+  const bool mapping = is_mapping(rows);
+  Ref keys;
+  Ref values;
+  if (mapping) {
+    // keys() and values() of one mapping come in the same order.
+    keys = Ref(PyMapping_Keys(rows));
+    if (!keys) return false;
+    values = Ref(PyMapping_Values(rows));
+    if (!values) return false;
+    if (PyList_GET_SIZE(keys.get()) != PyList_GET_SIZE(values.get())) {
+      PyErr_Format(PyExc_RuntimeError, "%s changed size while it was read", what);
+      return false;
+    }
+  } else if (PyUnicode_Check(rows) || PyBytes_Check(rows)) {
+    PyErr_Format(PyExc_TypeError,
+                 "%s must be a sequence of term collections or a mapping to them, not %.200s",
+                 what, Py_TYPE(rows)->tp_name);
+    return false;
+  } else {
+    values = Ref(PySequence_List(rows));
+    if (!values) {
+      if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError,
+                     "%s must be a sequence of term collections or a mapping to them, not %.200s",
+                     what, Py_TYPE(rows)->tp_name);
+      }
+      return false;
+    }
+  }
+  std::vector<TermId> ids;
+  const Py_ssize_t count = PyList_GET_SIZE(values.get());
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    PyObject* key = mapping ? PyList_GET_ITEM(keys.get(), i) : nullptr;
+    Ref row = Ref::borrow(PyList_GET_ITEM(values.get(), i));
+    const std::string label = row_label(what, key, i);
+    if (!collection_ids(index, row.get(), label.c_str(), ids)) {
+      name_row_in_type_error(label);
+      return false;
+    }
+    out.push_back(ids);
+  }
+  if (names != nullptr) *names = std::move(keys);
+  return true;
+}
+
+MatrixOutput::~MatrixOutput() {
+  if (viewing_) PyBuffer_Release(&view_);
+}
+
+bool MatrixOutput::allocate(std::size_t rows, std::size_t columns) {
+  Ref numpy(PyImport_ImportModule("numpy"));
+  if (!numpy) return false;
+  Ref shape(Py_BuildValue("(nn)", static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(columns)));
+  if (!shape) return false;
+  array_ = Ref(PyObject_CallMethod(numpy.get(), "empty", "(Os)", shape.get(), "float64"));
+  if (!array_) return false;
+  if (PyObject_GetBuffer(array_.get(), &view_, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) <
+      0)
+    return false;
+  viewing_ = true;
+  if (view_.itemsize != sizeof(double) ||
+      static_cast<std::size_t>(view_.len) != rows * columns * sizeof(double)) {
+    PyErr_SetString(PyExc_SystemError, "numpy.empty gave an array of an unexpected layout");
+    return false;
+  }
+  return true;
+}
+
+PyObject* MatrixOutput::release() {
+  if (viewing_) {
+    PyBuffer_Release(&view_);
+    viewing_ = false;
+  }
+  return array_.release();
+}
+
+}  // namespace vantrel::py::index

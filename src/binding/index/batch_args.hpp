@@ -1,0 +1,60 @@
+// Arguments and results of the many-against-many methods: measure and method
+// names, lists of terms and of collections, and the float64 array a matrix
+// is written into.
+#pragma once
+
+#include "ref.hpp"
+
+#include <span>
+#include <vector>
+
+#include "index/ancestor_index.hpp"
+#include "index/set_methods.hpp"
+
+namespace vantrel::py::index {
+
+// `measure` (null: "resnik"), one of the term-level measures when
+// `term_level_only`, else any measure. ValueError listing the choices.
+bool parse_measure(PyObject* value, bool term_level_only, vantrel::index::Measure& out);
+
+// `method` (null: "funsimavg"). ValueError listing the choices.
+bool parse_method(PyObject* value, vantrel::index::Method& out);
+
+// Every term of an iterable of terms, in order, as ids. TypeError naming the
+// position (`what`[i]) for a non-str, KeyError holding the term for one the
+// index does not know.
+bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms,
+                   const char* what, std::vector<vantrel::index::TermId>& out);
+
+// A dict, or an object with keys() and values() that is no list, tuple or
+// str: read as a mapping of names to collections.
+bool is_mapping(PyObject* object);
+
+// Term collections as canonical id lists, one per row: a mapping gives its
+// values in its own order (and its keys in `names` when that is not null),
+// anything else is iterated. Errors name the row: `what`[i] or `what`[key].
+bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
+                     const char* what, vantrel::index::IdLists& out, Ref* names = nullptr);
+
+// A new C-contiguous float64 numpy array of shape (rows, columns) and a
+// writable view of its data; the view stays valid while `array` lives.
+class MatrixOutput {
+ public:
+  MatrixOutput() = default;
+  MatrixOutput(const MatrixOutput&) = delete;
+  MatrixOutput& operator=(const MatrixOutput&) = delete;
+  ~MatrixOutput();
+
+  // False with an exception set (numpy missing, no memory).
+  bool allocate(std::size_t rows, std::size_t columns);
+  double* data() const { return static_cast<double*>(view_.buf); }
+  // Hands the array to the caller.
+  PyObject* release();
+
+ private:
+  Ref array_;
+  Py_buffer view_{};
+  bool viewing_ = false;
+};
+
+}  // namespace vantrel::py::index

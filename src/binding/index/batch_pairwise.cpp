@@ -1,0 +1,50 @@
+// AncestorIndex.pairwise: a term-by-term score matrix.
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "index/batch_args.hpp"
+#include "index/batch_methods.hpp"
+#include "index/batch_run.hpp"
+#include "index/batch_terms.hpp"
+#include "index/errors.hpp"
+#include "index/index_object.hpp"
+
+namespace vantrel::py::index {
+
+PyObject* batch_pairwise(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"terms_a", "terms_b", "measure", "threads", nullptr};
+  PyObject* terms_a = nullptr;
+  PyObject* terms_b = Py_None;
+  PyObject* measure_arg = nullptr;
+  PyObject* threads_arg = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OO$O:pairwise", const_cast<char**>(keywords),
+                                   &terms_a, &terms_b, &measure_arg, &threads_arg))
+    return nullptr;
+  vantrel::index::Measure measure;
+  unsigned threads = 1;
+  if (!parse_measure(measure_arg, /*term_level_only=*/true, measure) ||
+      !parse_threads(threads_arg, threads))
+    return nullptr;
+
+  const vantrel::index::AncestorIndex& index = *core_index(self);
+  std::vector<vantrel::index::TermId> rows;
+  std::vector<vantrel::index::TermId> columns;
+  const bool symmetric = terms_b == Py_None;
+  if (!term_list_ids(index, terms_a, "terms_a", rows) ||
+      (!symmetric && !term_list_ids(index, terms_b, "terms_b", columns)))
+    return nullptr;
+
+  MatrixOutput out;
+  if (!out.allocate(rows.size(), symmetric ? rows.size() : columns.size())) return nullptr;
+  return translate_errors([&]() -> PyObject* {
+    const auto column_terms =
+        symmetric ? std::nullopt : std::optional<std::span<const vantrel::index::TermId>>(columns);
+    const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      return vantrel::index::term_score_matrix(index, measure, rows, column_terms, out.data(), run);
+    });
+    return finished ? out.release() : nullptr;
+  });
+}
+
+}  // namespace vantrel::py::index

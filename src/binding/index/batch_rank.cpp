@@ -1,0 +1,152 @@
+// AncestorIndex.rank: one collection against named collections, best first.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "index/batch_args.hpp"
+#include "index/batch_methods.hpp"
+#include "index/batch_run.hpp"
+#include "index/batch_sets.hpp"
+#include "index/errors.hpp"
+#include "index/index_object.hpp"
+#include "index/terms.hpp"
+
+namespace vantrel::py::index {
+namespace {
+
+// `top`: None for every target, else an int of at least 0.
+bool parse_top(PyObject* value, std::size_t& top) {
+  top = static_cast<std::size_t>(-1);
+  if (value == Py_None) return true;
+  if (!PyLong_Check(value) || PyBool_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "top must be None or an int, not %.200s",
+                 Py_TYPE(value)->tp_name);
+    return false;
+  }
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(value, &overflow);
+  if (count == -1 && PyErr_Occurred()) return false;
+  if (overflow < 0 || (overflow == 0 && count < 0)) {
+    PyErr_Format(PyExc_ValueError, "top must be None or at least 0, not %R", value);
+    return false;
+  }
+  if (overflow == 0) top = static_cast<std::size_t>(count);
+  return true;
+}
+
+// `min_score`: None for no bound, else a number that is not NaN.
+bool parse_min_score(PyObject* value, std::optional<double>& bound) {
+  if (value == Py_None) return true;
+  if (!PyFloat_Check(value) && !PyLong_Check(value) && !PyNumber_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "min_score must be None or a number, not %.200s",
+                 Py_TYPE(value)->tp_name);
+    return false;
+  }
+  const double number = PyFloat_AsDouble(value);
+  if (number == -1.0 && PyErr_Occurred()) return false;
+  if (std::isnan(number)) {
+    PyErr_SetString(PyExc_ValueError, "min_score must not be NaN");
+    return false;
+  }
+  bound = number;
+  return true;
+}
+
+// The ranking as a list: targets by score, best first, NaN last; names in
+// Python's order within a tie (sorted by the interpreter, so any names that
+// compare work, and names that do not raise TypeError).
+PyObject* ranked_list(PyObject* names, const std::vector<double>& scores, std::size_t top,
+                      std::optional<double> min_score) {
+  std::vector<std::size_t> order;
+  order.reserve(scores.size());
+  for (std::size_t i = 0; i < scores.size(); ++i)
+    if (!min_score || scores[i] >= *min_score) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const bool a_nan = std::isnan(scores[a]);
+    const bool b_nan = std::isnan(scores[b]);
+    if (a_nan != b_nan) return b_nan;
+    if (!a_nan && scores[a] != scores[b]) return scores[a] > scores[b];
+    return a < b;
+  });
+  Ref result(PyList_New(0));
+  if (!result) return nullptr;
+  auto same_score = [&](std::size_t a, std::size_t b) {
+    return scores[a] == scores[b] || (std::isnan(scores[a]) && std::isnan(scores[b]));
+  };
+  for (std::size_t begin = 0; begin < order.size() && static_cast<std::size_t>(PyList_GET_SIZE(result.get())) < top;) {
+    std::size_t end = begin + 1;
+    while (end < order.size() && same_score(order[begin], order[end])) ++end;
+    Ref tied(PyList_New(static_cast<Py_ssize_t>(end - begin)));
+    if (!tied) return nullptr;
+    for (std::size_t k = begin; k < end; ++k) {
+      PyObject* name = PyList_GET_ITEM(names, static_cast<Py_ssize_t>(order[k]));
+      Py_INCREF(name);
+      PyList_SET_ITEM(tied.get(), static_cast<Py_ssize_t>(k - begin), name);
+    }
+    if (end - begin > 1 && PyList_Sort(tied.get()) < 0) return nullptr;
+    Ref score(PyFloat_FromDouble(scores[order[begin]]));
+    if (!score) return nullptr;
+    for (Py_ssize_t k = 0; k < PyList_GET_SIZE(tied.get()); ++k) {
+      if (static_cast<std::size_t>(PyList_GET_SIZE(result.get())) >= top) break;
+      Ref pair(PyTuple_Pack(2, PyList_GET_ITEM(tied.get(), k), score.get()));
+      if (!pair || PyList_Append(result.get(), pair.get()) < 0) return nullptr;
+    }
+    begin = end;
+  }
+  return result.release();
+}
+
+}  // namespace
+
+PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"query", "targets", "measure",   "method",
+                                   "top",   "min_score", "threads", nullptr};
+  PyObject* query = nullptr;
+  PyObject* targets = nullptr;
+  PyObject* measure_arg = nullptr;
+  PyObject* method_arg = nullptr;
+  PyObject* top_arg = Py_None;
+  PyObject* min_score_arg = Py_None;
+  PyObject* threads_arg = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOOO$O:rank", const_cast<char**>(keywords),
+                                   &query, &targets, &measure_arg, &method_arg, &top_arg,
+                                   &min_score_arg, &threads_arg))
+    return nullptr;
+  vantrel::index::Measure measure;
+  vantrel::index::Method method;
+  unsigned threads = 1;
+  std::size_t top = 0;
+  std::optional<double> min_score;
+  if (!parse_measure(measure_arg, /*term_level_only=*/false, measure) ||
+      !parse_method(method_arg, method) || !parse_top(top_arg, top) ||
+      !parse_min_score(min_score_arg, min_score) || !parse_threads(threads_arg, threads))
+    return nullptr;
+  if (!is_mapping(targets)) {
+    PyErr_Format(PyExc_TypeError, "targets must be a mapping of names to term collections, not %.200s",
+                 Py_TYPE(targets)->tp_name);
+    return nullptr;
+  }
+
+  const vantrel::index::AncestorIndex& index = *core_index(self);
+  std::vector<vantrel::index::TermId> query_ids;
+  vantrel::index::IdLists rows;
+  vantrel::index::IdLists columns;
+  Ref names;
+  if (!collection_ids(index, query, "query", query_ids) ||
+      !collection_rows(index, targets, "targets", columns, &names))
+    return nullptr;
+  rows.push_back(query_ids);
+
+  return translate_errors([&]() -> PyObject* {
+    std::vector<double> scores(columns.size());
+    const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      return vantrel::index::set_score_matrix(index, measure, method, rows, &columns,
+                                              scores.data(), run);
+    });
+    if (!finished) return nullptr;
+    return ranked_list(names.get(), scores, top, min_score);
+  });
+}
+
+}  // namespace vantrel::py::index

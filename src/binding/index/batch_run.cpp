@@ -1,0 +1,61 @@
+#include "index/batch_run.hpp"
+
+#include <exception>
+
+#include "parallel/chunked_run.hpp"
+
+namespace vantrel::py::index {
+
+bool parse_threads(PyObject* value, unsigned& threads) {
+  if (value == nullptr || value == Py_None) {
+    threads = parallel::available_threads();
+    return true;
+  }
+  if (!PyLong_Check(value) || PyBool_Check(value)) {
+    PyErr_Format(PyExc_TypeError,
+                 "threads must be None (every available CPU) or a positive int, not %.200s",
+                 Py_TYPE(value)->tp_name);
+    return false;
+  }
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(value, &overflow);
+  if (count == -1 && PyErr_Occurred()) return false;
+  if (overflow < 0 || (overflow == 0 && count < 1)) {
+    PyErr_Format(PyExc_ValueError,
+                 "threads must be None (every available CPU) or a positive int, not %R", value);
+    return false;
+  }
+  // Threads beyond the number of chunks would idle; the run never starts
+  // more than there are chunks, so a huge request is capped harmlessly.
+  constexpr long long kMostThreads = 1024;
+  threads = overflow > 0 || count > kMostThreads ? kMostThreads : static_cast<unsigned>(count);
+  return true;
+}
+
+bool run_released(unsigned threads,
+                  const std::function<bool(const vantrel::index::ChunkRunner&)>& kernel) {
+  PyThreadState* state = PyEval_SaveThread();
+  const parallel::Poll poll = [&state] {
+    PyEval_RestoreThread(state);
+    const bool go_on = PyErr_CheckSignals() == 0;
+    state = PyEval_SaveThread();
+    return go_on;
+  };
+  const vantrel::index::ChunkRunner runner =
+      [&](std::size_t chunk_count, const std::function<void(std::size_t)>& body) {
+        return parallel::run_chunks(chunk_count, threads, body, poll);
+      };
+  bool finished = false;
+  std::exception_ptr failure;
+  try {
+    finished = kernel(runner);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  PyEval_RestoreThread(state);
+  if (failure) std::rethrow_exception(failure);
+  // Only a raising signal handler stops a run, and its exception is set.
+  return finished;
+}
+
+}  // namespace vantrel::py::index

@@ -1,0 +1,133 @@
+#include "index/batch_terms.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "parallel/chunked_run.hpp"
+
+namespace vantrel::index {
+
+RowScorer::RowScorer(const AncestorIndex& index, Measure measure)
+    : index_(index),
+      measure_(measure),
+      candidates_(static_cast<TermId>(index.data().candidate_count)),
+      bits_((index.size() + 63) / 64, 0) {}
+
+void RowScorer::set_row(TermId row) {
+  if (row_) {
+    for (const TermId id : index_.ancestors(*row_)) bits_[id >> 6] = 0;
+  }
+  row_ = row;
+  for (const TermId id : index_.ancestors(row)) bits_[id >> 6] |= std::uint64_t{1} << (id & 63);
+}
+
+double RowScorer::score(TermId column) const noexcept {
+  const auto ancestors = index_.ancestors(column);
+  if (measure_ == Measure::kSemanticJaccard) {
+    std::uint64_t common = 0;
+    for (const TermId id : ancestors) common += marked(id);
+    const std::uint64_t either = index_.ancestors(*row_).size() + ancestors.size() - common;
+    return static_cast<double>(common) / static_cast<double>(either);
+  }
+  // As AncestorIndex::resnik: the MICA's IC plus 0.0 (never -0.0), or 0.0.
+  double resnik = 0.0;
+  for (const TermId id : ancestors) {
+    if (id >= candidates_) break;
+    if (marked(id)) {
+      resnik = index_.information_content(id) + 0.0;
+      break;
+    }
+  }
+  if (measure_ == Measure::kLin)
+    return 2.0 * resnik /
+           (index_.information_content(*row_) + index_.information_content(column));
+  return resnik;
+}
+
+namespace {
+
+// About this many term pairs make one chunk: a millisecond or so of work,
+// short enough for Ctrl-C to be prompt and for two threads to share evenly.
+constexpr double kPairsPerChunk = 1 << 15;
+
+// The distinct terms of a list in first-seen order, and each entry's
+// position among them.
+struct Distinct {
+  std::vector<TermId> terms;
+  std::vector<std::uint32_t> slot;
+  bool repeats() const noexcept { return terms.size() != slot.size(); }
+};
+
+Distinct distinct_terms(std::span<const TermId> terms, std::vector<std::uint32_t>& seen) {
+  constexpr auto kUnseen = std::numeric_limits<std::uint32_t>::max();
+  Distinct result;
+  result.slot.reserve(terms.size());
+  for (const TermId term : terms) {
+    if (seen[term] == kUnseen) {
+      seen[term] = static_cast<std::uint32_t>(result.terms.size());
+      result.terms.push_back(term);
+    }
+    result.slot.push_back(seen[term]);
+  }
+  for (const TermId term : result.terms) seen[term] = kUnseen;
+  return result;
+}
+
+}  // namespace
+
+bool score_term_grid(const AncestorIndex& index, Measure measure, std::span<const TermId> rows,
+                     std::span<const TermId> columns, bool symmetric, double* grid,
+                     const ChunkRunner& run) {
+  const std::size_t width = columns.size();
+  const auto bounds = parallel::split_by_cost(rows.size(), kPairsPerChunk, [&](std::size_t r) {
+    return symmetric ? width - r : width;
+  });
+  return run(bounds.size() - 1, [&](std::size_t chunk) {
+    RowScorer scorer(index, measure);
+    for (std::size_t r = bounds[chunk]; r < bounds[chunk + 1]; ++r) {
+      scorer.set_row(rows[r]);
+      double* line = grid + r * width;
+      if (!symmetric) {
+        for (std::size_t c = 0; c < width; ++c) line[c] = scorer.score(columns[c]);
+        continue;
+      }
+      // Cell (c, r) below the diagonal is written only by row r's chunk.
+      for (std::size_t c = r; c < width; ++c) {
+        const double value = scorer.score(columns[c]);
+        line[c] = value;
+        grid[c * width + r] = value;
+      }
+    }
+  });
+}
+
+bool term_score_matrix(const AncestorIndex& index, Measure measure, std::span<const TermId> rows,
+                       std::optional<std::span<const TermId>> columns, double* out,
+                       const ChunkRunner& run) {
+  std::vector<std::uint32_t> seen(index.size(), std::numeric_limits<std::uint32_t>::max());
+  const Distinct row_terms = distinct_terms(rows, seen);
+  const bool symmetric = !columns.has_value();
+  const Distinct column_terms = symmetric ? row_terms : distinct_terms(*columns, seen);
+  if (!row_terms.repeats() && !column_terms.repeats())
+    return score_term_grid(index, measure, row_terms.terms, column_terms.terms, symmetric, out, run);
+
+  // Repeated terms: score the distinct ones, then copy each cell out.
+  const std::size_t width = column_terms.terms.size();
+  std::vector<double> grid(row_terms.terms.size() * width);
+  if (!score_term_grid(index, measure, row_terms.terms, column_terms.terms, symmetric,
+                       grid.data(), run))
+    return false;
+  const std::size_t out_width = column_terms.slot.size();
+  const auto bounds = parallel::split_by_cost(rows.size(), kPairsPerChunk * 8,
+                                              [&](std::size_t) { return out_width; });
+  return run(bounds.size() - 1, [&](std::size_t chunk) {
+    for (std::size_t r = bounds[chunk]; r < bounds[chunk + 1]; ++r) {
+      const double* source = grid.data() + row_terms.slot[r] * width;
+      double* line = out + r * out_width;
+      for (std::size_t c = 0; c < out_width; ++c) line[c] = source[column_terms.slot[c]];
+    }
+  });
+}
+
+}  // namespace vantrel::index
