@@ -211,3 +211,31 @@ TEST_F(ReadAssociations, PooledParseMatchesOwnedParse) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Reading from memory gives what reading the same bytes from a file gives,
+// records and diagnostics alike (the name standing for the path).
+class ReadBytes : public testing::TempDir {};
+
+TEST_F(ReadBytes, MatchesReadingTheSameFile) {
+  const std::string long_field(20000, 'x');
+  for (const std::string& bytes : {
+           std::string(""), std::string("\xEF\xBB\xBF" "a,x\r\nb,\"y\nz\"\n"),
+           "k," + long_field + "\nk,y\n", std::string("a,x\nb\n"), std::string("a,\xff\n"),
+       }) {
+    const std::string file = write("same", bytes);
+    const std::string from_file =
+        testing::failure_of([&] { parse_associations(read_file(file)); });
+    const std::string from_memory =
+        testing::failure_of([&] { parse_associations(read_bytes(bytes, file)); });
+    EXPECT_EQ(from_memory, from_file) << bytes.substr(0, 40);
+    if (from_file == "<no failure>")
+      EXPECT_EQ(parse_associations(read_bytes(bytes, "m")),
+                parse_associations(read_file(file)));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,4 +1,5 @@
 """An ontology's ancestors validated once, then queried fast."""
 from ._index import AncestorIndex
+from .readers import read_associations, read_gaf, read_hpoa
 
-__all__ = ["AncestorIndex"]
+__all__ = ["AncestorIndex", "read_associations", "read_gaf", "read_hpoa"]

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -102,9 +103,13 @@ std::string system_error_text(int error) { return std::strerror(error); }
 
 RecordReader::RecordReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
+RecordReader::RecordReader(std::string_view bytes, std::string name)
+    : fd_(-1), path_(std::move(name)), memory_(bytes) {}
+
 RecordReader::RecordReader(RecordReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
+      memory_(other.memory_),
       begin_(other.begin_),
       end_(other.end_),
       buffer_offset_(other.buffer_offset_),
@@ -136,6 +141,19 @@ RecordReader read_file(std::string_view path) {
   return RecordReader(fd, std::move(owned));
 }
 
+RecordReader read_bytes(std::string_view bytes, std::string name) {
+  return RecordReader(bytes, std::move(name));
+}
+
+// Up to `capacity` next bytes of the source, as read(2) gives them.
+ssize_t RecordReader::read_some(unsigned char* into, std::size_t capacity) {
+  if (fd_ >= 0) return ::read(fd_, into, capacity);
+  const std::size_t count = std::min(capacity, memory_.size());
+  std::memcpy(into, memory_.data(), count);
+  memory_.remove_prefix(count);
+  return static_cast<ssize_t>(count);
+}
+
 // Replaces the buffer's content with the next bytes of the file. False at
 // the end of the file or on a read error (failed_ tells which).
 bool RecordReader::refill() {
@@ -143,7 +161,7 @@ bool RecordReader::refill() {
   buffer_offset_ += end_;
   begin_ = end_ = 0;
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_, kBufferSize);
+    const ssize_t got = read_some(buffer_, kBufferSize);
     if (got > 0) {
       end_ = static_cast<std::size_t>(got);
       return true;
@@ -164,7 +182,7 @@ bool RecordReader::refill() {
 bool RecordReader::skip_byte_order_mark() {
   static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
   while (end_ < 3 && !at_eof_) {
-    const ssize_t got = ::read(fd_, buffer_ + end_, kBufferSize - end_);
+    const ssize_t got = read_some(buffer_ + end_, kBufferSize - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
     } else if (got == 0) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,7 +70,16 @@ class RecordReader {
 
  private:
   friend RecordReader read_file(std::string_view path);
+
+// Reads records from `bytes` (which must outlive the reader) exactly as
+// read_file would from a file holding them; `name` stands for the path in
+// diagnostics.
+RecordReader read_bytes(std::string_view bytes, std::string name);
+  friend RecordReader read_bytes(std::string_view bytes, std::string name);
   RecordReader(int fd, std::string path);
+  RecordReader(std::string_view bytes, std::string name);
+
+  ssize_t read_some(unsigned char* into, std::size_t capacity);
 
   bool refill();
   bool skip_byte_order_mark();
@@ -81,8 +92,9 @@ class RecordReader {
 
   static constexpr std::size_t kBufferSize = 8192;
 
-  int fd_;
+  int fd_;  // -1 when reading from memory_
   std::string path_;
+  std::string_view memory_;  // the bytes not yet read, when not from a file
   unsigned char buffer_[kBufferSize];
   std::size_t begin_ = 0;            // next unread byte in buffer_
   std::size_t end_ = 0;              // bytes held in buffer_
@@ -101,6 +113,11 @@ class RecordReader {
 // "Failed to open file: <path> <reason>" when the system refuses; a path
 // holding a NUL byte is refused rather than cut short at the NUL.
 RecordReader read_file(std::string_view path);
+
+// Reads records from `bytes` (which must outlive the reader) exactly as
+// read_file would from a file holding them; `name` stands for the path in
+// diagnostics.
+RecordReader read_bytes(std::string_view bytes, std::string name);
 
 // Calls on_pair(field 1, field 2) for every record, in file order. Fails on
 // the reader's errors ("an error result was met ..." with its diagnostic),

@@ -125,9 +125,19 @@ bool predicate_selection(PyObject* object, std::optional<TermSet>& out) {
   return true;
 }
 
+// A dict or another object with items() (lists, tuples, strs and bytes
+// index by position and are refused).
+bool is_mapping(PyObject* object) {
+  if (PyDict_Check(object)) return true;
+  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyList_Check(object) ||
+      PyTuple_Check(object) || !PyMapping_Check(object))
+    return false;
+  return PyObject_HasAttrString(object, "items") == 1;
+}
+
 // (key, value) pairs of a mapping: a dict's own entries, or items().
 Ref mapping_items(PyObject* mapping, const char* what) {
-  if (PyUnicode_Check(mapping) || !PyMapping_Check(mapping) || PySequence_Check(mapping)) {
+  if (!is_mapping(mapping)) {
     PyErr_Format(PyExc_TypeError, "%s must be a mapping, not %.200s", what,
                  Py_TYPE(mapping)->tp_name);
     return Ref();
@@ -136,12 +146,25 @@ Ref mapping_items(PyObject* mapping, const char* what) {
   return Ref(PyMapping_Items(mapping));
 }
 
+// One (key, value) entry of mapping_items(); a custom items() may give
+// anything.
+bool entry_pair(PyObject* entry, PyObject*& key, PyObject*& value) {
+  if (!PyTuple_Check(entry) || PyTuple_GET_SIZE(entry) != 2) {
+    PyErr_Format(PyExc_TypeError, "items() of a mapping gave %R, not a (key, value) pair", entry);
+    return false;
+  }
+  key = PyTuple_GET_ITEM(entry, 0);
+  value = PyTuple_GET_ITEM(entry, 1);
+  return true;
+}
+
 bool read_closure_table(PyObject* table, TripleCollector& collector) {
   Ref subjects = mapping_items(table, "the closure table");
   if (!subjects) return false;
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(subjects.get()); ++i) {
-    PyObject* entry = PyList_GET_ITEM(subjects.get(), i);
-    PyObject* subject = PyTuple_GET_ITEM(entry, 0);
+    PyObject* subject = nullptr;
+    PyObject* relations = nullptr;
+    if (!entry_pair(PyList_GET_ITEM(subjects.get(), i), subject, relations)) return false;
     std::string_view subject_text;
     if (!PyUnicode_Check(subject)) {
       PyErr_Format(PyExc_TypeError, "closure table keys must be str, not %.200s (key %R)",
@@ -150,8 +173,7 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
     }
     if (!term_text(subject, "a closure table key", subject_text)) return false;
     const std::uint32_t position = collector.subject(subject_text);
-    PyObject* relations = PyTuple_GET_ITEM(entry, 1);
-    if (PyUnicode_Check(relations) || !PyMapping_Check(relations) || PySequence_Check(relations)) {
+    if (!is_mapping(relations)) {
       PyErr_Format(PyExc_TypeError,
                    "the closure table entry of %R must be a mapping of predicates to terms, "
                    "not %.200s",
@@ -161,8 +183,9 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
     Ref predicates = mapping_items(relations, "a closure table entry");
     if (!predicates) return false;
     for (Py_ssize_t k = 0; k < PyList_GET_SIZE(predicates.get()); ++k) {
-      PyObject* pair = PyList_GET_ITEM(predicates.get(), k);
-      PyObject* predicate = PyTuple_GET_ITEM(pair, 0);
+      PyObject* predicate = nullptr;
+      PyObject* objects = nullptr;
+      if (!entry_pair(PyList_GET_ITEM(predicates.get(), k), predicate, objects)) return false;
       std::string_view predicate_text;
       if (!PyUnicode_Check(predicate)) {
         PyErr_Format(PyExc_TypeError, "predicates of %R must be str, not %.200s (%R)", subject,
@@ -170,7 +193,6 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
         return false;
       }
       if (!term_text(predicate, "a predicate", predicate_text)) return false;
-      PyObject* objects = PyTuple_GET_ITEM(pair, 1);
       const bool selected = collector.selected(predicate_text);
       if (PyUnicode_Check(objects) || PyBytes_Check(objects)) {
         PyErr_Format(PyExc_TypeError,

@@ -1,0 +1,44 @@
+// An ontology as its file states it, before any check: terms with their
+// secondary ids and obsolescence, edges by term name, and the relation
+// names the file declares. Both readers (OBO, OBO Graphs JSON) produce it;
+// build_closure turns it into the index's input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel::ontology {
+
+struct TermEntry {
+  std::string id;
+  std::uint64_t line = 0;  // where the term's stanza starts (0: no lines)
+  bool obsolete = false;
+  std::vector<std::string> alt_ids;
+  std::vector<std::string> replaced_by;
+};
+
+// subject --relation--> object. The subject is a position in terms; the
+// object is a name the closure resolves (a term id or an alt_id).
+struct Edge {
+  std::uint32_t subject = 0;
+  std::string relation;  // "is_a" or the relation's name as written
+  std::string object;
+  std::uint64_t line = 0;  // 0 when the source has no lines (JSON)
+};
+
+struct OntologyGraph {
+  std::string source;  // the file name, for messages
+  std::vector<TermEntry> terms;
+  std::vector<Edge> edges;
+  // Each declared relation with its other names (OBO Typedef id and xrefs,
+  // JSON property IRI and shorthand): every name in a group is the same
+  // relation.
+  std::vector<std::vector<std::string>> relation_names;
+};
+
+// "<source>, line N" or, without lines, "<source>, edge S R O": where an
+// edge comes from, for messages.
+std::string describe_edge(const OntologyGraph& graph, const Edge& edge);
+
+}  // namespace vantrel::ontology

@@ -1,0 +1,154 @@
+#include "json_reader.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "absl/container/flat_hash_map.h"
+#include "closure.hpp"
+#include "ontology_error.hpp"
+#include "rapidjson/document.h"
+#include "rapidjson/error/en.h"
+
+namespace vantrel::ontology {
+namespace {
+
+constexpr std::string_view kAltId = "http://www.geneontology.org/formats/oboInOwl#hasAlternativeId";
+constexpr std::string_view kShorthand = "http://www.geneontology.org/formats/oboInOwl#shorthand";
+// IAO's term_replaced_by, and the oboInOwl name some converters write.
+constexpr std::string_view kReplacedBy = "http://purl.obolibrary.org/obo/IAO_0100001";
+constexpr std::string_view kOboInOwlReplacedBy =
+    "http://www.geneontology.org/formats/oboInOwl#replacedBy";
+
+using Value = rapidjson::Value;
+
+std::string_view view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string source) { graph_.source = std::move(source); }
+
+  OntologyGraph read(std::string_view text) {
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
+        text.data(), text.size());
+    if (document.HasParseError())
+      reject(graph_.source + ": invalid JSON at byte " +
+             std::to_string(document.GetErrorOffset()) + ": " +
+             rapidjson::GetParseError_En(document.GetParseError()));
+    if (!document.IsObject()) reject(graph_.source + ": the document is not a JSON object");
+    // Every graph's nodes first: an edge may name a node of a later graph.
+    for (const bool edges : {false, true}) {
+      if (document.HasMember("nodes")) {
+        read_graph(document, "graph", edges);
+        continue;
+      }
+      const Value& graphs = member(document, "graphs", graph_.source);
+      if (!graphs.IsArray()) reject(graph_.source + ": 'graphs' is not an array");
+      for (rapidjson::SizeType g = 0; g < graphs.Size(); ++g)
+        read_graph(graphs[g], "graphs[" + std::to_string(g) + "]", edges);
+    }
+    return std::move(graph_);
+  }
+
+ private:
+  const Value& member(const Value& object, const char* name, const std::string& where) const {
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd()) reject(where + ": no '" + name + "'");
+    return it->value;
+  }
+  std::string string_member(const Value& object, const char* name, const std::string& where) const {
+    const Value& value = member(object, name, where);
+    if (!value.IsString()) reject(where + ": '" + name + "' is not a string");
+    return std::string(view(value));
+  }
+  // An optional array member; null when absent.
+  const Value* array_member(const Value& object, const char* name, const std::string& where) const {
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || it->value.IsNull()) return nullptr;
+    if (!it->value.IsArray()) reject(where + ": '" + name + "' is not an array");
+    return &it->value;
+  }
+
+  void read_graph(const Value& graph, const std::string& where, bool edges_pass) {
+    if (!graph.IsObject()) reject(graph_.source + ", " + where + ": not an object");
+    const std::string here = graph_.source + ", " + where;
+    if (!edges_pass) {
+      if (const Value* nodes = array_member(graph, "nodes", here))
+        for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i)
+          read_node((*nodes)[i], here + ".nodes[" + std::to_string(i) + "]");
+      return;
+    }
+    if (const Value* edges = array_member(graph, "edges", here))
+      for (rapidjson::SizeType i = 0; i < edges->Size(); ++i)
+        read_edge((*edges)[i], here + ".edges[" + std::to_string(i) + "]");
+  }
+
+  void read_node(const Value& node, const std::string& where) {
+    if (!node.IsObject()) reject(where + ": not an object");
+    const std::string id = curie_of(string_member(node, "id", where));
+    auto type = node.FindMember("type");
+    if (type == node.MemberEnd() || !type->value.IsString()) return;
+    const std::string_view kind = view(type->value);
+    const Value* meta = nullptr;
+    if (auto m = node.FindMember("meta"); m != node.MemberEnd() && m->value.IsObject())
+      meta = &m->value;
+    if (kind == "PROPERTY") {
+      auto& names = graph_.relation_names.emplace_back(1, id);
+      for_each_property(meta, where, [&](std::string_view pred, std::string value) {
+        if (pred == kShorthand) names.push_back(std::move(value));
+      });
+      return;
+    }
+    if (kind != "CLASS") return;
+    auto [it, added] = position_.try_emplace(id, std::uint32_t(graph_.terms.size()));
+    if (added) graph_.terms.emplace_back().id = id;
+    TermEntry& term = graph_.terms[it->second];
+    if (meta != nullptr) {
+      if (auto d = meta->FindMember("deprecated"); d != meta->MemberEnd() && d->value.IsBool())
+        term.obsolete = term.obsolete || d->value.GetBool();
+    }
+    for_each_property(meta, where, [&](std::string_view pred, std::string value) {
+      if (pred == kAltId) term.alt_ids.push_back(std::move(value));
+      if (pred == kReplacedBy || pred == kOboInOwlReplacedBy) term.replaced_by.push_back(std::move(value));
+    });
+  }
+
+  template <class OnValue>
+  void for_each_property(const Value* meta, const std::string& where, OnValue&& on_value) const {
+    if (meta == nullptr) return;
+    const Value* values = array_member(*meta, "basicPropertyValues", where + ".meta");
+    if (values == nullptr) return;
+    for (const Value& entry : values->GetArray()) {
+      if (!entry.IsObject()) continue;
+      auto pred = entry.FindMember("pred");
+      auto val = entry.FindMember("val");
+      if (pred == entry.MemberEnd() || val == entry.MemberEnd() || !pred->value.IsString() ||
+          !val->value.IsString())
+        continue;
+      on_value(view(pred->value), curie_of(std::string(view(val->value))));
+    }
+  }
+
+  void read_edge(const Value& edge, const std::string& where) {
+    if (!edge.IsObject()) reject(where + ": not an object");
+    const std::string subject = curie_of(string_member(edge, "sub", where));
+    std::string relation = string_member(edge, "pred", where);
+    std::string object = curie_of(string_member(edge, "obj", where));
+    // Edges between properties, or from classes the document does not
+    // declare, concern no term of the index.
+    auto it = position_.find(subject);
+    if (it == position_.end()) return;
+    graph_.edges.push_back(Edge{it->second, std::move(relation), std::move(object), 0});
+  }
+
+  OntologyGraph graph_;
+  absl::flat_hash_map<std::string, std::uint32_t> position_;
+};
+
+}  // namespace
+
+OntologyGraph read_obographs_json(std::string_view text, std::string source) {
+  return JsonReader(std::move(source)).read(text);
+}
+
+}  // namespace vantrel::ontology

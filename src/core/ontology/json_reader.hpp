@@ -1,0 +1,19 @@
+// Reads an OBO Graphs JSON document into an ontology graph: CLASS nodes as
+// terms (deprecated ones obsolete; alt_ids and replaced_by from their
+// property values), PROPERTY nodes as relations (IRI and shorthand), and
+// every graph's edges. Node and term IRIs under the OBO PURL become CURIEs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "graph.hpp"
+
+namespace vantrel::ontology {
+
+// `text` is the whole document; `source` names it in messages. Malformed
+// JSON or a node or edge of the wrong shape is an OntologyError naming the
+// file and where in it.
+OntologyGraph read_obographs_json(std::string_view text, std::string source);
+
+}  // namespace vantrel::ontology
