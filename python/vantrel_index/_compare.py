@@ -57,12 +57,23 @@ def read_sets(path: str) -> Dict[str, Any]:
     return vantrel_index.read_associations(path)
 
 
+def read_ontology(path: str) -> Any:
+    """An index from an OBO, OBO Graphs JSON or closure CSV file."""
+    from vantrel_index import AncestorIndex
+    name = _base_name(path)
+    if name.endswith(".obo"):
+        return AncestorIndex.from_obo(path)
+    if name.endswith(".json"):
+        return AncestorIndex.from_obographs_json(path)
+    return AncestorIndex.from_closure_file(path)
+
+
 def load_index(args: argparse.Namespace) -> Any:
-    import vantrel_index
+    from vantrel_index import AncestorIndex
     if args.ontology is not None:
-        index = vantrel_index.load(args.ontology)
+        index = read_ontology(args.ontology)
     else:
-        index = vantrel_index.AncestorIndex.from_closure_file(args.closure)
+        index = AncestorIndex.from_closure_file(args.closure)
     if args.annotations is not None:
         index = index.with_annotation_ic(read_sets(args.annotations))
     return index
