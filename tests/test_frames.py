@@ -137,3 +137,16 @@ def test_score_columns_name_every_measure():
     assert set(_matches.SCORE_COLUMNS) == set(MEASURES)
     assert _matches.score_column("resnik") == "ancestor_information_content"
     assert _matches.score_column("jaccard") == "jaccard_similarity"
+
+
+@pytest.mark.parametrize("top, min_score", [(None, None), (2, None), (None, 0.2), (3, 0.1)])
+def test_top_matches_agree_with_the_index_ranking(index, sets, top, min_score):
+    frame = frames.top_matches(index, sets, sets, measure="semantic_jaccard", method="bma",
+                               top=top, min_score=min_score)
+    for query, terms in sets.items():
+        ranked = index.rank(terms, sets, measure="semantic_jaccard", method="bma", top=top,
+                            min_score=min_score)
+        rows = frame[frame.subject_id == query]
+        assert list(rows.object_id) == [name for name, _ in ranked]
+        assert np.array_equal(rows.semantic_jaccard_similarity.to_numpy(),
+                              [score for _, score in ranked], equal_nan=True)
