@@ -82,7 +82,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=60.0,
                         help="about how long one worker should take (default 60)")
     parser.add_argument("--rounds", type=int, default=1)
-    parser.add_argument("--chunks-per-side", type=int, default=8)
+    parser.add_argument("--chunks-per-side", type=int, default=4)
     args = parser.parse_args()
 
     start = time.perf_counter()

@@ -173,3 +173,30 @@ def test_an_ontology_is_required():
     status, out, err = compare(ASSOCIATIONS, "--measure", "lin")
     assert (status, out) == (2, b"")
     assert b"CLOSURE (or --ontology FILE)" in err
+
+
+class Terminal(io.StringIO):
+    def isatty(self):
+        return True
+
+
+def test_a_progress_bar_only_on_a_terminal(monkeypatch, capsys):
+    pytest.importorskip("tqdm")
+    try:
+        import vantrel_compare
+    except ImportError:  # not installed: the source tree's copy
+        sys.path.append(str(REPO / "python"))
+        import vantrel_compare
+    from vantrel_index import _compare, _matches
+    monkeypatch.setattr(_compare, "PROGRESS_DELAY", 0.0)  # show it at once
+    monkeypatch.setattr(_matches, "BLOCK_PAIRS", 10)
+    argv = [str(ASSOCIATIONS), str(CLOSURE), "--all-vs-all", "--threads", "1"]
+    assert vantrel_compare.main(argv) == 0
+    quiet_out, quiet_err = capsys.readouterr()
+    assert quiet_err == ""
+    terminal = Terminal()
+    monkeypatch.setattr(sys, "stderr", terminal)
+    assert vantrel_compare.main(argv) == 0
+    # 9 sets against 9: 81 pairs, counted as the blocks finish.
+    assert "/81.0" in terminal.getvalue() and "pairs" in terminal.getvalue()
+    assert capsys.readouterr().out == quiet_out

@@ -111,6 +111,11 @@ def test_small_blocks_split_both_ways_give_the_same_table(index, sets, method, m
             got = frames.top_matches(index, queries, sets, method=method, top=4, threads=1)
             want = whole[whole.subject_id.isin(list(queries))].reset_index(drop=True)
             pandas.testing.assert_frame_equal(got, want)
+            done = []
+            blocks = list(_matches.iter_matches(
+                index, list(queries), list(queries.values()), list(sets), list(sets.values()),
+                measure="resnik", method=method, threads=1, progress=done.append))
+            assert sum(done) == len(queries) * len(sets) and len(blocks) >= 1
 
 
 @pytest.mark.parametrize("scores, names, top, min_score, kept", [

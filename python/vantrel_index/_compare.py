@@ -18,6 +18,8 @@ import numpy as np
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
 
 PROGRAM = "vantrel-compare"
+# Seconds before a progress bar shows: quick runs never show one.
+PROGRESS_DELAY = 1.0
 Block = Tuple[List[Any], List[Any], np.ndarray]
 
 
@@ -87,7 +89,7 @@ def _progress_bar(total: int) -> Any:
         from tqdm import tqdm
     except (ImportError, AttributeError, ValueError):
         return None
-    return tqdm(total=total, unit="pairs", unit_scale=True, delay=1.0, leave=False,
+    return tqdm(total=total, unit="pairs", unit_scale=True, delay=PROGRESS_DELAY, leave=False,
                 file=sys.stderr, desc=PROGRAM)
 
 
