@@ -19,6 +19,11 @@ def client():
         yield client
 
 
+def computed(client, lazy):
+    # A bounded wait: a worker lost to the machine fails the test, not hangs it.
+    return client.compute(lazy).result(timeout=600)
+
+
 @pytest.fixture(scope="module")
 def index():
     return example_index()
@@ -42,7 +47,7 @@ def test_matrix_on_two_workers_equals_one_process(client, index, sets, measure, 
         lazy = vantrel_dask.set_similarity_matrix(index, sets, b, measure=measure,
                                                   method=method, chunks=chunks)
         expected = index.set_similarity_matrix(sets, b, measure=measure, method=method)
-        got = lazy.compute()
+        got = computed(client, lazy)
         assert lazy.shape == expected.shape and got.dtype == np.float64
         # The same bits, NaN where the one-process result has NaN.
         assert got.tobytes() == expected.tobytes()
@@ -53,7 +58,7 @@ def test_top_matches_on_two_workers_equal_one_process(client, index, sets, top, 
     lazy = vantrel_dask.top_matches(index, sets, sets, measure="lin", method="bma", top=top,
                                     min_score=min_score, chunks=3)
     assert lazy.npartitions == 4
-    got = lazy.compute().reset_index(drop=True)
+    got = computed(client, lazy).reset_index(drop=True)
     want = frames.top_matches(index, sets, sets, measure="lin", method="bma", top=top,
                               min_score=min_score)
     pandas.testing.assert_frame_equal(got, want, check_exact=True)
@@ -62,9 +67,9 @@ def test_top_matches_on_two_workers_equal_one_process(client, index, sets, top, 
 def test_an_index_scattered_once_to_every_worker(client, index, sets):
     shared = client.scatter(index, broadcast=True)
     expected = index.set_similarity_matrix(sets, measure="resnik", method="funsimavg")
-    got = vantrel_dask.set_similarity_matrix(shared, sets, chunks=3).compute()
+    got = computed(client, vantrel_dask.set_similarity_matrix(shared, sets, chunks=3))
     assert got.tobytes() == expected.tobytes()
-    frame = vantrel_dask.top_matches(shared, sets, sets, top=1).compute()
+    frame = computed(client, vantrel_dask.top_matches(shared, sets, sets, top=1))
     assert list(frame.subject_id) == list(sets)
 
 
