@@ -13,7 +13,8 @@ REPO = pathlib.Path(__file__).resolve().parent.parent
 try:
     import vantrel_compare
 except ImportError:  # not installed: the source tree's copy
-    sys.path.insert(0, str(REPO / "python"))
+    # Appended, so the built vantrel_index keeps precedence over its sources.
+    sys.path.append(str(REPO / "python"))
     import vantrel_compare
 
 EXAMPLES = REPO / "examples"

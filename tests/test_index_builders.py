@@ -116,3 +116,27 @@ def test_subclasses_build_instances_of_themselves():
     index = Mine.from_triples(DIAMOND)
     assert type(index) is Mine
     assert type(index.with_annotation_ic({"g": ["X"]})) is Mine
+
+
+def test_a_table_changed_while_it_is_read_is_refused():
+    table = {}
+
+    class Growing:
+        def __iter__(self):
+            table["B"] = {}
+            return iter(["C"])
+
+    table["A"] = {"is_a": Growing()}
+    with pytest.raises(RuntimeError, match="the closure table changed size while it was read"):
+        AncestorIndex.from_closure_table(table)
+
+
+def test_errors_raised_while_iterating_pass_through():
+    def broken():
+        yield "B"
+        raise ZeroDivisionError
+
+    with pytest.raises(ZeroDivisionError):
+        AncestorIndex.from_closure_table({"A": {"is_a": broken()}})
+    with pytest.raises(ZeroDivisionError):
+        AncestorIndex.from_triples(("A", "is_a", t) for t in broken())

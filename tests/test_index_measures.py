@@ -74,6 +74,9 @@ def test_unknown_terms_raise_key_error_naming_them():
         with pytest.raises(KeyError) as caught:
             call()
         assert caught.value.args == ("GO:typo",)
+    with pytest.raises(KeyError) as caught:
+        index.resnik("X", "\ud800")
+    assert caught.value.args == ("\ud800",) and "\ud800" not in index
     with pytest.raises(TypeError, match="must be str"):
         index.lin("X", 1)
     with pytest.raises(TypeError, match="exactly 2 arguments"):

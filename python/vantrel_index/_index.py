@@ -56,6 +56,13 @@ class AncestorIndex(_native.AncestorIndexBase):
     def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
         return (_restore, (type(self), self._to_bytes()))
 
+    # Immutable: a copy is the index itself.
+    def __copy__(self: _Index) -> _Index:
+        return self
+
+    def __deepcopy__(self: _Index, memo: object) -> _Index:
+        return self
+
     def __repr__(self) -> str:
         return f"<{type(self).__name__} of {len(self)} terms>"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "structs.hpp"
+#include "result_record.hpp"
 #include "term_pool.hpp"
 
 namespace vantrel {

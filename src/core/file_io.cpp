@@ -61,7 +61,8 @@ bool is_ascii(std::string_view text) noexcept {
   return ((any | word) & kHighBits) == 0;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
@@ -96,6 +97,8 @@ bool is_valid_utf8(std::string_view text) noexcept {
   }
   return true;
 }
+
+namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 

@@ -23,6 +23,9 @@
 
 namespace vantrel {
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text) noexcept;
+
 // Where a record starts in its file.
 struct RecordPosition {
   std::uint64_t record = 0;  // 1-based; blank lines are not records

@@ -7,6 +7,7 @@
 
 #include "errors.hpp"
 #include "index_object.hpp"
+#include "containers.hpp"
 #include "terms.hpp"
 
 namespace vantrel::py::index {
@@ -21,32 +22,20 @@ using vantrel::index::TermId;
 bool read_item(const AncestorIndex& index, PyObject* item, PyObject* terms, bool skip_unknown,
                AnnotationCorpus& corpus, std::vector<TermId>& ids) {
   ids.clear();
-  if (PyUnicode_Check(terms) || PyBytes_Check(terms)) {
-    PyErr_Format(PyExc_TypeError, "annotations of %R must be a collection of str, not a %.200s",
-                 item, Py_TYPE(terms)->tp_name);
-    return false;
-  }
-  Ref iterator(PyObject_GetIter(terms));
-  if (!iterator) {
-    PyErr_Clear();
-    PyErr_Format(PyExc_TypeError, "annotations of %R must be a collection of str, not %.200s",
-                 item, Py_TYPE(terms)->tp_name);
-    return false;
-  }
-  while (Ref term{PyIter_Next(iterator.get())}) {
+  auto describe = [item] { return Ref(PyUnicode_FromFormat("the annotations of %R", item)); };
+  const bool read = for_each_member(terms, describe, [&](PyObject* term) {
     std::string_view text;
-    if (!PyUnicode_Check(term.get())) {
-      PyErr_Format(PyExc_TypeError, "annotations of %R must be str, not %.200s", item,
-                   Py_TYPE(term.get())->tp_name);
+    if (!PyUnicode_Check(term)) {
+      PyErr_Format(PyExc_TypeError, "the annotations of %R must be str, not %.200s (%R)", item,
+                   Py_TYPE(term)->tp_name, term);
       return false;
     }
-    if (!term_text(term.get(), "a term", text)) return false;
+    if (!term_text(term, "a term", text)) return false;
     const Resolution found = index.resolve(text);
     switch (found.kind) {
       case Resolution::Kind::kUnknown:
         if (!skip_unknown) {
-          Ref message(PyUnicode_FromFormat("unknown term %R in the annotations of %R",
-                                           term.get(), item));
+          Ref message(PyUnicode_FromFormat("unknown term %R in the annotations of %R", term, item));
           if (message) PyErr_SetObject(PyExc_KeyError, message.get());
           return false;
         }
@@ -60,8 +49,9 @@ bool read_item(const AncestorIndex& index, PyObject* item, PyObject* terms, bool
         ids.insert(ids.end(), found.ids.begin(), found.ids.end());
         break;
     }
-  }
-  if (PyErr_Occurred()) return false;
+    return true;
+  });
+  if (!read) return false;
   corpus.items.push_back(ids);
   return true;
 }
@@ -109,33 +99,14 @@ PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t n
   }
   const std::optional<bool> skip_unknown = skip_unknown_argument(slots[1]);
   if (!skip_unknown) return nullptr;
-  if (!PyMapping_Check(slots[0]) || PyUnicode_Check(slots[0])) {
-    PyErr_Format(PyExc_TypeError,
-                 "annotations must be a mapping of items to collections of terms, not %.200s",
-                 Py_TYPE(slots[0])->tp_name);
-    return nullptr;
-  }
-  // The entries are taken first, so Python code run while the terms are
-  // read cannot change what is being walked.
-  Ref entries(PyMapping_Items(slots[0]));
-  if (!entries) return nullptr;
-
   const AncestorIndex& index = *core_index(self);
   return translate_errors([&]() -> PyObject* {
     AnnotationCorpus corpus;
     std::vector<TermId> ids;
-    const Py_ssize_t count = PyList_GET_SIZE(entries.get());
-    corpus.items.ends.reserve(static_cast<std::size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
-      PyObject* entry = PyList_GET_ITEM(entries.get(), i);
-      if (!PyTuple_Check(entry) || PyTuple_GET_SIZE(entry) != 2) {
-        PyErr_SetString(PyExc_TypeError, "annotations.items() must give (item, terms) pairs");
-        return nullptr;
-      }
-      if (!read_item(index, PyTuple_GET_ITEM(entry, 0), PyTuple_GET_ITEM(entry, 1),
-                     *skip_unknown, corpus, ids))
-        return nullptr;
-    }
+    if (!for_each_entry(slots[0], "annotations", [&](PyObject* item, PyObject* terms) {
+          return read_item(index, item, terms, *skip_unknown, corpus, ids);
+        }))
+      return nullptr;
     std::optional<AncestorIndex> result;
     {
       GilReleased released;

@@ -12,6 +12,7 @@
 #include "file_io.hpp"
 #include "index/index_codec.hpp"
 #include "index_object.hpp"
+#include "containers.hpp"
 #include "terms.hpp"
 #include "types.hpp"
 
@@ -25,17 +26,21 @@ using vantrel::index::ClosureInput;
 // once; one object under two predicates counts twice, as two triples.
 class TripleCollector {
  public:
+  // Every predicate selected.
+  TripleCollector() = default;
   explicit TripleCollector(std::optional<TermSet> selection) : selection_(std::move(selection)) {}
 
   std::uint32_t subject(std::string_view text) { return intern(text); }
-  bool selected(std::string_view predicate) const {
-    return !selection_ || selection_->contains(predicate);
+  // A number for a selected predicate; nothing for one the selection
+  // leaves out.
+  std::optional<std::uint32_t> predicate(std::string_view text) {
+    if (selection_ && !selection_->contains(text)) return std::nullopt;
+    return predicates_.try_emplace(text, static_cast<std::uint32_t>(predicates_.size()))
+        .first->second;
   }
-  // `predicate` must be selected.
-  void add(std::uint32_t subject, std::string_view predicate, std::string_view object) {
-    auto [it, added] = predicates_.try_emplace(predicate, predicates_.size());
+  void add(std::uint32_t subject, std::uint32_t predicate, std::string_view object) {
     const std::uint32_t object_position = intern(object);
-    entries_[subject].emplace_back(it->second, object_position);
+    entries_[subject].emplace_back(predicate, object_position);
   }
 
   ClosureInput finish() && {
@@ -88,33 +93,11 @@ bool check_arguments(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
   return false;
 }
 
-// Calls visit(item) -> bool for each item of an iterable that is not a str
-// or bytes; TypeError naming `what` otherwise.
-template <class Visit>
-bool for_each_item(PyObject* iterable, const char* what, Visit&& visit) {
-  if (PyUnicode_Check(iterable) || PyBytes_Check(iterable)) {
-    PyErr_Format(PyExc_TypeError, "%s must be a collection of str, not a single %.200s", what,
-                 Py_TYPE(iterable)->tp_name);
-    return false;
-  }
-  Ref iterator(PyObject_GetIter(iterable));
-  if (!iterator) {
-    PyErr_Clear();
-    PyErr_Format(PyExc_TypeError, "%s must be a collection of str, not %.200s", what,
-                 Py_TYPE(iterable)->tp_name);
-    return false;
-  }
-  while (Ref item{PyIter_Next(iterator.get())}) {
-    if (!visit(item.get())) return false;
-  }
-  return !PyErr_Occurred();
-}
-
 // None selects every predicate; any other collection of str, its members.
 bool predicate_selection(PyObject* object, std::optional<TermSet>& out) {
   if (object == Py_None) return true;
   TermSet selection;
-  if (!for_each_item(object, "predicates", [&](PyObject* item) {
+  if (!for_each_member(object, described_as("predicates"), [&](PyObject* item) {
         std::string_view text;
         if (!term_text(item, "every predicate", text)) return false;
         selection.emplace(text);
@@ -125,46 +108,8 @@ bool predicate_selection(PyObject* object, std::optional<TermSet>& out) {
   return true;
 }
 
-// A dict or another object with items() (lists, tuples, strs and bytes
-// index by position and are refused).
-bool is_mapping(PyObject* object) {
-  if (PyDict_Check(object)) return true;
-  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyList_Check(object) ||
-      PyTuple_Check(object) || !PyMapping_Check(object))
-    return false;
-  return PyObject_HasAttrString(object, "items") == 1;
-}
-
-// (key, value) pairs of a mapping: a dict's own entries, or items().
-Ref mapping_items(PyObject* mapping, const char* what) {
-  if (!is_mapping(mapping)) {
-    PyErr_Format(PyExc_TypeError, "%s must be a mapping, not %.200s", what,
-                 Py_TYPE(mapping)->tp_name);
-    return Ref();
-  }
-  if (PyDict_Check(mapping)) return Ref(PyDict_Items(mapping));
-  return Ref(PyMapping_Items(mapping));
-}
-
-// One (key, value) entry of mapping_items(); a custom items() may give
-// anything.
-bool entry_pair(PyObject* entry, PyObject*& key, PyObject*& value) {
-  if (!PyTuple_Check(entry) || PyTuple_GET_SIZE(entry) != 2) {
-    PyErr_Format(PyExc_TypeError, "items() of a mapping gave %R, not a (key, value) pair", entry);
-    return false;
-  }
-  key = PyTuple_GET_ITEM(entry, 0);
-  value = PyTuple_GET_ITEM(entry, 1);
-  return true;
-}
-
 bool read_closure_table(PyObject* table, TripleCollector& collector) {
-  Ref subjects = mapping_items(table, "the closure table");
-  if (!subjects) return false;
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(subjects.get()); ++i) {
-    PyObject* subject = nullptr;
-    PyObject* relations = nullptr;
-    if (!entry_pair(PyList_GET_ITEM(subjects.get(), i), subject, relations)) return false;
+  return for_each_entry(table, "the closure table", [&](PyObject* subject, PyObject* relations) {
     std::string_view subject_text;
     if (!PyUnicode_Check(subject)) {
       PyErr_Format(PyExc_TypeError, "closure table keys must be str, not %.200s (key %R)",
@@ -180,12 +125,8 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
                    subject, Py_TYPE(relations)->tp_name);
       return false;
     }
-    Ref predicates = mapping_items(relations, "a closure table entry");
-    if (!predicates) return false;
-    for (Py_ssize_t k = 0; k < PyList_GET_SIZE(predicates.get()); ++k) {
-      PyObject* predicate = nullptr;
-      PyObject* objects = nullptr;
-      if (!entry_pair(PyList_GET_ITEM(predicates.get(), k), predicate, objects)) return false;
+    return for_each_entry(relations, "a closure table entry", [&](PyObject* predicate,
+                                                                  PyObject* objects) {
       std::string_view predicate_text;
       if (!PyUnicode_Check(predicate)) {
         PyErr_Format(PyExc_TypeError, "predicates of %R must be str, not %.200s (%R)", subject,
@@ -193,40 +134,28 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
         return false;
       }
       if (!term_text(predicate, "a predicate", predicate_text)) return false;
-      const bool selected = collector.selected(predicate_text);
-      if (PyUnicode_Check(objects) || PyBytes_Check(objects)) {
-        PyErr_Format(PyExc_TypeError,
-                     "the terms of %R under %R must be a collection of str, not a single %.200s",
-                     subject, predicate, Py_TYPE(objects)->tp_name);
-        return false;
-      }
-      Ref iterator(PyObject_GetIter(objects));
-      if (!iterator) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError,
-                     "the terms of %R under %R must be a collection of str, not %.200s", subject,
-                     predicate, Py_TYPE(objects)->tp_name);
-        return false;
-      }
-      while (Ref object{PyIter_Next(iterator.get())}) {
+      const std::optional<std::uint32_t> selected = collector.predicate(predicate_text);
+      auto describe = [&] {
+        return Ref(PyUnicode_FromFormat("the terms of %R under %R", subject, predicate));
+      };
+      return for_each_member(objects, describe, [&](PyObject* object) {
         std::string_view object_text;
-        if (!PyUnicode_Check(object.get())) {
+        if (!PyUnicode_Check(object)) {
           PyErr_Format(PyExc_TypeError, "the terms of %R under %R must be str, not %.200s (%R)",
-                       subject, predicate, Py_TYPE(object.get())->tp_name, object.get());
+                       subject, predicate, Py_TYPE(object)->tp_name, object);
           return false;
         }
-        if (!term_text(object.get(), "a term", object_text)) return false;
-        if (selected) collector.add(position, predicate_text, object_text);
-      }
-      if (PyErr_Occurred()) return false;
-    }
-  }
-  return true;
+        if (!term_text(object, "a term", object_text)) return false;
+        if (selected) collector.add(position, *selected, object_text);
+        return true;
+      });
+    });
+  });
 }
 
 bool read_triples(PyObject* triples, TripleCollector& collector) {
   Py_ssize_t row = 0;
-  return for_each_item(triples, "triples", [&](PyObject* item) {
+  return for_each_member(triples, described_as("triples"), [&](PyObject* item) {
     if (!PyTuple_Check(item) && !PyList_Check(item)) {
       PyErr_Format(PyExc_TypeError,
                    "triple %zd must be a (subject, predicate, object) tuple, not %.200s", row,
@@ -252,7 +181,8 @@ bool read_triples(PyObject* triples, TripleCollector& collector) {
       if (!term_text(field, kRoles[k], text[k])) return false;
     }
     const std::uint32_t subject = collector.subject(text[0]);
-    if (collector.selected(text[1])) collector.add(subject, text[1], text[2]);
+    if (const auto predicate = collector.predicate(text[1]))
+      collector.add(subject, *predicate, text[2]);
     ++row;
     return true;
   });
@@ -276,7 +206,8 @@ PyObject* build(const char* name, PyObject* const* args, Py_ssize_t nargs, Read&
 // distinct (term, ancestor) row one occurrence of the ancestor.
 ClosureInput read_closure_file(std::string_view path) {
   RecordReader reader = read_file(path);
-  TripleCollector collector(std::nullopt);
+  TripleCollector collector;
+  const std::uint32_t predicate = *collector.predicate("");
   Record record;
   for (;;) {
     switch (reader.next(record)) {
@@ -292,7 +223,7 @@ ClosureInput read_closure_file(std::string_view path) {
            std::to_string(record.position().line) + ") of " + reader.path() +
            " has one field; a closure file needs term,ancestor");
     const std::uint32_t term = collector.subject(record.field(0));
-    collector.add(term, "", record.field(1));
+    collector.add(term, predicate, record.field(1));
   }
 }
 

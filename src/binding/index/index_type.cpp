@@ -41,7 +41,11 @@ Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(index_of(self
 int contains(PyObject* self, PyObject* term) {
   if (!PyUnicode_Check(term)) return 0;
   std::string_view text;
-  if (!term_text(term, "a term", text)) return -1;
+  if (!term_text(term, "a term", text)) {
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return -1;
+    PyErr_Clear();  // no UTF-8 form, so no term of the index
+    return 0;
+  }
   return index_of(self).find(text).has_value() ? 1 : 0;
 }
 
@@ -236,7 +240,14 @@ PyMethodDef methods[] = {
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
      "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
-     "Groupwise similarity of two term collections."},
+     "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
+     "measure 'resnik', 'lin' or 'semantic_jaccard' scores every term pair, combined by\n"
+     "method: 'funsimavg' (mean of both directions' best-match averages), 'funsimmax'\n"
+     "(the larger direction), 'bma' (all best matches over all terms), 'max' or 'avg'\n"
+     "(over all pairs). A best match starts at 0.0 and a NaN score never wins; in\n"
+     "'avg' a NaN score counts as 0.0. measure 'jaccard' or 'simgic' compares the\n"
+     "collections' ancestor expansions and ignores method. An empty collection\n"
+     "gives NaN."},
     {"with_annotation_ic", VANTREL_FASTCALL(with_annotation_ic), METH_FASTCALL | METH_KEYWORDS,
      "with_annotation_ic($self, annotations, unknown='raise')\n--\n\n"
      "A new index whose IC comes from an annotation corpus."},

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_io.hpp"
+
 namespace vantrel::index {
 namespace {
 
@@ -116,13 +118,16 @@ std::vector<std::string> from_table(const StringTable& table) {
   return strings;
 }
 
-// A string table's ends must be in order before it can be read.
+// Every string must be UTF-8 text, as every source gives; a string table's
+// ends are checked first, so its strings can be read.
 void check_table(const StringTable& table) {
   std::uint64_t previous = 0;
   for (const std::uint64_t end : table.ends_) {
     if (end < previous || end > table.bytes_.size()) Reader::malformed();
     previous = end;
   }
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (!is_valid_utf8(table[i])) Reader::malformed();
 }
 
 }  // namespace
@@ -159,12 +164,15 @@ AncestorIndex decode_index(std::string_view bytes) {
   if (in.get<std::uint32_t>() != kVersion) Reader::malformed();
   IndexData data;
   data.names = in.get_strings();
+  check_table(data.names);
   data.information_content = in.get_array<double>();
   data.candidate_count = in.get<std::uint32_t>();
   data.ancestors = in.get_lists();
   data.alias_names = in.get_strings();
+  check_table(data.alias_names);
   data.alias_targets = in.get_array<TermId>();
   data.replaced_names = in.get_strings();
+  check_table(data.replaced_names);
   data.replacements = in.get_lists();
   if (in.get<std::uint8_t>() != 0) {
     const StringTable predicates = in.get_strings();

@@ -76,6 +76,57 @@ inline double term_score(const AncestorIndex& index, Measure measure, TermId a, 
   }
 }
 
+// Term scores of one row term against many column terms: the row term's
+// ancestors are marked in a bitmap, so a column term's score walks only its
+// own ancestor array, and the MICA walk stops at the first marked candidate.
+// Gives exactly the bits of AncestorIndex's pair measures.
+class RowScorer {
+ public:
+  explicit RowScorer(const AncestorIndex& index)
+      : index_(index), marks_((index.size() + 63) / 64, 0) {}
+
+  void set_row(TermId row) {
+    if (has_row_)
+      for (const TermId id : index_.ancestors(row_)) marks_[id >> 6] = 0;
+    row_ = row;
+    has_row_ = true;
+    for (const TermId id : index_.ancestors(row)) marks_[id >> 6] |= std::uint64_t{1} << (id & 63);
+  }
+
+  double score(Measure measure, TermId column) const noexcept {
+    switch (measure) {
+      case Measure::kSemanticJaccard: {
+        const auto list = index_.ancestors(column);
+        std::uint64_t common = 0;
+        for (const TermId id : list) common += marked(id) ? 1 : 0;
+        const std::uint64_t either = index_.ancestors(row_).size() + list.size() - common;
+        return static_cast<double>(common) / static_cast<double>(either);
+      }
+      case Measure::kLin:
+        return 2.0 * resnik(column) /
+               (index_.information_content(row_) + index_.information_content(column));
+      default:
+        return resnik(column);
+    }
+  }
+
+ private:
+  bool marked(TermId id) const noexcept { return (marks_[id >> 6] >> (id & 63)) & 1; }
+
+  double resnik(TermId column) const noexcept {
+    for (const TermId id : index_.ancestors(column)) {
+      if (!index_.is_candidate(id)) break;
+      if (marked(id)) return index_.information_content(id) + 0.0;
+    }
+    return 0.0;
+  }
+
+  const AncestorIndex& index_;
+  std::vector<std::uint64_t> marks_;
+  TermId row_ = 0;
+  bool has_row_ = false;
+};
+
 // Combines the scores of a rows x cols grid by `method`. Best matches start
 // at 0.0 and only a strictly greater score replaces one, so a NaN score
 // never wins; in "avg" a NaN score counts as 0.0 for the same reason. An
@@ -196,8 +247,11 @@ inline double set_similarity(const AncestorIndex& index, std::span<const TermId>
     index.expand(b, expanded_b);
     return set_level_score(index, measure, a.empty() || b.empty(), expanded_a, expanded_b);
   }
+  RowScorer scorer(index);
+  std::size_t row = a.size();
   return combine_scores(method, a.size(), b.size(), [&](std::size_t i, std::size_t j) {
-    return term_score(index, measure, a[i], b[j]);
+    if (i != row) scorer.set_row(a[row = i]);
+    return scorer.score(measure, b[j]);
   });
 }
 

@@ -1,0 +1,102 @@
+"""Fuzzes vantrel_index: building an AncestorIndex from random closure tables,
+triples, corpora and serialized bytes, then calling every method with random
+arguments.
+
+Run: python3 fuzz/fuzz_index.py -max_total_time=60
+(see scripts/fuzz.sh for the sanitizer build). Any outcome but a crash, a
+hang or a sanitizer report is acceptable; results are checked for their type.
+"""
+
+import math
+import os
+import sys
+
+if os.environ.get("VANTREL_FUZZ_RUNTIME"):
+    import atheris_no_libfuzzer as atheris
+else:
+    import atheris
+
+with atheris.instrument_imports():
+    from values import Values
+
+from vantrel_index import AncestorIndex, _index
+
+EXPECTED = (TypeError, ValueError, KeyError, RuntimeError, OverflowError, UnicodeError)
+MEASURES = ["resnik", "lin", "semantic_jaccard", "jaccard", "simgic", "other"]
+METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg", "other"]
+
+
+def build(values):
+    """An index from one of the sources, or None when the input is refused."""
+    kind = values.pick(4)
+    predicates = None if values.pick(2) else values.term_set(0)
+    try:
+        if kind == 0:
+            return AncestorIndex.from_closure_table(
+                values.nested_map(0, lambda d: values.nested_map(d, values.term_set)), predicates)
+        if kind == 1:
+            return AncestorIndex.from_triples(values.triples(0), predicates)
+        if kind == 2:
+            return AncestorIndex.from_closure_table(values.any(), values.any())
+        # Serialized bytes of a real index with a few bytes changed.
+        index = AncestorIndex.from_triples([(values.text(), "is_a", values.text())
+                                            for _ in range(values.pick(6))])
+        data = bytearray(index._to_bytes())
+        for _ in range(values.pick(4)):
+            if data:
+                data[values.pick(len(data))] = values.pick(256)
+        return _index._restore(AncestorIndex, bytes(data[:len(data) - values.pick(3)]))
+    except EXPECTED:
+        return None
+
+
+def term(values, index):
+    return values.text() if values.pick(3) == 0 else values.any()
+
+
+def exercise(values, index):
+    choice = values.pick(9)
+    a, b = term(values, index), term(values, index)
+    if choice == 0:
+        assert isinstance(index.resnik(a, b), float)
+    elif choice == 1:
+        assert isinstance(index.lin(a, b), float)
+    elif choice == 2:
+        assert isinstance(index.semantic_jaccard(a, b), float)
+    elif choice == 3:
+        found, score = index.mica(a, b)
+        assert (found is None or found in index) and not math.isnan(score)
+    elif choice == 4:
+        assert isinstance(index.ancestors(a), frozenset)
+        assert isinstance(index.information_content(a), float)
+    elif choice == 5:
+        score = index.set_similarity(values.term_set(0) if values.pick(2) else values.any(),
+                                     values.term_set(0), MEASURES[values.pick(len(MEASURES))],
+                                     METHODS[values.pick(len(METHODS))])
+        assert isinstance(score, float)
+    elif choice == 6:
+        corpus = values.nested_map(0, values.term_set) if values.pick(2) else values.any()
+        annotated = index.with_annotation_ic(corpus, "skip" if values.pick(2) else "raise")
+        assert isinstance(annotated.load_report, dict)
+    elif choice == 7:
+        assert isinstance(a in index, bool) and len(index) >= 0
+    else:
+        copy = _index._restore(AncestorIndex, index._to_bytes())
+        assert copy._to_bytes() == index._to_bytes()
+
+
+def test_one_input(data):
+    values = Values(atheris.FuzzedDataProvider(data))
+    index = build(values)
+    if index is None:
+        return
+    for _ in range(1 + values.pick(4)):
+        try:
+            exercise(values, index)
+        except EXPECTED:
+            pass
+
+
+if __name__ == "__main__":
+    atheris.Setup(sys.argv, test_one_input)
+    atheris.Fuzz()

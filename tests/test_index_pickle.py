@@ -1,0 +1,65 @@
+"""Pickling an AncestorIndex: a compact binary form that loads as it was."""
+
+import copy
+import pickle
+import random
+
+import pytest
+
+from index_helpers import DIAMOND, index_of, same_float
+from vantrel_index import AncestorIndex, _index
+
+
+def annotated_index():
+    index = index_of(DIAMOND + [("Z", "is_a", "P"), ("É", "part_of", "X")], {"is_a", "part_of"})
+    return index.with_annotation_ic({"g": ["X", "unknown"], "h": ["Z"]}, unknown="skip")
+
+
+def test_a_loaded_index_answers_as_the_original():
+    index = annotated_index()
+    for protocol in (2, pickle.HIGHEST_PROTOCOL):
+        loaded = pickle.loads(pickle.dumps(index, protocol))
+        assert type(loaded) is AncestorIndex
+        assert loaded._to_bytes() == index._to_bytes()
+        assert loaded.predicates == index.predicates == frozenset({"is_a", "part_of"})
+        assert loaded.load_report == index.load_report
+        terms = ["X", "Y", "Z", "P", "R", "É"]
+        for a in terms:
+            assert loaded.ancestors(a) == index.ancestors(a)
+            assert same_float(loaded.information_content(a), index.information_content(a))
+            for b in terms:
+                assert loaded.mica(a, b) == index.mica(a, b)
+                assert same_float(loaded.lin(a, b), index.lin(a, b))
+    assert copy.copy(index) is index and copy.deepcopy([index])[0] is index
+
+
+def test_the_form_is_compact():
+    triples = [(f"GO:{i:07d}", "is_a", f"GO:{j:07d}") for i in range(2000) for j in range(i % 50)]
+    data = pickle.dumps(index_of(triples))
+    # About 4 bytes per ancestor entry, plus names and a few tables per term.
+    assert len(data) < 4 * len(triples) + 60 * 2000
+
+
+def test_damaged_data_is_refused_never_misread():
+    data = annotated_index()._to_bytes()
+    for end in range(len(data)):
+        with pytest.raises(ValueError, match="not an index of this version, or it is damaged|"
+                                             "malformed|different sizes|out of range"):
+            _index._restore(AncestorIndex, data[:end])
+    with pytest.raises(ValueError):
+        _index._restore(AncestorIndex, data + b"\0")
+    with pytest.raises(TypeError, match="index data must be bytes"):
+        _index._restore(AncestorIndex, bytearray(data))
+    # Flipped bytes either load (names or ICs changed) or are refused.
+    generator = random.Random(7)
+    for _ in range(2000):
+        damaged = bytearray(data)
+        damaged[generator.randrange(len(data))] ^= 1 << generator.randrange(8)
+        try:
+            index = _index._restore(AncestorIndex, bytes(damaged))
+        except ValueError:
+            continue
+        for term in ("X", "Y"):
+            if term in index:
+                index.set_similarity([term], [term], "simgic")
+                index.mica(term, term)
