@@ -31,6 +31,17 @@ score: float = index.resnik("a", "b") + index.lin("a", "b") + index.semantic_jac
 score = index.information_content("a") + index.set_similarity(["a"], ("b",), "lin", "bma")
 best: Tuple[Optional[str], float] = index.mica("a", "b")
 predicates: Optional[FrozenSet[str]] = index.predicates
+
+import vantrel_index
+from typing import Dict, Set
+
+index = AncestorIndex.from_obo("hp.obo.gz", relations=["part_of"])
+index = AncestorIndex.from_obographs_json(pathlib.Path("hp.json"))
+genes: Dict[str, Set[str]] = vantrel_index.read_gaf("goa.gaf", aspect="P", exclude_evidence={"IEA"})
+genes = vantrel_index.read_hpoa("phenotype.hpoa", sources=("OMIM",))
+genes = vantrel_index.read_associations(pathlib.Path("sets.csv"))
+index = index.with_annotation_ic(genes)
+index = vantrel_index.load("hp.obo", "phenotype.hpoa", sources={"OMIM"}, unknown="skip")
 '''
 
 BAD = '''

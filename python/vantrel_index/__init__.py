@@ -1,5 +1,6 @@
 """An ontology's ancestors validated once, then queried fast."""
 from ._index import AncestorIndex
+from .loading import load
 from .readers import read_associations, read_gaf, read_hpoa
 
-__all__ = ["AncestorIndex", "read_associations", "read_gaf", "read_hpoa"]
+__all__ = ["AncestorIndex", "load", "read_associations", "read_gaf", "read_hpoa"]

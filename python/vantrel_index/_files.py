@@ -32,18 +32,3 @@ def read_bytes(path: PathArg) -> Tuple[bytes, str]:
         except (OSError, EOFError, zlib.error) as error:
             raise ValueError(f"{name}: not a readable gzip file ({error})") from None
     return data, name
-
-
-def read_text_lines(path: PathArg) -> Tuple[list, str]:
-    """The file's lines as str (UTF-8; LF or CRLF ends a line) and its path.
-    Only those end lines, so numbers match what an editor shows."""
-    data, name = read_bytes(path)
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError as error:
-        line = data.count(b"\n", 0, error.start) + 1
-        raise ValueError(f"{name}, line {line}: not valid UTF-8") from None
-    lines = text.replace("\r\n", "\n").split("\n")
-    if lines and not lines[-1]:
-        lines.pop()
-    return lines, name

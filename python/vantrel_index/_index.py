@@ -2,7 +2,7 @@
 import os
 from typing import Any, Iterable, Mapping, Optional, Tuple, Type, TypeVar, Union
 
-from . import _native
+from . import _native, ontologies
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
 
@@ -44,6 +44,29 @@ class AncestorIndex(_native.AncestorIndexBase):
         if not isinstance(path, str):
             raise TypeError(f"path must be a str or os.PathLike of str, not {type(path).__name__}")
         return _native._from_closure_file(cls, path)
+
+    @classmethod
+    def from_obo(
+        cls: Type[_Index],
+        path: Union[str, "os.PathLike[str]"],
+        relations: Iterable[str] = ("is_a",),
+    ) -> _Index:
+        """From an OBO file (gzip or plain): the closure over is_a and the
+        named relations (``part_of``, ``BFO:0000050`` or its IRI); every term
+        its own ancestor; obsolete terms left out; alt_ids resolve to their
+        term. A bad line, a cycle or an edge to an unknown term raises
+        ``ValueError`` naming file, line and terms."""
+        return ontologies.index_from_obo(cls, path, relations)
+
+    @classmethod
+    def from_obographs_json(
+        cls: Type[_Index],
+        path: Union[str, "os.PathLike[str]"],
+        relations: Iterable[str] = ("is_a",),
+    ) -> _Index:
+        """From an OBO Graphs JSON file (gzip or plain); as :meth:`from_obo`,
+        with errors naming the node or edge."""
+        return ontologies.index_from_obographs_json(cls, path, relations)
 
     def similarity_frame(self, a: object, b: object = None, *, measure: str = "resnik",
                          method: str = "funsimavg", threads: Optional[int] = None) -> "Any":

@@ -3,6 +3,10 @@
 // interpreter lock released and build the Python result afterwards.
 #include "readers.hpp"
 
+#include "errors.hpp"
+#include "index_object.hpp"
+
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -12,22 +16,15 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "annotations/annotation_files.hpp"
 #include "file_io.hpp"
+#include "ontology/closure.hpp"
+#include "ontology/json_reader.hpp"
+#include "ontology/obo_reader.hpp"
+#include "ontology/ontology_error.hpp"
 
 namespace vantrel::py::index {
 namespace {
-
-// Releases the interpreter lock for its lifetime.
-class WithoutGil {
- public:
-  WithoutGil() noexcept : state_(PyEval_SaveThread()) {}
-  ~WithoutGil() { PyEval_RestoreThread(state_); }
-  WithoutGil(const WithoutGil&) = delete;
-  WithoutGil& operator=(const WithoutGil&) = delete;
-
- private:
-  PyThreadState* state_;
-};
 
 bool bytes_argument(PyObject* object, const char* what, std::string_view& out) {
   if (!PyBytes_Check(object)) {
@@ -54,18 +51,11 @@ PyObject* str_of(std::string_view text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
-// Keys in the order the file first names them, each with its values as read.
-struct Groups {
-  std::vector<std::string> keys;
-  std::vector<std::vector<std::string>> values;
-};
-
 // The records of a set_id,term file, read by the batch run's own reader.
 // The reader's diagnostic (or the missing second field) as the error text.
 std::optional<std::string> read_groups(std::string_view bytes, const std::string& name,
-                                       Groups& groups) {
+                                       annotations::ItemTerms& groups) {
   RecordReader reader = read_bytes(bytes, name);
-  absl::flat_hash_map<std::string, std::size_t> position;
   Record record;
   for (;;) {
     switch (reader.next(record)) {
@@ -79,28 +69,25 @@ std::optional<std::string> read_groups(std::string_view bytes, const std::string
     if (record.size() < 2)
       return name + ", line " + std::to_string(record.position().line) +
              ": a record with one field where set_id,term needs two";
-    const std::string_view key = record.field(0);
-    // abseil's heterogeneous lookup takes its own string_view type.
-    auto [it, added] =
-        position.try_emplace(absl::string_view(key.data(), key.size()), groups.keys.size());
-    if (added) {
-      groups.keys.emplace_back(key);
-      groups.values.emplace_back();
-    }
-    groups.values[it->second].emplace_back(record.field(1));
+    groups.add(record.field(0), record.field(1));
   }
 }
 
-PyObject* dict_of_sets(const Groups& groups) {
+// {item: set of terms}. Terms repeat across items (a few thousand distinct
+// terms in hundreds of thousands of rows), so each distinct text becomes one
+// str shared by every set that holds it.
+PyObject* dict_of_sets(const annotations::ItemTerms& groups) {
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
-  for (std::size_t i = 0; i < groups.keys.size(); ++i) {
-    Ref key(str_of(groups.keys[i]));
+  absl::flat_hash_map<std::string_view, Ref> strs;
+  for (std::size_t i = 0; i < groups.items().size(); ++i) {
+    Ref key(str_of(groups.items()[i]));
     Ref set(PySet_New(nullptr));
     if (!key || !set) return nullptr;
-    for (const std::string& value : groups.values[i]) {
-      Ref member(str_of(value));
-      if (!member || PySet_Add(set.get(), member.get()) < 0) return nullptr;
+    for (const std::string& value : groups.terms()[i]) {
+      auto [it, added] = strs.try_emplace(value);
+      if (added) it->second = Ref(str_of(value));
+      if (!it->second || PySet_Add(set.get(), it->second.get()) < 0) return nullptr;
     }
     if (PyDict_SetItem(dict.get(), key.get(), set.get()) < 0) return nullptr;
   }
@@ -119,10 +106,10 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
   if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name))
     return nullptr;
   try {
-    Groups groups;
+    annotations::ItemTerms groups;
     std::optional<std::string> error;
     {
-      WithoutGil released;
+      GilReleased released;
       error = read_groups(bytes, name, groups);
     }
     if (error) {
@@ -135,7 +122,143 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
   }
 }
 
+// A tuple of str as strings (the Python wrapper has checked the caller's
+// collection and made it a tuple).
+bool str_tuple(PyObject* object, const char* what, std::vector<std::string>& out) {
+  if (!PyTuple_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a tuple, not %.200s", what, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(object); ++i)
+    if (!str_argument(PyTuple_GET_ITEM(object, i), what, out.emplace_back())) return false;
+  return true;
+}
+
+bool bool_argument(PyObject* object, const char* what, bool& out) {
+  if (!PyBool_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a bool, not %.200s", what, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  out = object == Py_True;
+  return true;
+}
+
+// Parses without the interpreter lock, then builds the dict.
+template <class Read>
+PyObject* annotation_dict(Read&& read) {
+  return translate_errors([&]() -> PyObject* {
+    annotations::ItemTerms groups;
+    std::string error;
+    {
+      GilReleased released;
+      try {
+        groups = read();
+      } catch (const annotations::AnnotationError& failure) {
+        error = failure.what();
+      }
+    }
+    if (!error.empty()) {
+      PyErr_SetString(PyExc_ValueError, error.c_str());
+      return nullptr;
+    }
+    return dict_of_sets(groups);
+  });
+}
+
+// _read_gaf(data, name, aspect, exclude_evidence, include_not, key_is_id)
+PyObject* read_gaf(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 6) {
+    PyErr_SetString(PyExc_TypeError, "_read_gaf takes 6 arguments");
+    return nullptr;
+  }
+  std::string_view bytes;
+  std::string name;
+  annotations::GafOptions options;
+  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name) ||
+      !str_tuple(args[3], "exclude_evidence", options.exclude_evidence) ||
+      !bool_argument(args[4], "include_not", options.include_not) ||
+      !bool_argument(args[5], "key_is_id", options.key_is_object_id))
+    return nullptr;
+  if (args[2] != Py_None && !str_argument(args[2], "aspect", options.aspect.emplace()))
+    return nullptr;
+  return annotation_dict([&] { return annotations::read_gaf(bytes, name, options); });
+}
+
+// _read_hpoa(data, name, exclude_not, sources)
+PyObject* read_hpoa(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 4) {
+    PyErr_SetString(PyExc_TypeError, "_read_hpoa takes 4 arguments");
+    return nullptr;
+  }
+  std::string_view bytes;
+  std::string name;
+  annotations::HpoaOptions options;
+  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name) ||
+      !bool_argument(args[2], "exclude_not", options.exclude_not))
+    return nullptr;
+  if (args[3] != Py_None && !str_tuple(args[3], "sources", options.sources.emplace()))
+    return nullptr;
+  return annotation_dict([&] { return annotations::read_hpoa(bytes, name, options); });
+}
+
+using GraphReader = ontology::OntologyGraph (*)(std::string_view, std::string);
+
+// _from_obo / _from_obographs_json(cls, data, name, relations): the index of
+// an ontology file's bytes, is_a and the named relations followed.
+template <GraphReader read_graph>
+PyObject* from_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 4) {
+    PyErr_SetString(PyExc_TypeError, "expected (cls, data, name, relations)");
+    return nullptr;
+  }
+  if (!PyType_Check(args[0]) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(args[0]), index_type())) {
+    PyErr_SetString(PyExc_TypeError, "cls must be AncestorIndexBase or a subclass of it");
+    return nullptr;
+  }
+  auto* cls = reinterpret_cast<PyTypeObject*>(args[0]);
+  std::string_view bytes;
+  std::string name;
+  std::vector<std::string> relations;
+  if (!bytes_argument(args[1], "data", bytes) || !str_argument(args[2], "name", name) ||
+      !str_tuple(args[3], "relations", relations))
+    return nullptr;
+  return translate_errors([&]() -> PyObject* {
+    std::optional<vantrel::index::ClosureInput> input;
+    std::string error;
+    {
+      GilReleased released;
+      try {
+        input.emplace(ontology::build_closure(read_graph(bytes, name), relations));
+      } catch (const ontology::OntologyError& failure) {
+        error = failure.what();
+      }
+    }
+    if (!input) {
+      PyErr_SetString(PyExc_ValueError, error.c_str());
+      return nullptr;
+    }
+    // The selection the index reports: is_a, then the others as named.
+    std::vector<std::string> selection{"is_a"};
+    for (std::string& relation : relations)
+      if (std::find(selection.begin(), selection.end(), relation) == selection.end())
+        selection.push_back(std::move(relation));
+    input->predicates.emplace(std::move(selection));
+    return make_index(cls, std::move(*input));
+  });
+}
+
 PyMethodDef reader_functions[] = {
+    {"_from_obo",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obo>)),
+     METH_FASTCALL, nullptr},
+    {"_from_obographs_json",
+     reinterpret_cast<PyCFunction>(
+         reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obographs_json>)),
+     METH_FASTCALL, nullptr},
+    {"_read_gaf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_gaf)),
+     METH_FASTCALL, nullptr},
+    {"_read_hpoa", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_hpoa)),
+     METH_FASTCALL, nullptr},
     {"_read_associations",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_associations)),
      METH_FASTCALL, nullptr},

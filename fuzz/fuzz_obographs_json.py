@@ -1,0 +1,65 @@
+"""Fuzzes the OBO Graphs JSON reader: random bytes as the document (the
+seed corpus holds a small valid one to mutate), with a random relation
+selection. Either a ValueError or an index whose ancestor sets are closed.
+
+Run: python3 fuzz/fuzz_obographs_json.py -max_total_time=60
+"""
+
+import json
+import os
+import sys
+
+if os.environ.get("VANTREL_FUZZ_RUNTIME"):
+    import atheris_no_libfuzzer as atheris
+else:
+    import atheris
+
+with atheris.instrument_imports():
+    from vantrel_index import AncestorIndex, _native
+
+PURL = "http://purl.obolibrary.org/obo/"
+
+
+def node_names(text):
+    """The names the index may know: node ids, as CURIEs where the reader
+    makes them ones (a good enough guess; unknown names are skipped)."""
+    try:
+        document = json.loads(text)
+        graphs = document["graphs"] if "graphs" in document else [document]
+        ids = [node["id"] for graph in graphs for node in graph.get("nodes") or []]
+    except Exception:  # noqa: BLE001 - any shape the decoder or lookups reject
+        return []
+    names = []
+    for name in ids:
+        if isinstance(name, str) and name.startswith(PURL) and "_" in name[len(PURL):]:
+            name = name[len(PURL):].replace("_", ":", 1)
+        names.append(name)
+    return names
+
+
+RELATIONS = [(), ("part_of",), ("http://purl.obolibrary.org/obo/BFO_0000050",), ("x",)]
+
+
+def test_one_input(data):
+    provider = atheris.FuzzedDataProvider(data)
+    relations = RELATIONS[provider.ConsumeIntInRange(0, len(RELATIONS) - 1)]
+    text = provider.ConsumeBytes(len(data))
+    try:
+        index = _native._from_obographs_json(AncestorIndex, text, "fuzz.json", relations)
+    except ValueError:
+        return
+    for term in node_names(text):
+        if not isinstance(term, str) or term not in index:
+            continue
+        ancestors = index.ancestors(term)
+        for ancestor in ancestors:
+            assert index.ancestors(ancestor) <= ancestors, (term, ancestor)
+
+
+def main():
+    atheris.Setup(sys.argv, test_one_input)
+    atheris.Fuzz()
+
+
+if __name__ == "__main__":
+    main()

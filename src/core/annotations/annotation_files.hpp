@@ -1,0 +1,59 @@
+// Annotation files: GAF (genes to GO terms) and HPOA (diseases to HPO
+// terms), tab-separated text read whole from memory into item -> terms
+// groups with the files' usual filters.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+
+namespace vantrel::annotations {
+
+// A file whose content cannot be read as its format requires; the message
+// names the file and the line.
+class AnnotationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Items in the order the file first names them, each with its terms in file
+// order (repeats included; the caller's sets drop them).
+class ItemTerms {
+ public:
+  void add(std::string_view item, std::string_view term);
+  const std::vector<std::string>& items() const noexcept { return items_; }
+  const std::vector<std::vector<std::string>>& terms() const noexcept { return terms_; }
+
+ private:
+  std::vector<std::string> items_;
+  std::vector<std::vector<std::string>> terms_;
+  absl::flat_hash_map<std::string, std::size_t> position_;
+  std::size_t last_ = 0;  // the item added to last
+};
+
+struct GafOptions {
+  std::optional<std::string> aspect;          // "P", "F" or "C"; none keeps all
+  std::vector<std::string> exclude_evidence;  // evidence codes dropped
+  bool include_not = false;                   // keep rows qualified NOT
+  bool key_is_object_id = false;              // DB Object ID, else Symbol
+};
+
+// GAF 1.0/2.x: '!' lines are comments; every other non-empty line needs at
+// least 15 fields with a GO ID and the key.
+ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOptions& options);
+
+struct HpoaOptions {
+  bool exclude_not = true;
+  std::optional<std::vector<std::string>> sources;  // database_id prefixes kept
+};
+
+// phenotype.hpoa: '#' lines are comments; a line starting database_id is the
+// column header (its names place the columns; without one the current
+// 12-column layout is assumed); every row needs the header's field count.
+ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options);
+
+}  // namespace vantrel::annotations
