@@ -1,5 +1,6 @@
 #include "index/batch_args.hpp"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,11 @@ std::string row_label(const char* what, PyObject* key, Py_ssize_t position) {
   return label;
 }
 
-// A TypeError about a term (not str) gets the row's label in front, unless
-// it names the row already.
+// Stands for a row's label in messages until the label is needed.
+constexpr const char* kRowPlaceholder = "\x01row";
+
+// Puts the row's label into a TypeError: in place of the placeholder, or in
+// front of a message about one of its terms.
 void name_row_in_type_error(const std::string& label) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
   PyObject* type = nullptr;
@@ -77,8 +81,10 @@ void name_row_in_type_error(const std::string& label) {
   if (!message) return;
   const char* text = PyUnicode_AsUTF8(message.get());
   if (text == nullptr) return;
-  if (std::string_view(text).starts_with(label)) {
-    PyErr_Restore(held_type.release(), held_value.release(), held_traceback.release());
+  const std::string_view view(text);
+  if (view.starts_with(kRowPlaceholder)) {
+    const std::string named = label + std::string(view.substr(std::strlen(kRowPlaceholder)));
+    PyErr_SetString(PyExc_TypeError, named.c_str());
     return;
   }
   PyErr_Format(PyExc_TypeError, "%s: %s", label.c_str(), text);
@@ -180,9 +186,9 @@ bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
   for (Py_ssize_t i = 0; i < count; ++i) {
     PyObject* key = mapping ? PyList_GET_ITEM(keys.get(), i) : nullptr;
     Ref row = Ref::borrow(PyList_GET_ITEM(values.get(), i));
-    const std::string label = row_label(what, key, i);
-    if (!collection_ids(index, row.get(), label.c_str(), ids)) {
-      name_row_in_type_error(label);
+    // The row's label costs a repr: made only when the row is refused.
+    if (!collection_ids(index, row.get(), kRowPlaceholder, ids)) {
+      name_row_in_type_error(row_label(what, key, i));
       return false;
     }
     out.push_back(ids);

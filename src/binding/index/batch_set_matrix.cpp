@@ -34,12 +34,15 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* 
       (!symmetric && !collection_rows(index, sets_b, "sets_b", columns)))
     return nullptr;
 
+  const std::size_t width = symmetric ? rows.size() : columns.size();
+  const std::size_t cells = rows.size() * width;
   MatrixOutput out;
-  if (!out.allocate(rows.size(), symmetric ? rows.size() : columns.size())) return nullptr;
+  if (!out.allocate(rows.size(), width)) return nullptr;
   return translate_errors([&]() -> PyObject* {
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
       return vantrel::index::set_score_matrix(index, measure, method, rows,
-                                              symmetric ? nullptr : &columns, out.data(), run);
+                                              symmetric ? nullptr : &columns, out.data(), run,
+                                              vantrel::index::term_score_budget_for(cells));
     });
     return finished ? out.release() : nullptr;
   });

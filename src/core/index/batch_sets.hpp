@@ -10,11 +10,17 @@
 
 namespace vantrel::index {
 
-// Term scores held at once, at most (8 bytes each): the rows of the matrix
-// are taken in blocks whose distinct terms times the columns' distinct
-// terms stay below it, so memory grows with the distinct terms and the
-// output, never with the number of collection pairs.
+// Term scores held at once, at most (8 bytes each), unless the output is
+// larger: the rows of the matrix are taken in blocks whose distinct terms
+// times the columns' distinct terms stay below the budget, so memory grows
+// with the distinct terms and the output, never with the number of
+// collection pairs. Terms shared by several blocks are scored once per block.
 inline constexpr std::size_t kTermScoreBudget = std::size_t{1} << 23;
+
+// The budget for an output of `cells` scores.
+inline std::size_t term_score_budget_for(std::size_t cells) {
+  return cells > kTermScoreBudget ? cells : kTermScoreBudget;
+}
 
 // out[i * columns.size() + j] = set_similarity(rows[i], columns[j]), the
 // same bits. Collections are canonical (ascending, distinct ids). With

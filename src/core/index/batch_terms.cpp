@@ -8,43 +8,6 @@
 
 namespace vantrel::index {
 
-RowScorer::RowScorer(const AncestorIndex& index, Measure measure)
-    : index_(index),
-      measure_(measure),
-      candidates_(static_cast<TermId>(index.data().candidate_count)),
-      bits_((index.size() + 63) / 64, 0) {}
-
-void RowScorer::set_row(TermId row) {
-  if (row_) {
-    for (const TermId id : index_.ancestors(*row_)) bits_[id >> 6] = 0;
-  }
-  row_ = row;
-  for (const TermId id : index_.ancestors(row)) bits_[id >> 6] |= std::uint64_t{1} << (id & 63);
-}
-
-double RowScorer::score(TermId column) const noexcept {
-  const auto ancestors = index_.ancestors(column);
-  if (measure_ == Measure::kSemanticJaccard) {
-    std::uint64_t common = 0;
-    for (const TermId id : ancestors) common += marked(id);
-    const std::uint64_t either = index_.ancestors(*row_).size() + ancestors.size() - common;
-    return static_cast<double>(common) / static_cast<double>(either);
-  }
-  // As AncestorIndex::resnik: the MICA's IC plus 0.0 (never -0.0), or 0.0.
-  double resnik = 0.0;
-  for (const TermId id : ancestors) {
-    if (id >= candidates_) break;
-    if (marked(id)) {
-      resnik = index_.information_content(id) + 0.0;
-      break;
-    }
-  }
-  if (measure_ == Measure::kLin)
-    return 2.0 * resnik /
-           (index_.information_content(*row_) + index_.information_content(column));
-  return resnik;
-}
-
 namespace {
 
 // About this many term pairs make one chunk: a millisecond or so of work,
@@ -84,17 +47,17 @@ bool score_term_grid(const AncestorIndex& index, Measure measure, std::span<cons
     return symmetric ? width - r : width;
   });
   return run(bounds.size() - 1, [&](std::size_t chunk) {
-    RowScorer scorer(index, measure);
+    RowScorer scorer(index);
     for (std::size_t r = bounds[chunk]; r < bounds[chunk + 1]; ++r) {
       scorer.set_row(rows[r]);
       double* line = grid + r * width;
       if (!symmetric) {
-        for (std::size_t c = 0; c < width; ++c) line[c] = scorer.score(columns[c]);
+        for (std::size_t c = 0; c < width; ++c) line[c] = scorer.score(measure, columns[c]);
         continue;
       }
       // Cell (c, r) below the diagonal is written only by row r's chunk.
       for (std::size_t c = r; c < width; ++c) {
-        const double value = scorer.score(columns[c]);
+        const double value = scorer.score(measure, columns[c]);
         line[c] = value;
         grid[c * width + r] = value;
       }

@@ -1,39 +1,15 @@
-// Term-by-term score matrices: one row term against many column terms.
+// Term-by-term score matrices, scored a row at a time by RowScorer (set_methods.hpp).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "index/ancestor_index.hpp"
 #include "index/batch_runner.hpp"
 #include "index/set_methods.hpp"
 
 namespace vantrel::index {
-
-// Scores one row term against any number of column terms with the same
-// arithmetic as the single-pair methods (the same bits). The row's
-// ancestors are marked in a bitset; a column's MICA is then the first of its
-// ancestors (ascending, so most informative first) that is marked, and its
-// shared-ancestor count the number of marked ones.
-class RowScorer {
- public:
-  RowScorer(const AncestorIndex& index, Measure measure);
-
-  void set_row(TermId row);
-  double score(TermId column) const noexcept;
-
- private:
-  bool marked(TermId id) const noexcept { return (bits_[id >> 6] >> (id & 63)) & 1u; }
-
-  const AncestorIndex& index_;
-  Measure measure_;
-  TermId candidates_;
-  std::optional<TermId> row_;
-  std::vector<std::uint64_t> bits_;
-};
 
 // Scores of distinct row terms against distinct column terms, row-major
 // into grid[r * columns.size() + c]. `symmetric` says the columns are the

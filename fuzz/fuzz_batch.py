@@ -1,0 +1,138 @@
+"""Fuzzes AncestorIndex.pairwise, set_similarity_matrix and rank.
+
+Run: python3 fuzz/fuzz_batch.py -max_total_time=60
+(see scripts/fuzz.sh for the sanitizer build). Each input builds a small
+index from a fuzzed closure table and calls one batch method with mostly
+well-shaped, sometimes arbitrary arguments on a fuzzed thread count. Errors
+are acceptable outcomes; a result must agree bit for bit with the single
+calls it stands for.
+"""
+
+import math
+import os
+import struct
+import sys
+
+if os.environ.get("VANTREL_FUZZ_RUNTIME"):
+    # libFuzzer comes preloaded with the sanitizer runtime (scripts/fuzz.sh).
+    import atheris_no_libfuzzer as atheris
+else:
+    import atheris
+
+with atheris.instrument_imports():
+    from values import Values
+
+from vantrel_index import AncestorIndex
+
+TERM_MEASURES = ["resnik", "lin", "semantic_jaccard"]
+MEASURES = TERM_MEASURES + ["jaccard", "simgic", "Resnik", ""]
+METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg", "best"]
+FALLBACK = {"a": {"is_a": {"a", "owl:Thing"}}, "b": {"is_a": {"b", "a"}},
+            "c": {"part_of": {"a", "c"}}}
+EXPECTED_ERRORS = (TypeError, ValueError, KeyError, OverflowError, UnicodeEncodeError,
+                   RuntimeError)
+
+
+def bits(value):
+    return struct.pack("<d", value)
+
+
+def build_index(values):
+    table = values.nested_map(0, lambda d: values.nested_map(d, values.term_set))
+    try:
+        return AncestorIndex.from_closure_table(table, None if values.pick(3) else ["is_a"])
+    except EXPECTED_ERRORS:
+        return AncestorIndex.from_closure_table(FALLBACK)
+
+
+def terms(values, known):
+    """Mostly known terms, now and then anything."""
+    if values.pick(10) == 0:
+        return values.any()
+    out = []
+    for _ in range(values.pick(7)):
+        out.append(known[values.pick(len(known))] if known and values.pick(6) else values.text())
+    return out
+
+
+def collections(values, known):
+    if values.pick(10) == 0:
+        return values.any()
+    rows = [terms(values, known) for _ in range(values.pick(5))]
+    if values.pick(3) == 0:
+        return {f"r{i}": row for i, row in enumerate(rows)}
+    return rows
+
+
+def threads(values):
+    return [None, 1, 2, 3, 0, -1, 2**70, 1.0, "2"][values.pick(9)]
+
+
+def check_pairwise(index, terms_a, terms_b, measure, result):
+    single = getattr(index, measure)
+    terms_a = list(terms_a)
+    columns = terms_a if terms_b is None else list(terms_b)
+    assert result.shape == (len(terms_a), len(columns))
+    for i, a in enumerate(terms_a):
+        for j, b in enumerate(columns):
+            assert bits(result[i, j]) == bits(single(a, b)), (a, b)
+
+
+def reusable(*arguments):
+    """Inputs a check can read again (not one-shot iterators)."""
+    return all(a is None or isinstance(a, (list, tuple, dict, set, frozenset)) for a in arguments)
+
+
+def rows_of(sets):
+    return list(sets.values()) if isinstance(sets, dict) else list(sets)
+
+
+def test_one_input(data):
+    values = Values(atheris.FuzzedDataProvider(data))
+    index = build_index(values)
+    known = sorted(t for t in {"a", "b", "c", "owl:Thing"} if t in index)
+    method_kind = values.pick(3)
+    measure = MEASURES[values.pick(len(MEASURES))]
+    method = METHODS[values.pick(len(METHODS))]
+    count = threads(values)
+    try:
+        if method_kind == 0:
+            terms_a = terms(values, known)
+            terms_b = None if values.pick(2) else terms(values, known)
+            result = index.pairwise(terms_a, terms_b, measure, threads=count)
+            if reusable(terms_a, terms_b):
+                check_pairwise(index, terms_a, terms_b, measure, result)
+        elif method_kind == 1:
+            sets_a = collections(values, known)
+            sets_b = None if values.pick(2) else collections(values, known)
+            result = index.set_similarity_matrix(sets_a, sets_b, measure, method, threads=count)
+            if not reusable(sets_a, sets_b, *rows_of(sets_a), *rows_of(sets_b or [])):
+                return
+            rows = rows_of(sets_a)
+            columns = rows if sets_b is None else rows_of(sets_b)
+            assert result.shape == (len(rows), len(columns))
+            for i, a in enumerate(rows):
+                for j, b in enumerate(columns):
+                    assert bits(result[i, j]) == bits(index.set_similarity(a, b, measure, method))
+        else:
+            query = terms(values, known)
+            targets = collections(values, known)
+            top = [None, 0, 1, 3, -1][values.pick(5)]
+            min_score = [None, 0.0, 1.0, math.nan, "x"][values.pick(5)]
+            result = index.rank(query, targets, measure, method, top, min_score, threads=count)
+            assert isinstance(result, list)
+            scores = [score for _, score in result]
+            numbers = [s for s in scores if not math.isnan(s)]
+            assert numbers == sorted(numbers, reverse=True)
+            assert scores[:len(numbers)] == numbers
+    except EXPECTED_ERRORS:
+        return
+
+
+def main():
+    atheris.Setup(sys.argv, test_one_input)
+    atheris.Fuzz()
+
+
+if __name__ == "__main__":
+    main()

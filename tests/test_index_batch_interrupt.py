@@ -1,0 +1,42 @@
+"""Ctrl-C stops a long many-against-many call: the call raises KeyboardInterrupt."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+# A symmetric set matrix that would run for minutes; SIGINT arrives from a
+# timer thread, which can only run because the call released the lock.
+CHILD = textwrap.dedent("""
+    import os, random, signal, sys, threading, time
+    from vantrel_index import AncestorIndex
+
+    rng = random.Random(1)
+    names = [f"T:{i}" for i in range(3000)]
+    ancestors = {}
+    for i, name in enumerate(names):
+        found = {name}
+        for parent in rng.sample(names[:i], min(i, 2)):
+            found |= ancestors[parent]
+        ancestors[name] = found
+    index = AncestorIndex.from_closure_table({n: {"is_a": a} for n, a in ancestors.items()})
+    sets = [rng.sample(names, 300) for _ in range(1500)]
+    threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+    started = time.monotonic()
+    try:
+        index.set_similarity_matrix(sets, method="bma", threads=int(sys.argv[1]))
+    except KeyboardInterrupt:
+        print(f"interrupted after {time.monotonic() - started:.2f} s")
+    else:
+        print("finished")
+""")
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_sigint_interrupts_a_long_call(threads):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", CHILD, str(threads)], capture_output=True,
+                          text=True, timeout=120, env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("interrupted after"), done.stdout
