@@ -6,6 +6,7 @@ or the collections' names. `top_matches` is the long form, one row per kept
 """
 from __future__ import annotations
 
+import importlib
 from collections.abc import Mapping
 from typing import Any, List, Optional, Tuple
 
@@ -19,7 +20,8 @@ __all__ = ["similarity_frame", "top_matches"]
 
 def _pandas() -> Any:
     try:
-        import pandas
+        # Imported by name: pandas is optional, and so are its type stubs.
+        pandas = importlib.import_module("pandas")
     except ImportError:
         raise ImportError("DataFrame results need pandas: pip install pandas "
                           "(or the package's 'frames' extra)") from None
