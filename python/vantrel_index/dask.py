@@ -13,6 +13,7 @@ process, so the results are the same bits.
 """
 from __future__ import annotations
 
+import importlib
 import math
 import uuid
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
@@ -20,10 +21,9 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 import numpy as np
 
 try:
-    import dask
     import dask.array as da
     import dask.dataframe as dd
-    from dask.delayed import Delayed
+    from dask.delayed import Delayed, delayed
 except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("vantrel_index.dask needs Dask: pip install 'dask[array,dataframe]' "
                       "distributed (or the package's 'dask' extra)") from error
@@ -57,7 +57,7 @@ def _graph_value(value: Any, prefix: str) -> Any:
     """`value` as one key of the graph, held as it is (not traversed)."""
     if isinstance(value, Delayed) or _is_future(value):
         return value
-    return dask.delayed(value, name=_key(prefix), traverse=False)
+    return delayed(value, name=_key(prefix), traverse=False)
 
 
 def _chunk_size(chunk: Optional[int], length: int, what: str) -> int:
@@ -126,8 +126,8 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
     row_keys = [_graph_value(values_a[part], "sets") for part in row_slices]
     col_keys = row_keys if values_b is None else \
         [_graph_value(values_b[part], "sets") for part in col_slices]
-    compute = dask.delayed(_block, pure=True)
-    flip = dask.delayed(_transposed, pure=True)
+    compute = delayed(_block, pure=True)
+    flip = delayed(_transposed, pure=True)
     blocks: Dict[Tuple[int, int], Any] = {}
     grid: List[List[Any]] = []
     for i, row_part in enumerate(row_slices):
@@ -153,7 +153,7 @@ def _matches_part(index: Any, query_names: List[Any], query_sets: List[Any],
                   targets: Tuple[List[Any], List[Any]], measure: str, method: str,
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
                   meta: Any) -> Any:
-    import pandas
+    pandas = importlib.import_module("pandas")
     target_names, target_sets = targets
     blocks = [matches_table(*block, measure, like=meta) for block in iter_matches(
         index, query_names, query_sets, target_names, target_sets, measure=measure,
@@ -188,7 +188,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     shared = _graph_value(index, "index")
     shared_targets = _graph_value((target_names, target_sets), "targets")
     size = _chunk_size(chunks, len(query_sets), "query")
-    part = dask.delayed(_matches_part, pure=True)
+    part = delayed(_matches_part, pure=True)
     parts = [part(shared, query_names[piece], query_sets[piece], shared_targets, measure,
                   method, top, min_score, threads, meta)
              for piece in _slices(len(query_sets), size)]
