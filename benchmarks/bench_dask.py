@@ -98,8 +98,13 @@ def main():
     names = sorted(random.Random(SEED).sample(sorted(diseases), count))
     sets = [diseases[name] for name in names]
     pairs = count * (count + 1) // 2
+    # Term pairs behind the set pairs (each on and above the diagonal): the
+    # measure of work that carries over to collections of other sizes.
+    sizes = np.array([len(terms) for terms in sets], dtype=np.float64)
+    term_pairs = (sizes.sum() ** 2 + (sizes ** 2).sum()) / 2
     chunks = math.ceil(count / args.chunks_per_side)
     print(f"workload: {count:,} diseases all against all, {pairs:,} set pairs "
+          f"({term_pairs / pairs:.0f} term pairs each on average) "
           f"(one thread ran {rate:,.0f} pairs/s), chunks of {chunks}; "
           f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f}")
 
@@ -125,7 +130,8 @@ def main():
     medians = {name: statistics.median(values) for name, values in times.items()}
     print()
     for name, median in medians.items():
-        print(f"{name:<20} {median:8.2f} s  {pairs / median:12,.0f} pairs/s")
+        print(f"{name:<20} {median:8.2f} s  {pairs / median:12,.0f} set pairs/s  "
+              f"{term_pairs / median / 1e6:8.1f} M term pairs/s")
     for workers, values in shipping.items():
         print(f"shipping the index to {workers} worker{'s' * (workers > 1)}: "
               f"{statistics.median(values) * 1e3:.0f} ms (median)")
