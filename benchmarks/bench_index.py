@@ -32,13 +32,24 @@ TRIPLES_FILE = DATA / "bp_triples_by_relation.tsv"
 ROOT = "owl:Thing"
 
 
-def median_time(function, repeats=5):
-    times = []
+def median_times(function, repeats=5):
+    """Median wall-clock and CPU seconds of a call."""
+    wall, cpu = [], []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         function()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        cpu.append(time.process_time() - start_cpu)
+        wall.append(time.perf_counter() - start)
+    return statistics.median(wall), statistics.median(cpu)
+
+
+def median_time(function, repeats=5):
+    return median_times(function, repeats)[0]
+
+
+def print_times(label, function, repeats=5):
+    wall, cpu = median_times(function, repeats)
+    print(f"{label:<48} {format_seconds(wall):>10} wall {format_seconds(cpu):>10} cpu")
 
 
 def python_dicts(table):
@@ -113,14 +124,14 @@ def main():
         ("from_triples", lambda: AncestorIndex.from_triples(triples)),
         ("from_closure_file", lambda: AncestorIndex.from_closure_file(CLOSURE_FILE)),
     ]:
-        print(f"{label:<48} {format_seconds(median_time(build)):>10}")
+        print_times(label, build)
     index = AncestorIndex.from_closure_table(table)
     print(f"{'index memory (resident, fresh process)':<48} {index_memory() / 2**20:8.1f} MB")
     data = pickle.dumps(index)
     print(f"{'pickle size':<48} {len(data) / 2**20:8.2f} MB")
-    print(f"{'pickle load':<48} {format_seconds(median_time(lambda: pickle.loads(data), 9)):>10}")
-    print(f"{'with_annotation_ic (one item per term)':<48} "
-          f"{format_seconds(median_time(lambda: index.with_annotation_ic({t: [t] for t in table}))):>10}")
+    print_times("pickle load", lambda: pickle.loads(data), 9)
+    corpus = {term: [term] for term in table}
+    print_times("with_annotation_ic (one item per term)", lambda: index.with_annotation_ic(corpus))
 
     generator = random.Random(20261216)
     terms = sorted(table)
@@ -139,8 +150,7 @@ def main():
         ("lin", index.lin, lambda a, b: 2 * python_resnik(ancestors, ic, a, b)
          / (ic.get(a, math.nan) + ic.get(b, math.nan))),
     ]:
-        ratio = compare(f"{label} x1000 pairs", over_pairs(native), over_pairs(python), repeats=9)
-        del ratio
+        compare(f"{label} x1000 pairs", over_pairs(native), over_pairs(python), repeats=9)
 
     print("\n# One call against the module's stateless functions (median of 5 calls)")
     a, b = pairs[0]
@@ -160,11 +170,13 @@ def main():
     compare("resnik funsimavg x200 (vs dicts)",
             lambda: [index.set_similarity(s, t) for s, t in set_pairs],
             lambda: [python_funsimavg(ancestors, ic, s, t) for s, t in set_pairs], repeats=9)
-    for measure, method in [("lin", "bma"), ("semantic_jaccard", "max"), ("jaccard", "funsimavg"),
-                            ("simgic", "funsimavg")]:
-        seconds = median_time(lambda: [index.set_similarity(s, t, measure, method)
-                                       for s, t in set_pairs], 9) / len(set_pairs)
-        print(f"{measure + ' ' + method:<48} {format_seconds(seconds):>10} per call")
+    for measure, method in [("resnik", "funsimavg"), ("lin", "bma"), ("semantic_jaccard", "max"),
+                            ("jaccard", "funsimavg"), ("simgic", "funsimavg")]:
+        wall, cpu = median_times(lambda: [index.set_similarity(s, t, measure, method)
+                                          for s, t in set_pairs], 9)
+        print(f"{measure + ' ' + method + ', per call':<48} "
+              f"{format_seconds(wall / len(set_pairs)):>10} wall "
+              f"{format_seconds(cpu / len(set_pairs)):>10} cpu")
 
 
 if __name__ == "__main__":

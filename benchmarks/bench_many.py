@@ -18,7 +18,6 @@ all threads) are printed beside wall time for our side.
 """
 
 import argparse
-import csv
 import random
 import statistics
 import sys
@@ -28,21 +27,14 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import real_data  # noqa: E402
+import vantrel_index  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402
 
 
-def omim_associations(path):
-    diseases = {}
-    with open(path, newline="", encoding="utf-8") as handle:
-        for disease, term in csv.reader(handle):
-            diseases.setdefault(disease, set()).add(term)
-    return diseases
-
-
 def load_hpo(hpo):
-    """Our side of loading: the closure file, the OMIM annotations, the IC."""
-    index = AncestorIndex.from_closure_file(hpo / "hp_closure.csv")
-    return index.with_annotation_ic(omim_associations(hpo / "omim_associations.csv"))
+    """Our side of loading, as the peer's: parse hp.obo and phenotype.hpoa
+    (its OMIM diseases), count the IC from them."""
+    return vantrel_index.load(hpo / "hp.obo", hpo / "phenotype.hpoa", sources={"OMIM"})
 
 
 def timed(function, repeats):

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "index/set_methods.hpp"
@@ -78,6 +79,23 @@ TEST(RowScorer, GivesThePairMeasuresBits) {
           EXPECT_EQ(std::signbit(got), std::signbit(expected));
         }
       }
+    }
+  }
+}
+
+TEST(AncestorIndexExpand, IsTheSortedUnionWhateverTheSizes) {
+  std::mt19937 random(3);
+  for (const std::uint32_t count : {2u, 60u, 5000u}) {
+    const AncestorIndex index = random_index(random, count);
+    for (const std::size_t terms : {0u, 1u, 2u, 7u, 40u}) {
+      std::vector<TermId> chosen;
+      for (std::size_t i = 0; i < terms; ++i) chosen.push_back(random() % count);
+      std::set<TermId> expected;
+      for (const TermId term : chosen)
+        for (const TermId id : index.ancestors(term)) expected.insert(id);
+      std::vector<TermId> out = {99};
+      index.expand(chosen, out);
+      EXPECT_EQ(out, std::vector<TermId>(expected.begin(), expected.end())) << count << " " << terms;
     }
   }
 }

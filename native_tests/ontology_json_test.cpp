@@ -72,7 +72,8 @@ TEST(JsonReader, ErrorsNameTheFileAndThePlace) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"{\"graphs\": [", "t.json: invalid JSON at byte 12: Invalid value."},
+           Case{"{\"graphs\": [", "t.json: invalid JSON at byte 12: syntax error while parsing value - unexpected end of "
+                "input; expected '[', '{', or a literal"},
            Case{"[]", "t.json: the document is not a JSON object"},
            Case{"{}", "t.json: no 'graphs'"},
            Case{R"({"graphs": {}})", "t.json: 'graphs' is not an array"},
@@ -87,14 +88,17 @@ TEST(JsonReader, ErrorsNameTheFileAndThePlace) {
                     "edges": [{"sub": "A", "pred": "is_a", "obj": "A"}]}]})",
                 "t.json, edge A is_a A: cycle A -> A"},
            Case{std::string_view("{\"graphs\": [{\"nodes\": [{\"id\": \"\xff\"}]}]}"),
-                "t.json: invalid JSON at byte 31: Invalid encoding in string."},
+                "t.json: invalid JSON at byte 31: syntax error while parsing value - invalid string: "
+                "ill-formed UTF-8 byte"},
        })
     EXPECT_EQ(error_of(c.json), c.message) << c.json;
 }
 
 TEST(JsonReader, DeepNestingIsAnErrorNotAStackOverflow) {
-  const std::string deep(1000000, '[');
-  EXPECT_EQ(error_of(deep), "t.json: invalid JSON at byte 1000000: Invalid value.");
+  const std::string open(1000000, '[');
+  EXPECT_EQ(error_of(open).rfind("t.json: invalid JSON at byte 1000000: ", 0), 0u);
+  const std::string closed = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_EQ(error_of(closed), "t.json: the document is not a JSON object");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 # Safe to run again; it skips what is already there.
 set -euo pipefail
 
-debian_packages=(g++ cmake ninja-build libabsl-dev libgtest-dev rapidjson-dev binutils "$@")
+debian_packages=(g++ cmake ninja-build libabsl-dev libgtest-dev nlohmann-json3-dev binutils "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

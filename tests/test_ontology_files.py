@@ -284,3 +284,10 @@ def test_random_dags_close_as_a_reference_does(tmp_path_factory, dag, relations)
     for index in (AncestorIndex.from_obo(directory / "r.obo", relations),
                   AncestorIndex.from_obographs_json(directory / "r.json", relations)):
         assert closure(index, terms) == expected
+
+
+def test_messages_quoting_undecodable_lines_stay_readable(tmp_path):
+    path = tmp_path / "bad.obo"
+    path.write_bytes(b"[Term]\nid: A:1\njunk \xff here\n")
+    with pytest.raises(ValueError, match="line 3 \\(term A:1\\): expected 'tag: value', found 'junk \ufffd here'"):
+        AncestorIndex.from_obo(path)

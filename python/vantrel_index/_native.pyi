@@ -1,6 +1,6 @@
 import numpy
 import numpy.typing
-from typing import Any, Dict, List, FrozenSet, Iterable, Mapping, Optional, Set, Tuple, Type, TypeVar, Union
+from typing import Any, Dict, FrozenSet, List, Iterable, Mapping, Optional, Set, Tuple, Type, TypeVar, Union
 
 _T = TypeVar("_T", bound="AncestorIndexBase")
 _K = TypeVar("_K")

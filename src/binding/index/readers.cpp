@@ -51,6 +51,13 @@ PyObject* str_of(std::string_view text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
+// ValueError with a message that quotes file content: bytes that are not
+// UTF-8 show as U+FFFD rather than failing the message itself.
+void set_value_error(const std::string& message) {
+  Ref text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+  if (text) PyErr_SetObject(PyExc_ValueError, text.get());
+}
+
 // The records of a set_id,term file, read by the batch run's own reader.
 // The reader's diagnostic (or the missing second field) as the error text.
 std::optional<std::string> read_groups(std::string_view bytes, const std::string& name,
@@ -113,7 +120,7 @@ PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
       error = read_groups(bytes, name, groups);
     }
     if (error) {
-      PyErr_SetString(PyExc_ValueError, error->c_str());
+      set_value_error(*error);
       return nullptr;
     }
     return dict_of_sets(groups);
@@ -158,7 +165,7 @@ PyObject* annotation_dict(Read&& read) {
       }
     }
     if (!error.empty()) {
-      PyErr_SetString(PyExc_ValueError, error.c_str());
+      set_value_error(error);
       return nullptr;
     }
     return dict_of_sets(groups);
@@ -234,7 +241,7 @@ PyObject* from_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       }
     }
     if (!input) {
-      PyErr_SetString(PyExc_ValueError, error.c_str());
+      set_value_error(error);
       return nullptr;
     }
     // The selection the index reports: is_a, then the others as named.

@@ -1,6 +1,7 @@
 #include "index/ancestor_index.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -229,13 +230,33 @@ Resolution AncestorIndex::resolve(std::string_view term) const {
 
 void AncestorIndex::expand(std::span<const TermId> terms, std::vector<TermId>& out) const {
   out.clear();
-  for (const TermId term : terms) {
-    const auto list = ancestors(term);
-    out.insert(out.end(), list.begin(), list.end());
+  std::size_t listed = 0;
+  for (const TermId term : terms) listed += ancestors(term).size();
+  out.reserve(listed);
+  if (terms.size() <= 1) {
+    for (const TermId term : terms) out.assign(ancestors(term).begin(), ancestors(term).end());
+    return;
   }
-  if (terms.size() > 1) {
+  // Few ids are sorted; more are marked in a bitmap of every id and read
+  // back in ascending order, which costs one pass over the bitmap's words.
+  const std::size_t words = (size() + 63) / 64;
+  if (listed * 8 < words) {
+    for (const TermId term : terms) {
+      const auto list = ancestors(term);
+      out.insert(out.end(), list.begin(), list.end());
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
+    return;
+  }
+  std::vector<std::uint64_t> marks(words, 0);
+  for (const TermId term : terms)
+    for (const TermId id : ancestors(term)) marks[id >> 6] |= std::uint64_t{1} << (id & 63);
+  for (std::size_t word = 0; word < words; ++word) {
+    for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+      const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
+      out.push_back(static_cast<TermId>(word * 64 + bit));
+    }
   }
 }
 

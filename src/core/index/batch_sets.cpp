@@ -45,15 +45,10 @@ std::vector<Tile> pair_tiles(std::span<const double> row_cost, std::size_t row_b
   return tiles;
 }
 
-// A collection's share of a pair's work: its size, at least 1.
-std::vector<double> sizes_as_costs(const IdLists& lists) {
-  std::vector<double> cost(lists.size());
-  for (std::size_t j = 0; j < lists.size(); ++j)
-    cost[j] = static_cast<double>(lists[j].size() + 1);
-  return cost;
-}
-
-std::vector<double> sizes_as_costs(const std::vector<std::vector<TermId>>& lists) {
+// A list's share of a pair's work: its size plus one (an empty list still
+// costs a visit).
+template <class Lists>
+std::vector<double> sizes_as_costs(const Lists& lists) {
   std::vector<double> cost(lists.size());
   for (std::size_t j = 0; j < lists.size(); ++j)
     cost[j] = static_cast<double>(lists[j].size() + 1);
@@ -129,6 +124,49 @@ LocalColumns localize(const AncestorIndex& index, const IdLists& lists) {
   return local;
 }
 
+// Consecutive rows whose distinct terms' scores against every column term
+// fit the budget (at least one row): the rows of one grid of term scores.
+struct RowBlock {
+  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+
+  explicit RowBlock(std::size_t index_size) : slot(index_size, kAbsent) {}
+
+  // Moves on to the rows after this block.
+  void take_next(const IdLists& rows, std::size_t distinct_columns, std::size_t budget) {
+    for (const TermId term : terms) slot[term] = kAbsent;
+    terms.clear();
+    begin = end;
+    while (end < rows.size()) {
+      std::size_t added = 0;
+      for (const TermId term : rows[end]) added += slot[term] == kAbsent ? 1 : 0;
+      if (end > begin && (terms.size() + added) * distinct_columns > budget) break;
+      for (const TermId term : rows[end]) {
+        if (slot[term] != kAbsent) continue;
+        slot[term] = 0;
+        terms.push_back(term);
+      }
+      ++end;
+    }
+    // Ascending grid rows: the order of the columns' terms, so one block
+    // over every row of a symmetric call is a symmetric grid.
+    std::sort(terms.begin(), terms.end());
+    for (std::size_t p = 0; p < terms.size(); ++p) slot[terms[p]] = static_cast<std::uint32_t>(p);
+    row_positions.clear();
+    row_starts.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      row_starts.push_back(row_positions.size());
+      for (const TermId term : rows[i]) row_positions.push_back(slot[term]);
+    }
+  }
+
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<TermId> terms;                // distinct, ascending: the grid's rows
+  std::vector<std::uint32_t> slot;          // by id: its grid row, or kAbsent
+  std::vector<std::uint32_t> row_positions;  // the block's collections as grid rows
+  std::vector<std::size_t> row_starts;      // where each collection starts in them
+};
+
 bool term_level_matrix(const AncestorIndex& index, Measure measure, Method method,
                        const IdLists& rows, const IdLists* columns, double* out,
                        const ChunkRunner& run, std::size_t budget) {
@@ -147,50 +185,20 @@ bool term_level_matrix(const AncestorIndex& index, Measure measure, Method metho
     return std::span<const std::uint32_t>(local.positions.data() + begin, cols[j].size());
   };
 
-  std::vector<std::uint32_t> block_slot(index.size(), std::numeric_limits<std::uint32_t>::max());
-  std::vector<TermId> block_terms;
-  std::vector<std::uint32_t> row_positions;  // the block's collections' terms as grid rows
+  RowBlock block(index.size());
   std::vector<double> grid;
-  std::size_t block_begin = 0;
-  while (block_begin < rows.size()) {
-    // The block: rows while their distinct terms' scores fit the budget.
-    std::size_t block_end = block_begin;
-    block_terms.clear();
-    while (block_end < rows.size()) {
-      std::size_t added = 0;
-      for (const TermId term : rows[block_end])
-        if (block_slot[term] == std::numeric_limits<std::uint32_t>::max()) ++added;
-      if (block_end > block_begin &&
-          (block_terms.size() + added) * distinct_columns > budget)
-        break;
-      for (const TermId term : rows[block_end]) {
-        if (block_slot[term] != std::numeric_limits<std::uint32_t>::max()) continue;
-        block_slot[term] = 0;
-        block_terms.push_back(term);
-      }
-      ++block_end;
-    }
-    // Ascending grid rows: the same order as the columns' terms, so one
-    // block over every row of a symmetric call is a symmetric grid.
-    std::sort(block_terms.begin(), block_terms.end());
-    for (std::size_t p = 0; p < block_terms.size(); ++p)
-      block_slot[block_terms[p]] = static_cast<std::uint32_t>(p);
-    row_positions.clear();
-    std::vector<std::size_t> row_starts;
-    for (std::size_t i = block_begin; i < block_end; ++i) {
-      row_starts.push_back(row_positions.size());
-      for (const TermId term : rows[i]) row_positions.push_back(block_slot[term]);
-    }
-
-    grid.assign(block_terms.size() * local.terms.size(), 0.0);
-    const bool square = symmetric && block_begin == 0 && block_end == rows.size();
-    if (!score_term_grid(index, measure, block_terms, local.terms, square, grid.data(), run))
+  while (block.end < rows.size()) {
+    block.take_next(rows, distinct_columns, budget);
+    // Every cell of the grid is written by the scoring.
+    grid.resize(block.terms.size() * local.terms.size());
+    const bool square = symmetric && block.begin == 0 && block.end == rows.size();
+    if (!score_term_grid(index, measure, block.terms, local.terms, square, grid.data(), run))
       return false;
 
-    const auto tiles = pair_tiles(row_cost, block_begin, block_end, column_cost, half);
+    const auto tiles = pair_tiles(row_cost, block.begin, block.end, column_cost, half);
     const std::size_t grid_width = local.terms.size();
     const bool finished = run_tiles(tiles, width, half, out, run, [&](std::size_t i, std::size_t j) {
-      const std::uint32_t* row = row_positions.data() + row_starts[i - block_begin];
+      const std::uint32_t* row = block.row_positions.data() + block.row_starts[i - block.begin];
       const auto column = column_positions(j);
       return combine_scores(method, rows[i].size(), column.size(),
                             [&](std::size_t r, std::size_t c) {
@@ -198,8 +206,6 @@ bool term_level_matrix(const AncestorIndex& index, Measure measure, Method metho
                             });
     });
     if (!finished) return false;
-    for (const TermId term : block_terms) block_slot[term] = std::numeric_limits<std::uint32_t>::max();
-    block_begin = block_end;
   }
   return true;
 }

@@ -6,8 +6,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "closure.hpp"
 #include "ontology_error.hpp"
-#include "rapidjson/document.h"
-#include "rapidjson/error/en.h"
+#include "nlohmann/json.hpp"
 
 namespace vantrel::ontology {
 namespace {
@@ -19,32 +18,41 @@ constexpr std::string_view kReplacedBy = "http://purl.obolibrary.org/obo/IAO_010
 constexpr std::string_view kOboInOwlReplacedBy =
     "http://www.geneontology.org/formats/oboInOwl#replacedBy";
 
-using Value = rapidjson::Value;
+using Value = nlohmann::json;
 
-std::string_view view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
+std::string_view view(const Value& v) { return v.get_ref<const std::string&>(); }
 
 class JsonReader {
  public:
   explicit JsonReader(std::string source) { graph_.source = std::move(source); }
 
   OntologyGraph read(std::string_view text) {
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
-        text.data(), text.size());
-    if (document.HasParseError())
-      reject(graph_.source + ": invalid JSON at byte " +
-             std::to_string(document.GetErrorOffset()) + ": " +
-             rapidjson::GetParseError_En(document.GetParseError()));
-    if (!document.IsObject()) reject(graph_.source + ": the document is not a JSON object");
+    // The parser keeps its own stack (no recursion), checks UTF-8 in strings
+    // and reports the byte where the text stops being JSON.
+    Value document;
+    try {
+      document = Value::parse(text.begin(), text.end());
+    } catch (const Value::parse_error& error) {
+      // what(): "[json.exception...] parse error at line L, column C: why;
+      // last read: '<bytes>'". The bytes may be invalid UTF-8, so they stay out.
+      std::string why = error.what();
+      if (const std::size_t colon = why.find(": "); colon != std::string::npos)
+        why = why.substr(colon + 2);
+      if (const std::size_t last = why.find("; last read"); last != std::string::npos)
+        why.resize(last);
+      const std::size_t offset = error.byte == 0 ? 0 : error.byte - 1;  // byte is 1-based
+      reject(graph_.source + ": invalid JSON at byte " + std::to_string(offset) + ": " + why);
+    }
+    if (!document.is_object()) reject(graph_.source + ": the document is not a JSON object");
     // Every graph's nodes first: an edge may name a node of a later graph.
     for (const bool edges : {false, true}) {
-      if (document.HasMember("nodes")) {
+      if (document.contains("nodes")) {
         read_graph(document, "graph", edges);
         continue;
       }
       const Value& graphs = member(document, "graphs", graph_.source);
-      if (!graphs.IsArray()) reject(graph_.source + ": 'graphs' is not an array");
-      for (rapidjson::SizeType g = 0; g < graphs.Size(); ++g)
+      if (!graphs.is_array()) reject(graph_.source + ": 'graphs' is not an array");
+      for (std::size_t g = 0; g < graphs.size(); ++g)
         read_graph(graphs[g], "graphs[" + std::to_string(g) + "]", edges);
     }
     return std::move(graph_);
@@ -52,46 +60,45 @@ class JsonReader {
 
  private:
   const Value& member(const Value& object, const char* name, const std::string& where) const {
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd()) reject(where + ": no '" + name + "'");
-    return it->value;
+    auto it = object.find(name);
+    if (it == object.end()) reject(where + ": no '" + name + "'");
+    return *it;
   }
   std::string string_member(const Value& object, const char* name, const std::string& where) const {
     const Value& value = member(object, name, where);
-    if (!value.IsString()) reject(where + ": '" + name + "' is not a string");
+    if (!value.is_string()) reject(where + ": '" + name + "' is not a string");
     return std::string(view(value));
   }
   // An optional array member; null when absent.
   const Value* array_member(const Value& object, const char* name, const std::string& where) const {
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || it->value.IsNull()) return nullptr;
-    if (!it->value.IsArray()) reject(where + ": '" + name + "' is not an array");
-    return &it->value;
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null()) return nullptr;
+    if (!it->is_array()) reject(where + ": '" + name + "' is not an array");
+    return &*it;
   }
 
   void read_graph(const Value& graph, const std::string& where, bool edges_pass) {
-    if (!graph.IsObject()) reject(graph_.source + ", " + where + ": not an object");
+    if (!graph.is_object()) reject(graph_.source + ", " + where + ": not an object");
     const std::string here = graph_.source + ", " + where;
     if (!edges_pass) {
       if (const Value* nodes = array_member(graph, "nodes", here))
-        for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i)
+        for (std::size_t i = 0; i < nodes->size(); ++i)
           read_node((*nodes)[i], here + ".nodes[" + std::to_string(i) + "]");
       return;
     }
     if (const Value* edges = array_member(graph, "edges", here))
-      for (rapidjson::SizeType i = 0; i < edges->Size(); ++i)
+      for (std::size_t i = 0; i < edges->size(); ++i)
         read_edge((*edges)[i], here + ".edges[" + std::to_string(i) + "]");
   }
 
   void read_node(const Value& node, const std::string& where) {
-    if (!node.IsObject()) reject(where + ": not an object");
+    if (!node.is_object()) reject(where + ": not an object");
     const std::string id = curie_of(string_member(node, "id", where));
-    auto type = node.FindMember("type");
-    if (type == node.MemberEnd() || !type->value.IsString()) return;
-    const std::string_view kind = view(type->value);
+    auto type = node.find("type");
+    if (type == node.end() || !type->is_string()) return;
+    const std::string_view kind = view(*type);
     const Value* meta = nullptr;
-    if (auto m = node.FindMember("meta"); m != node.MemberEnd() && m->value.IsObject())
-      meta = &m->value;
+    if (auto m = node.find("meta"); m != node.end() && m->is_object()) meta = &*m;
     if (kind == "PROPERTY") {
       auto& names = graph_.relation_names.emplace_back(1, id);
       for_each_property(meta, where, [&](std::string_view pred, std::string value) {
@@ -104,8 +111,8 @@ class JsonReader {
     if (added) graph_.terms.emplace_back().id = id;
     TermEntry& term = graph_.terms[it->second];
     if (meta != nullptr) {
-      if (auto d = meta->FindMember("deprecated"); d != meta->MemberEnd() && d->value.IsBool())
-        term.obsolete = term.obsolete || d->value.GetBool();
+      if (auto d = meta->find("deprecated"); d != meta->end() && d->is_boolean())
+        term.obsolete = term.obsolete || d->get<bool>();
     }
     for_each_property(meta, where, [&](std::string_view pred, std::string value) {
       if (pred == kAltId) term.alt_ids.push_back(std::move(value));
@@ -118,19 +125,18 @@ class JsonReader {
     if (meta == nullptr) return;
     const Value* values = array_member(*meta, "basicPropertyValues", where + ".meta");
     if (values == nullptr) return;
-    for (const Value& entry : values->GetArray()) {
-      if (!entry.IsObject()) continue;
-      auto pred = entry.FindMember("pred");
-      auto val = entry.FindMember("val");
-      if (pred == entry.MemberEnd() || val == entry.MemberEnd() || !pred->value.IsString() ||
-          !val->value.IsString())
+    for (const Value& entry : *values) {
+      if (!entry.is_object()) continue;
+      auto pred = entry.find("pred");
+      auto val = entry.find("val");
+      if (pred == entry.end() || val == entry.end() || !pred->is_string() || !val->is_string())
         continue;
-      on_value(view(pred->value), curie_of(std::string(view(val->value))));
+      on_value(view(*pred), curie_of(std::string(view(*val))));
     }
   }
 
   void read_edge(const Value& edge, const std::string& where) {
-    if (!edge.IsObject()) reject(where + ": not an object");
+    if (!edge.is_object()) reject(where + ": not an object");
     const std::string subject = curie_of(string_member(edge, "sub", where));
     std::string relation = string_member(edge, "pred", where);
     std::string object = curie_of(string_member(edge, "obj", where));
