@@ -75,6 +75,7 @@ TEST(JsonReader, ErrorsNameTheFileAndThePlace) {
            Case{"{\"graphs\": [", "t.json: invalid JSON at byte 12: syntax error while parsing value - unexpected end of "
                 "input; expected '[', '{', or a literal"},
            Case{"[]", "t.json: the document is not a JSON object"},
+           Case{"{\"graphs\": 1e1111}", "t.json: invalid JSON: number overflow parsing '1e1111'"},
            Case{"{}", "t.json: no 'graphs'"},
            Case{R"({"graphs": {}})", "t.json: 'graphs' is not an array"},
            Case{R"({"graphs": [{"nodes": [{"type": "CLASS"}]}]})",

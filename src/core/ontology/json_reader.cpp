@@ -22,6 +22,21 @@ using Value = nlohmann::json;
 
 std::string_view view(const Value& v) { return v.get_ref<const std::string&>(); }
 
+// The parser's message without its prefix ("[json.exception...] parse error
+// at line L, column C: ") and without the bytes it last read, which may be
+// invalid UTF-8.
+std::string reason(const nlohmann::json::exception& error) {
+  std::string why = error.what();
+  if (const std::size_t bracket = why.find("] "); bracket != std::string::npos)
+    why = why.substr(bracket + 2);
+  if (const std::size_t colon = why.find(": "); colon != std::string::npos &&
+                                                why.compare(0, 11, "parse error") == 0)
+    why = why.substr(colon + 2);
+  if (const std::size_t last = why.find("; last read"); last != std::string::npos)
+    why.resize(last);
+  return why;
+}
+
 class JsonReader {
  public:
   explicit JsonReader(std::string source) { graph_.source = std::move(source); }
@@ -33,15 +48,11 @@ class JsonReader {
     try {
       document = Value::parse(text.begin(), text.end());
     } catch (const Value::parse_error& error) {
-      // what(): "[json.exception...] parse error at line L, column C: why;
-      // last read: '<bytes>'". The bytes may be invalid UTF-8, so they stay out.
-      std::string why = error.what();
-      if (const std::size_t colon = why.find(": "); colon != std::string::npos)
-        why = why.substr(colon + 2);
-      if (const std::size_t last = why.find("; last read"); last != std::string::npos)
-        why.resize(last);
       const std::size_t offset = error.byte == 0 ? 0 : error.byte - 1;  // byte is 1-based
-      reject(graph_.source + ": invalid JSON at byte " + std::to_string(offset) + ": " + why);
+      reject(graph_.source + ": invalid JSON at byte " + std::to_string(offset) + ": " +
+             reason(error));
+    } catch (const Value::exception& error) {  // e.g. a number beyond double's range
+      reject(graph_.source + ": invalid JSON: " + reason(error));
     }
     if (!document.is_object()) reject(graph_.source + ": the document is not a JSON object");
     // Every graph's nodes first: an edge may name a node of a later graph.
