@@ -65,16 +65,27 @@ def timed(function):
     return time.perf_counter() - start, result
 
 
+def cpu_timed(function):
+    """(wall seconds, CPU seconds of this process, result)."""
+    cpu = time.process_time()
+    seconds, result = timed(function)
+    return seconds, time.process_time() - cpu, result
+
+
 def on_cluster(workers, index, sets, chunks):
-    """(shipping seconds, compute seconds, result) on `workers` processes."""
+    """(shipping seconds, compute seconds, workers' CPU seconds, result) on
+    `workers` processes."""
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster) as client:
         client.wait_for_workers(workers)
         shipping, shared = timed(lambda: client.scatter(index, broadcast=True))
         matrix = vantrel_dask.set_similarity_matrix(shared, sets, measure="resnik",
                                                     method="funsimavg", chunks=chunks)
+        before = client.run(time.process_time)
         seconds, result = timed(matrix.compute)
-        return shipping, seconds, result
+        after = client.run(time.process_time)
+        cpu = sum(after[worker] - before[worker] for worker in before)
+        return shipping, seconds, cpu, result
 
 
 def main():
@@ -110,18 +121,21 @@ def main():
 
     times: dict = {name: [] for name in ("kernel, 1 thread", "kernel, 2 threads",
                                          "dask, 1 worker", "dask, 2 workers")}
+    cpu_times: dict = {name: [] for name in times}
     shipping: dict = {1: [], 2: []}
     reference = None
     for round_number in range(args.rounds):
         for threads in (1, 2):
-            seconds, result = timed(lambda: index.set_similarity_matrix(
+            seconds, cpu, result = cpu_timed(lambda: index.set_similarity_matrix(
                 sets, measure="resnik", method="funsimavg", threads=threads))
             times[f"kernel, {threads} thread{'s' * (threads > 1)}"].append(seconds)
+            cpu_times[f"kernel, {threads} thread{'s' * (threads > 1)}"].append(cpu)
             reference = result if reference is None else reference
             assert result.tobytes() == reference.tobytes()
         for workers in (1, 2):
-            ship, seconds, result = on_cluster(workers, index, sets, chunks)
+            ship, seconds, cpu, result = on_cluster(workers, index, sets, chunks)
             times[f"dask, {workers} worker{'s' * (workers > 1)}"].append(seconds)
+            cpu_times[f"dask, {workers} worker{'s' * (workers > 1)}"].append(cpu)
             shipping[workers].append(ship)
             assert np.asarray(result).tobytes() == reference.tobytes(), "results differ"
         print(f"round {round_number + 1}: " + ", ".join(
@@ -129,8 +143,12 @@ def main():
 
     medians = {name: statistics.median(values) for name, values in times.items()}
     print()
+    # CPU seconds show the work done, whatever else the machine runs: a
+    # speed-up below the number of workers with CPU time unchanged means the
+    # cores were busy elsewhere, not that the work grew.
     for name, median in medians.items():
-        print(f"{name:<20} {median:8.2f} s  {pairs / median:12,.0f} set pairs/s  "
+        print(f"{name:<20} {median:8.2f} s  (CPU {statistics.median(cpu_times[name]):7.2f} s)  "
+              f"{pairs / median:12,.0f} set pairs/s  "
               f"{term_pairs / median / 1e6:8.1f} M term pairs/s")
     for workers, values in shipping.items():
         print(f"shipping the index to {workers} worker{'s' * (workers > 1)}: "
