@@ -7,6 +7,12 @@ CLOSURE lists (term, ancestor) records. Every set is expanded through the
 ancestors and scored against "set1" by the Jaccard index. The result is a
 tab-separated table with a header row: set id, score and the size of the
 expanded set, best score first, ties by set id.
+
+Any of the index options (--ontology, --annotations, --measure, --method,
+--query, --all-vs-all, --min-score, --threads, --format) runs the comparison
+on a vantrel_index.AncestorIndex instead and writes the long table of
+vantrel_index.frames.top_matches: subject_id, object_id and a score column
+named after the measure, per query best first, ties by object id.
 """
 
 import argparse
@@ -19,6 +25,13 @@ import sys
 import vantrel
 
 PROGRAM = "vantrel-compare"
+MEASURES = ("jaccard", "resnik", "lin", "semantic_jaccard", "simgic")
+METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
+FORMATS = ("tsv", "parquet")
+# Options that select the index path; without them the command runs as it
+# always has, through vantrel.run.
+INDEX_OPTIONS = ("ontology", "annotations", "measure", "method", "query", "min_score",
+                 "threads", "format")
 
 
 def _is_panic(error):
@@ -41,19 +54,58 @@ def _count(text):
     return value
 
 
+def _positive(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be 1 or more, not {value}")
+    return value
+
+
+def _score(text):
+    value = float(text)
+    if value != value:
+        raise argparse.ArgumentTypeError("must be a number, not NaN")
+    return value
+
+
 def _parser():
     parser = argparse.ArgumentParser(
         prog=PROGRAM,
         description='Score every term set of ASSOCIATIONS against "set1" by the '
-                    "Jaccard index of their ancestor sets.")
+                    "Jaccard index of their ancestor sets, or, with the index "
+                    "options, by any measure, for one query or all against all.")
     parser.add_argument("associations", metavar="ASSOCIATIONS",
-                        help="comma-separated file of (set id, term) records")
-    parser.add_argument("closure", metavar="CLOSURE",
+                        help="comma-separated file of (set id, term) records "
+                             "(with the index options also a GAF or HPOA file)")
+    parser.add_argument("closure", metavar="CLOSURE", nargs="?",
                         help="comma-separated file of (term, ancestor) records")
     parser.add_argument("--output", "-o", metavar="FILE",
                         help="write the table to FILE instead of standard output")
     parser.add_argument("--top", type=_count, metavar="N",
-                        help="write only the N best rows")
+                        help="write only the N best rows (per query)")
+    index = parser.add_argument_group("index options")
+    index.add_argument("--ontology", metavar="FILE",
+                       help="the ontology (OBO, OBO Graphs JSON or a closure CSV) "
+                            "in place of CLOSURE")
+    index.add_argument("--annotations", metavar="FILE",
+                       help="annotations (GAF, HPOA or set id,term CSV) whose "
+                            "frequencies give the information content")
+    index.add_argument("--measure", choices=MEASURES,
+                       help="the similarity measure (default: jaccard)")
+    index.add_argument("--method", choices=METHODS,
+                       help="how term scores combine into a set score, for "
+                            "resnik, lin and semantic_jaccard (default: funsimavg)")
+    queries = index.add_mutually_exclusive_group()
+    queries.add_argument("--query", metavar="SET_ID",
+                         help="the set compared with every set (default: set1)")
+    queries.add_argument("--all-vs-all", action="store_true",
+                         help="compare every set with every set")
+    index.add_argument("--min-score", type=_score, metavar="X",
+                       help="write only rows scoring at least X")
+    index.add_argument("--threads", type=_positive, metavar="N",
+                       help="threads to compute on (default: every core)")
+    index.add_argument("--format", choices=FORMATS,
+                       help="tsv (default) or parquet (needs pyarrow)")
     return parser
 
 
@@ -82,8 +134,28 @@ def _fail(message):
     return 1
 
 
+def _quiet_broken_pipe():
+    # The reader went away (as with `| head`): stop quietly, and keep the
+    # interpreter from complaining when it flushes stdout at exit.
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, sys.stdout.fileno())
+    return 1
+
+
 def main(argv=None):
-    args = _parser().parse_args(argv)
+    parser = _parser()
+    args = parser.parse_args(argv)
+    if args.all_vs_all or any(getattr(args, name) is not None for name in INDEX_OPTIONS):
+        # Imported here: the index and numpy load only when they are used.
+        from vantrel_index import _compare
+        try:
+            return _compare.run(args, parser.error)
+        except _compare.Failure as error:
+            return _fail(error)
+        except BrokenPipeError:
+            return _quiet_broken_pipe()
+    if args.closure is None:
+        parser.error("the following arguments are required: CLOSURE")
     try:
         rows = list(compare(args.associations, args.closure))
     except UnicodeEncodeError as error:
@@ -101,11 +173,7 @@ def main(argv=None):
             with open(args.output, "w", encoding="utf-8", newline="") as stream:
                 write_table(rows, stream, args.top)
     except BrokenPipeError:
-        # The reader went away (as with `| head`): stop quietly, and keep the
-        # interpreter from complaining when it flushes stdout at exit.
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
-        return 1
+        return _quiet_broken_pipe()
     except OSError as error:
         target = args.output if args.output is not None else "standard output"
         return _fail(f"cannot write {target}: {error.strerror or error}")

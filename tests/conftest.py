@@ -1,5 +1,8 @@
 import pytest
 
+# The built package, imported before any test puts the source tree's python/
+# directory (where the package has no extension module) first on the path.
+import vantrel_index  # noqa: F401
 from helpers import INPUT_PATHS, PanicException
 
 

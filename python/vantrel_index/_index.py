@@ -1,6 +1,6 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
-from typing import Iterable, Mapping, Optional, Tuple, Type, TypeVar, Union
+from typing import Any, Iterable, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _native, ontologies
 
@@ -67,6 +67,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         """From an OBO Graphs JSON file (gzip or plain); as :meth:`from_obo`,
         with errors naming the node or edge."""
         return ontologies.index_from_obographs_json(cls, path, relations)
+
+    def similarity_frame(self, a: object, b: object = None, *, measure: str = "resnik",
+                         method: str = "funsimavg", threads: Optional[int] = None) -> "Any":
+        """Scores as a labelled pandas DataFrame (pandas is optional): terms
+        against terms, or named collections against named collections; see
+        :func:`vantrel_index.frames.similarity_frame`."""
+        from .frames import similarity_frame
+        return similarity_frame(self, a, b, measure=measure, method=method, threads=threads)
 
     def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
         return (_restore, (type(self), self._to_bytes()))

@@ -1,0 +1,202 @@
+"""The index path of the vantrel-compare command line.
+
+Loads the ontology and the sets, compares the queries with every set through
+the index and streams the long table (TSV or Parquet) block by block. Bad
+input is reported by raising `Failure` with a one-line message; the command
+line prints it and exits with status 1.
+"""
+from __future__ import annotations
+
+import argparse
+import csv
+import os
+import sys
+from typing import IO, Any, Callable, Dict, Iterator, List, NoReturn, Optional, Tuple
+
+import numpy as np
+
+from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
+
+PROGRAM = "vantrel-compare"
+# Seconds before a progress bar shows: quick runs never show one.
+PROGRESS_DELAY = 1.0
+Block = Tuple[List[Any], List[Any], np.ndarray]
+
+
+class Failure(Exception):
+    """Bad input or an unwritable output: one line on standard error, status 1."""
+
+
+def _describe(error: BaseException) -> str:
+    if isinstance(error, KeyError) and len(error.args) == 1:
+        key = error.args[0]
+        # The index names the unknown term in its message, or gives the bare key.
+        if isinstance(key, str) and " " in key:
+            return key
+        return f"unknown term {key!r}"
+    if isinstance(error, OSError) and error.strerror:
+        if error.filename is not None:
+            return f"{error.filename}: {error.strerror}"
+        return error.strerror
+    if isinstance(error, MemoryError):
+        return "out of memory"
+    return str(error) or type(error).__name__
+
+
+def _base_name(path: str) -> str:
+    name = os.fspath(path).lower()
+    return name[:-3] if name.endswith(".gz") else name
+
+
+def read_sets(path: str) -> Dict[str, Any]:
+    """Named term sets from a GAF, HPOA or (set id, term) CSV file."""
+    import vantrel_index
+    name = _base_name(path)
+    if name.endswith(".gaf"):
+        return vantrel_index.read_gaf(path)
+    if name.endswith(".hpoa"):
+        return vantrel_index.read_hpoa(path)
+    return vantrel_index.read_associations(path)
+
+
+def read_ontology(path: str) -> Any:
+    """An index from an OBO, OBO Graphs JSON or closure CSV file."""
+    from vantrel_index import AncestorIndex
+    name = _base_name(path)
+    if name.endswith(".obo"):
+        return AncestorIndex.from_obo(path)
+    if name.endswith(".json"):
+        return AncestorIndex.from_obographs_json(path)
+    return AncestorIndex.from_closure_file(path)
+
+
+def load_index(args: argparse.Namespace) -> Any:
+    from vantrel_index import AncestorIndex
+    if args.ontology is not None:
+        index = read_ontology(args.ontology)
+    else:
+        index = AncestorIndex.from_closure_file(args.closure)
+    if args.annotations is not None:
+        index = index.with_annotation_ic(read_sets(args.annotations))
+    return index
+
+
+def _progress_bar(total: int) -> Any:
+    """A bar on standard error for long runs, only where someone watches it."""
+    try:
+        if not sys.stderr.isatty():
+            return None
+        from tqdm import tqdm
+    except (ImportError, AttributeError, ValueError):
+        return None
+    return tqdm(total=total, unit="pairs", unit_scale=True, delay=PROGRESS_DELAY, leave=False,
+                file=sys.stderr, desc=PROGRAM)
+
+
+def write_tsv(blocks: Iterator[Block], column: str, stream: IO[str]) -> None:
+    writer = csv.writer(stream, delimiter="\t", lineterminator="\n")
+    writer.writerow((SUBJECT_COLUMN, OBJECT_COLUMN, column))
+    for subjects, objects, scores in blocks:
+        writer.writerows(zip(subjects, objects, map(repr, scores.tolist())))
+
+
+def write_parquet(blocks: Iterator[Block], column: str, sink: Any) -> None:
+    import pyarrow
+    import pyarrow.parquet
+    schema = pyarrow.schema([(SUBJECT_COLUMN, pyarrow.string()),
+                             (OBJECT_COLUMN, pyarrow.string()),
+                             (column, pyarrow.float64())])
+    with pyarrow.parquet.ParquetWriter(sink, schema) as writer:
+        for subjects, objects, scores in blocks:
+            writer.write_table(pyarrow.table(
+                [pyarrow.array(subjects, pyarrow.string()),
+                 pyarrow.array(objects, pyarrow.string()),
+                 pyarrow.array(scores, pyarrow.float64())], schema=schema))
+
+
+def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> None:
+    if args.ontology is not None and args.closure is not None:
+        usage_error("give the ontology either as CLOSURE or as --ontology FILE, not both")
+    if args.ontology is None and args.closure is None:
+        usage_error("the following arguments are required: CLOSURE (or --ontology FILE)")
+    if args.format == "parquet" and args.output is None and sys.stdout.isatty():
+        usage_error("Parquet is binary: give --output FILE or redirect standard output")
+
+
+def _guarded(blocks: Iterator[Block]) -> Iterator[Block]:
+    """The blocks, with the failures of bad input turned into `Failure`."""
+    try:
+        yield from blocks
+    except (KeyError, ValueError, TypeError, OverflowError, MemoryError) as error:
+        raise Failure(_describe(error)) from error
+
+
+def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> int:
+    _check_usage(args, usage_error)
+    measure = args.measure or "jaccard"
+    method = args.method or "funsimavg"
+    column = score_column(measure)
+    if args.format == "parquet":
+        try:
+            import pyarrow.parquet  # noqa: F401
+        except ImportError:
+            raise Failure("Parquet output needs pyarrow: pip install pyarrow") from None
+    try:
+        index = load_index(args)
+        sets = read_sets(args.associations)
+    except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
+        raise Failure(_describe(error)) from error
+
+    names = list(sets)
+    if args.all_vs_all:
+        queries = names
+    else:
+        query = "set1" if args.query is None else args.query
+        if query not in sets:
+            raise Failure(f"no set {query!r} in {args.associations}")
+        queries = [query]
+    bar = _progress_bar(len(queries) * len(names))
+    try:
+        blocks = _guarded(iter_matches(
+            index, queries, [sets[name] for name in queries], names,
+            [sets[name] for name in names], measure=measure, method=method, top=args.top,
+            min_score=args.min_score, threads=args.threads,
+            progress=None if bar is None else bar.update))
+        # Every set is a target of the first block, so every term is resolved
+        # (and an unknown one reported) before any output is opened.
+        first = next(blocks, None)
+        chained = _chain(first, blocks)
+        _write(chained, column, args)
+    finally:
+        if bar is not None:
+            bar.close()
+    return 0
+
+
+def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
+    if first is not None:
+        yield first
+    yield from rest
+
+
+def _write(blocks: Iterator[Block], column: str, args: argparse.Namespace) -> None:
+    target = args.output if args.output is not None else "standard output"
+    try:
+        if args.format == "parquet":
+            if args.output is None:
+                write_parquet(blocks, column, sys.stdout.buffer)
+                sys.stdout.buffer.flush()
+            else:
+                write_parquet(blocks, column, args.output)
+        elif args.output is None:
+            write_tsv(blocks, column, sys.stdout)
+            sys.stdout.flush()
+        else:
+            with open(args.output, "w", encoding="utf-8", newline="") as stream:
+                write_tsv(blocks, column, stream)
+    except BrokenPipeError:
+        raise
+    except OSError as error:
+        raise Failure(f"cannot write {target}: {error.strerror or error}") from error
+    except UnicodeEncodeError as error:
+        raise Failure(f"cannot write {target}: {error}") from error

@@ -1,0 +1,126 @@
+"""Labelled pandas DataFrames of similarity scores (pandas is optional).
+
+`similarity_frame` is the matrix form: rows and columns labelled by the terms
+or the collections' names. `top_matches` is the long form, one row per kept
+(subject, object) pair with the columns the command line writes.
+"""
+from __future__ import annotations
+
+import importlib
+from collections.abc import Mapping
+from typing import Any, List, Optional, Tuple
+
+import numpy as np
+
+from ._matches import (OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, named_collections,
+                       score_column)
+
+__all__ = ["similarity_frame", "top_matches"]
+
+
+def _pandas() -> Any:
+    try:
+        # Imported by name: pandas is optional, and so are its type stubs.
+        pandas = importlib.import_module("pandas")
+    except ImportError:
+        raise ImportError("DataFrame results need pandas: pip install pandas "
+                          "(or the package's 'frames' extra)") from None
+    return pandas
+
+
+def _kind(items: Any, what: str) -> Tuple[str, List[Any], List[Any]]:
+    """("terms" or "sets", labels, values) of one side of a comparison."""
+    if isinstance(items, Mapping):
+        names, values = named_collections(items, what)
+        return "sets", names, values
+    if isinstance(items, (str, bytes)):
+        raise TypeError(f"{what} must be a sequence of terms, a sequence of term "
+                        f"collections or a mapping of named collections, not a single "
+                        f"{type(items).__name__}")
+    values = list(items)
+    strs = sum(isinstance(value, str) for value in values)
+    if strs == len(values):
+        return "terms", list(values), values
+    if strs == 0:
+        return "sets", list(range(len(values))), values
+    raise TypeError(f"{what} mixes terms (str) with term collections")
+
+
+def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resnik",
+                     method: str = "funsimavg", threads: Optional[int] = None) -> Any:
+    """Scores of everything in `a` against everything in `b` (or `a` itself)
+    as a DataFrame whose rows are labelled by `a` and columns by `b`.
+
+    A sequence of terms compares terms (`index.pairwise`); a mapping of named
+    term collections, or a sequence of collections, compares collections
+    (`index.set_similarity_matrix`) with the rows and columns labelled by the
+    mapping's keys (or positions). The axes are named `subject_id` and
+    `object_id`, so `frame.stack()` gives the long form.
+    """
+    pandas = _pandas()
+    kind_a, labels_a, values_a = _kind(a, "a")
+    if b is None:
+        kind_b, labels_b, values_b = kind_a, labels_a, None
+    else:
+        kind_b, labels_b, values_b = _kind(b, "b")
+        # An empty side takes the kind of the other.
+        if not values_a:
+            kind_a = kind_b
+        elif not values_b:
+            kind_b = kind_a
+    if kind_a != kind_b:
+        raise TypeError("a and b must both hold terms or both hold term collections")
+    if kind_a == "terms":
+        matrix = index.pairwise(values_a, values_b, measure=measure, threads=threads)
+    else:
+        matrix = index.set_similarity_matrix(values_a, values_b, measure=measure,
+                                             method=method, threads=threads)
+    return pandas.DataFrame(matrix, index=pandas.Index(labels_a, name=SUBJECT_COLUMN),
+                            columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
+
+
+def matches_table(subjects: List[Any], objects: List[Any], scores: np.ndarray,
+                  measure: str, like: Any = None) -> Any:
+    """The long table of one block of matches; `like` gives the column types."""
+    pandas = _pandas()
+    return pandas.DataFrame({
+        SUBJECT_COLUMN: pandas.Series(subjects, dtype=None if like is None else
+                                      like[SUBJECT_COLUMN].dtype),
+        OBJECT_COLUMN: pandas.Series(objects, dtype=None if like is None else
+                                     like[OBJECT_COLUMN].dtype),
+        score_column(measure): np.asarray(scores, dtype=np.float64),
+    })
+
+
+def empty_matches(query_names: List[Any], target_names: List[Any], measure: str) -> Any:
+    """A long table without rows whose column types are those the names give
+    (so a table of no matches has the types of one with matches)."""
+    pandas = _pandas()
+    return pandas.DataFrame({
+        SUBJECT_COLUMN: pandas.Series(query_names[:1]).iloc[:0],
+        OBJECT_COLUMN: pandas.Series(target_names[:1]).iloc[:0],
+        score_column(measure): np.empty(0, dtype=np.float64),
+    })
+
+
+def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
+                method: str = "funsimavg", top: Optional[int] = None,
+                min_score: Optional[float] = None, threads: Optional[int] = None) -> Any:
+    """Each query's best targets as one long DataFrame.
+
+    `queries` and `targets` are mappings of named term collections (or
+    sequences, named by position). Columns: `subject_id` (the query),
+    `object_id` (the target) and the score, named after the measure (see
+    `SCORE_COLUMNS`); best first within each query, ties by target name.
+    """
+    pandas = _pandas()
+    score_column(measure)
+    query_names, query_sets = named_collections(queries, "queries")
+    target_names, target_sets = named_collections(targets, "targets")
+    like = empty_matches(query_names, target_names, measure)
+    blocks = [matches_table(*block, measure, like=like) for block in iter_matches(
+        index, query_names, query_sets, target_names, target_sets, measure=measure,
+        method=method, top=top, min_score=min_score, threads=threads)]
+    if not blocks:
+        return like
+    return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]

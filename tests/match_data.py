@@ -1,0 +1,31 @@
+"""The example ontology as an index and its term sets, for the many-vs-many
+table tests (frames, the Dask adapter and the command line)."""
+
+import csv
+import pathlib
+
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+CLOSURE = EXAMPLES / "closure.csv"
+ASSOCIATIONS = EXAMPLES / "associations.csv"
+
+MEASURES = ("jaccard", "resnik", "lin", "semantic_jaccard", "simgic")
+METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
+
+
+def example_sets():
+    """{set id: set of terms} in file order, as vantrel.run reads them."""
+    sets = {}
+    with open(ASSOCIATIONS, newline="", encoding="utf-8") as stream:
+        for set_id, term in csv.reader(stream):
+            sets.setdefault(set_id, set()).add(term)
+    return sets
+
+
+def example_terms():
+    with open(CLOSURE, newline="", encoding="utf-8") as stream:
+        return sorted({row[0] for row in csv.reader(stream)})
+
+
+def example_index():
+    import vantrel_index
+    return vantrel_index.AncestorIndex.from_closure_file(str(CLOSURE))

@@ -1,0 +1,202 @@
+"""vantrel-compare with the index options, run as a program."""
+
+import csv
+import io
+import math
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+import vantrel_index
+
+from batch_helpers import write
+from match_data import ASSOCIATIONS, CLOSURE, example_index, example_sets
+
+REPO = pathlib.Path(__file__).resolve().parent.parent
+
+
+def compare(*argv):
+    """(exit status, stdout bytes, stderr bytes) of the command in a subprocess."""
+    # The package the tests import comes first; the source tree's command
+    # module last, for runs without an installed package.
+    built = pathlib.Path(vantrel_index.__file__).resolve().parent.parent
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [str(built), *sys.path, str(REPO / "python")]))
+    done = subprocess.run([sys.executable, "-m", "vantrel_compare", *map(str, argv)],
+                          capture_output=True, env=env, check=False, timeout=120)
+    assert b"Traceback" not in done.stderr, done.stderr.decode()
+    return done.returncode, done.stdout, done.stderr
+
+
+def table(out):
+    rows = list(csv.reader(io.StringIO(out.decode()), delimiter="\t"))
+    return rows[0], [(row[0], row[1], float(row[2])) for row in rows[1:]]
+
+
+def test_jaccard_of_the_index_matches_the_batch_run():
+    """The default measure and query give the scores and order of the table
+    the command has always written, in the long-table columns."""
+    status, old, err = compare(ASSOCIATIONS, CLOSURE)
+    assert (status, err) == (0, b"")
+    status, new, err = compare(ASSOCIATIONS, CLOSURE, "--format", "tsv")
+    assert (status, err) == (0, b"")
+    header, rows = table(new)
+    assert header == ["subject_id", "object_id", "jaccard_similarity"]
+    old_rows = [line.split("\t") for line in old.decode().splitlines()[1:]]
+    assert [(row[1], row[2]) for row in rows] == \
+        [(set_id, float(score)) for set_id, score, _ in old_rows]
+    assert {row[0] for row in rows} == {"set1"}
+
+
+@pytest.mark.parametrize("options", [
+    ["--all-vs-all", "--measure", "resnik"],
+    ["--all-vs-all", "--measure", "lin", "--method", "bma", "--top", "2"],
+    ["--all-vs-all", "--measure", "simgic", "--min-score", "0.25", "--threads", "1"],
+    ["--query", "set7", "--measure", "semantic_jaccard", "--method", "max", "--top", "4"],
+    ["--query", "set3", "--top", "0"],
+])
+def test_rows_are_those_of_the_frame(options):
+    frames = pytest.importorskip("vantrel_index.frames")
+    pytest.importorskip("pandas")
+    status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
+    assert (status, err) == (0, b"")
+    header, rows = table(out)
+
+    def option(name, default=None, kind=str):
+        return kind(options[options.index(name) + 1]) if name in options else default
+
+    sets = example_sets()
+    queries = sets if "--all-vs-all" in options else \
+        {option("--query"): sets[option("--query")]}
+    frame = frames.top_matches(example_index(), queries, sets,
+                               measure=option("--measure", "jaccard"),
+                               method=option("--method", "funsimavg"),
+                               top=option("--top", None, int),
+                               min_score=option("--min-score", None, float))
+    assert header == list(frame.columns)
+    # Scores are written as repr(float): they read back to the same bits.
+    assert rows == list(frame.itertuples(index=False, name=None))
+
+
+def test_parquet_reads_back_as_the_tsv(tmp_path):
+    parquet = pytest.importorskip("pyarrow.parquet")
+    options = ["--all-vs-all", "--measure", "resnik", "--top", "3"]
+    status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
+    assert status == 0
+    header, rows = table(out)
+    target = tmp_path / "scores.parquet"
+    status, out, err = compare(ASSOCIATIONS, CLOSURE, *options, "--format", "parquet",
+                               "--output", target)
+    assert (status, out, err) == (0, b"", b"")
+    read = parquet.read_table(target)
+    assert read.column_names == header
+    assert [str(field.type) for field in read.schema] == ["string", "string", "double"]
+    assert list(zip(*(read.column(name).to_pylist() for name in header))) == rows
+
+
+def test_annotations_give_the_information_content(tmp_path):
+    # Two items, one annotated deep in the example ontology: IC of a term is
+    # -log2 of the share of items that reach it.
+    corpus = write(tmp_path, "corpus.csv", "g1,HP:0001250\ng2,HP:0000118\ng3,HP:0000001\n")
+    status, out, err = compare(ASSOCIATIONS, CLOSURE, "--annotations", corpus,
+                               "--measure", "resnik", "--query", "set2")
+    assert (status, err) == (0, b"")
+    _, rows = table(out)
+    annotated = example_index().with_annotation_ic(
+        {"g1": {"HP:0001250"}, "g2": {"HP:0000118"}, "g3": {"HP:0000001"}})
+    sets = example_sets()
+    want = {name: annotated.set_similarity(sets["set2"], terms, "resnik", "funsimavg")
+            for name, terms in sets.items()}
+    assert {name: score for _, name, score in rows} == want
+    assert max(want.values()) <= math.log2(3)
+
+
+def test_an_obo_ontology_in_place_of_the_closure(tmp_path):
+    if not hasattr(vantrel_index.AncestorIndex, "from_obo"):
+        pytest.skip("no OBO reader in this build")
+    obo = write(tmp_path, "tiny.obo", "format-version: 1.2\n\n"
+                "[Term]\nid: X:1\nname: root\n\n"
+                "[Term]\nid: X:2\nname: a\nis_a: X:1\n\n"
+                "[Term]\nid: X:3\nname: b\nis_a: X:1\n\n"
+                "[Term]\nid: X:4\nname: c\nis_a: X:2\nis_a: X:3\n")
+    sets = write(tmp_path, "sets.csv", "set1,X:4\nset2,X:2\nset3,X:1\n")
+    status, out, err = compare(sets, "--ontology", obo, "--measure", "jaccard")
+    assert (status, err) == (0, b"")
+    # Ancestors with the term itself: {4,2,3,1}, {2,1}, {1}.
+    assert table(out)[1] == [("set1", "set1", 1.0), ("set1", "set2", 0.5),
+                             ("set1", "set3", 0.25)]
+
+
+@pytest.mark.parametrize("files, options, message", [
+    (("a.csv", "missing.csv"), ["--measure", "lin"], "missing.csv"),
+    (("missing.csv", "c.csv"), ["--measure", "lin"], "missing.csv"),
+    (("unknown.csv", "c.csv"), ["--measure", "lin"], "HP:NOPE"),
+    (("unknown.csv", "c.csv"), ["--all-vs-all"], "HP:NOPE"),
+    (("a.csv", "c.csv"), ["--query", "set7"], "set7"),
+    (("a.csv", "c.csv"), ["--annotations", "{dir}/unknown.csv"], "HP:NOPE"),
+    (("a.csv",), ["--ontology", "{dir}/bad.csv", "--measure", "lin"], "bad.csv"),
+])
+def test_bad_files_and_terms_give_one_line_and_status_1(tmp_path, files, options, message):
+    write(tmp_path, "a.csv", "set1,A\nset2,B\n")
+    write(tmp_path, "unknown.csv", "set1,A\nset2,HP:NOPE\n")
+    write(tmp_path, "c.csv", "A,A\nB,B\nB,A\n")
+    write(tmp_path, "bad.csv", "A,A\nB,B,B\n")
+    output = tmp_path / "out.tsv"
+    status, out, err = compare(*(tmp_path / name for name in files),
+                               *(option.format(dir=tmp_path) for option in options),
+                               "--output", output)
+    assert (status, out) == (1, b"")
+    assert err.startswith(b"vantrel-compare: error: ") and err.count(b"\n") == 1, err
+    assert message.encode() in err
+    assert not output.exists()  # nothing written on failure
+
+
+@pytest.mark.parametrize("options", [
+    ["--measure", "cosine"],
+    ["--method", "mean"],
+    ["--threads", "0"],
+    ["--min-score", "nan"],
+    ["--min-score", "high"],
+    ["--format", "csv"],
+    ["--query", "set1", "--all-vs-all"],
+    ["--ontology", "other.obo"],  # as well as CLOSURE
+])
+def test_bad_options_give_usage_and_status_2(options):
+    status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
+    assert (status, out) == (2, b"")
+    assert err.startswith(b"usage: vantrel-compare") and b"error: " in err
+
+
+def test_an_ontology_is_required():
+    status, out, err = compare(ASSOCIATIONS, "--measure", "lin")
+    assert (status, out) == (2, b"")
+    assert b"CLOSURE (or --ontology FILE)" in err
+
+
+class Terminal(io.StringIO):
+    def isatty(self):
+        return True
+
+
+def test_a_progress_bar_only_on_a_terminal(monkeypatch, capsys):
+    pytest.importorskip("tqdm")
+    try:
+        import vantrel_compare
+    except ImportError:  # not installed: the source tree's copy
+        sys.path.append(str(REPO / "python"))
+        import vantrel_compare
+    from vantrel_index import _compare, _matches
+    monkeypatch.setattr(_compare, "PROGRESS_DELAY", 0.0)  # show it at once
+    monkeypatch.setattr(_matches, "BLOCK_PAIRS", 10)
+    argv = [str(ASSOCIATIONS), str(CLOSURE), "--all-vs-all", "--threads", "1"]
+    assert vantrel_compare.main(argv) == 0
+    quiet_out, quiet_err = capsys.readouterr()
+    assert quiet_err == ""
+    terminal = Terminal()
+    monkeypatch.setattr(sys, "stderr", terminal)
+    assert vantrel_compare.main(argv) == 0
+    # 9 sets against 9: 81 pairs, counted as the blocks finish.
+    assert "/81.0" in terminal.getvalue() and "pairs" in terminal.getvalue()
+    assert capsys.readouterr().out == quiet_out

@@ -1,0 +1,157 @@
+"""Labelled DataFrames and the block-by-block ranking behind every long table."""
+
+import math
+
+import numpy as np
+import pytest
+
+from match_data import MEASURES, METHODS, example_index, example_sets, example_terms
+
+pandas = pytest.importorskip("pandas")
+from vantrel_index import _matches, frames  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def index():
+    return example_index()
+
+
+@pytest.fixture(scope="module")
+def sets():
+    sets = example_sets()
+    sets["empty"] = set()  # scores NaN against everything
+    return sets
+
+
+def test_term_frame_is_the_pairwise_matrix_labelled(index):
+    terms = example_terms()[:7]
+    others = example_terms()[-4:]
+    for b, measure in ((None, "resnik"), (others, "lin"), (others, "semantic_jaccard")):
+        frame = frames.similarity_frame(index, terms, b, measure=measure, threads=1)
+        expected = index.pairwise(terms, b, measure=measure)
+        assert np.array_equal(frame.to_numpy(), expected, equal_nan=True)
+        assert list(frame.index) == terms and list(frame.columns) == (b or terms)
+        assert (frame.index.name, frame.columns.name) == ("subject_id", "object_id")
+
+
+@pytest.mark.parametrize("measure, method", [("resnik", "funsimavg"), ("lin", "avg"),
+                                             ("semantic_jaccard", "bma"), ("simgic", "max")])
+def test_set_frame_is_the_set_matrix_labelled(index, sets, measure, method):
+    frame = frames.similarity_frame(index, sets, measure=measure, method=method)
+    expected = index.set_similarity_matrix(sets, measure=measure, method=method)
+    assert np.array_equal(frame.to_numpy(), expected, equal_nan=True)
+    assert list(frame.index) == list(sets) == list(frame.columns)
+    # A sequence of collections is labelled by position.
+    rows = list(sets.values())[:3]
+    frame = frames.similarity_frame(index, rows, sets, measure=measure, method=method)
+    assert list(frame.index) == [0, 1, 2] and list(frame.columns) == list(sets)
+    long = frame.stack()
+    assert long.index.names == ["subject_id", "object_id"]
+    assert np.array_equal(long[(1, "set3")],
+                          index.set_similarity(rows[1], sets["set3"], measure, method),
+                          equal_nan=True)
+
+
+@pytest.mark.parametrize("a, b, message", [
+    ("HP:0000001", None, "single str"),
+    (["HP:0000001", {"HP:0000001"}], None, "mixes terms"),
+    (["HP:0000001"], [{"HP:0000001"}], "both hold terms"),
+])
+def test_frame_inputs_of_the_wrong_shape(index, a, b, message):
+    with pytest.raises(TypeError, match=message):
+        frames.similarity_frame(index, a, b)
+
+
+def test_unknown_terms_and_measures_are_named(index, sets):
+    with pytest.raises(KeyError, match="HP:9999999"):
+        frames.similarity_frame(index, ["HP:0000001", "HP:9999999"])
+    with pytest.raises(KeyError, match="HP:9999999"):
+        frames.top_matches(index, {"q": {"HP:9999999"}}, sets)
+    with pytest.raises(ValueError, match="'jaccard'"):
+        frames.top_matches(index, sets, sets, measure="cosine")
+
+
+def expected_matches(index, queries, targets, measure, method, top, min_score):
+    """Rows by the definition: every pair scored alone, best first, ties by
+    name, NaN after every number and never at least a minimum."""
+    rows = []
+    for query, query_set in queries.items():
+        scored = [(name, index.set_similarity(query_set, target, measure, method))
+                  for name, target in targets.items()]
+        if min_score is not None:
+            scored = [(name, score) for name, score in scored if score >= min_score]
+        scored.sort(key=lambda row: (math.isnan(row[1]), -row[1] if row[1] == row[1] else 0,
+                                     row[0]))
+        rows += [(query, name, score) for name, score in scored[:top]]
+    return rows
+
+
+@pytest.mark.parametrize("measure", MEASURES)
+@pytest.mark.parametrize("top, min_score", [(None, None), (0, None), (1, None), (3, None),
+                                            (None, 0.5), (2, 0.3), (100, None)])
+def test_top_matches_rank_every_query(index, sets, measure, top, min_score):
+    method = "funsimavg" if measure != "lin" else "max"
+    frame = frames.top_matches(index, sets, sets, measure=measure, method=method, top=top,
+                               min_score=min_score, threads=1)
+    assert list(frame.columns) == ["subject_id", "object_id", _matches.SCORE_COLUMNS[measure]]
+    got = list(frame.itertuples(index=False, name=None))
+    want = expected_matches(index, sets, sets, measure, method, top, min_score)
+    assert [row[:2] for row in got] == [row[:2] for row in want]
+    assert np.array_equal([row[2] for row in got], [row[2] for row in want], equal_nan=True)
+
+
+@pytest.mark.parametrize("method", METHODS)
+def test_small_blocks_split_both_ways_give_the_same_table(index, sets, method, monkeypatch):
+    whole = frames.top_matches(index, sets, sets, method=method, top=4)
+    for block_pairs in (1, 3, 7):
+        # One query per block and the targets cut into pieces, or a few
+        # queries against all targets.
+        monkeypatch.setattr(_matches, "BLOCK_PAIRS", block_pairs)
+        for queries in (sets, {"set2": sets["set2"]}):
+            got = frames.top_matches(index, queries, sets, method=method, top=4, threads=1)
+            want = whole[whole.subject_id.isin(list(queries))].reset_index(drop=True)
+            pandas.testing.assert_frame_equal(got, want)
+            done = []
+            blocks = list(_matches.iter_matches(
+                index, list(queries), list(queries.values()), list(sets), list(sets.values()),
+                measure="resnik", method=method, threads=1, progress=done.append))
+            assert sum(done) == len(queries) * len(sets) and len(blocks) >= 1
+
+
+@pytest.mark.parametrize("scores, names, top, min_score, kept", [
+    # Ties by name, whatever the input order.
+    ([1.0, 2.0, 2.0, 0.5], ["d", "c", "a", "b"], None, None, [2, 1, 0, 3]),
+    # Ties straddling the cut: the names decide which tied ones stay.
+    ([3.0, 2.0, 2.0, 2.0], ["a", "z", "m", "b"], 2, None, [0, 3]),
+    # NaN after every number, and never at least a minimum.
+    ([math.nan, 0.0, math.nan, 1.0], ["a", "b", "c", "d"], None, None, [3, 1, 0, 2]),
+    ([math.nan, 0.0, math.nan, 1.0], ["a", "b", "c", "d"], 3, None, [3, 1, 0]),
+    ([math.nan, 0.0, math.nan, 1.0], ["a", "b", "c", "d"], None, 0.0, [3, 1]),
+    ([math.nan, math.nan], ["b", "a"], 1, None, [1]),
+    ([0.2, 0.1], ["a", "b"], 0, None, []),
+    ([0.2, 0.1], ["a", "b"], None, 0.3, []),
+    ([], [], 3, None, []),
+])
+def test_rank_row(scores, names, top, min_score, kept):
+    ranks = _matches.name_order(names)
+    got = _matches.rank_row(np.array(scores, dtype=float), ranks, top, min_score)
+    assert got.tolist() == kept
+
+
+def test_score_columns_name_every_measure():
+    assert set(_matches.SCORE_COLUMNS) == set(MEASURES)
+    assert _matches.score_column("resnik") == "ancestor_information_content"
+    assert _matches.score_column("jaccard") == "jaccard_similarity"
+
+
+@pytest.mark.parametrize("top, min_score", [(None, None), (2, None), (None, 0.2), (3, 0.1)])
+def test_top_matches_agree_with_the_index_ranking(index, sets, top, min_score):
+    frame = frames.top_matches(index, sets, sets, measure="semantic_jaccard", method="bma",
+                               top=top, min_score=min_score)
+    for query, terms in sets.items():
+        ranked = index.rank(terms, sets, measure="semantic_jaccard", method="bma", top=top,
+                            min_score=min_score)
+        rows = frame[frame.subject_id == query]
+        assert list(rows.object_id) == [name for name, _ in ranked]
+        assert np.array_equal(rows.semantic_jaccard_similarity.to_numpy(),
+                              [score for _, score in ranked], equal_nan=True)
