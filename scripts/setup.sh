@@ -18,4 +18,4 @@ if ((${#missing[@]})); then
 fi
 
 python3 -m pip install --quiet --disable-pip-version-check --root-user-action=ignore \
-  "scikit-build-core>=0.8" pytest hypothesis mypy
+  "scikit-build-core>=0.8" pytest pytest-timeout hypothesis mypy
