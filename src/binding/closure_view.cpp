@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "convert.hpp"
-#include "dict_entries.hpp"
-#include "set_table.hpp"
+#include "internals/dict_entries.hpp"
+#include "internals/set_entries.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -101,10 +101,7 @@ class StructureCheck {
     __builtin_prefetch(entry.value);
   }
   static void request_entry_storage(PyObject* entry) {
-    if (entry == nullptr || !PyDict_Check(entry)) return;
-    const char* keys = reinterpret_cast<const char*>(reinterpret_cast<PyDictObject*>(entry)->ma_keys);
-    __builtin_prefetch(keys);
-    __builtin_prefetch(keys + 64);
+    if (entry != nullptr && PyDict_Check(entry)) prefetch_dict_storage(entry);
   }
   static void request_entry_sets(PyObject* entry) {
     const DictEntry* entries = nullptr;
@@ -166,38 +163,6 @@ class StructureCheck {
 // turn costs more than checking it.
 constexpr std::size_t kPrefetchDistance = 8;
 
-// The live entries of one set at a time, in table order.
-class LiveEntries {
- public:
-  const setentry* gather(const SetSlots& set) {
-    // One more than the slots leaves room for the unconditional write.
-    if (capacity_ < set.slots + 1) {
-      capacity_ = std::max<std::size_t>(set.slots + 1, 2 * capacity_);
-      entries_.reset(new setentry[capacity_]);
-    }
-    setentry* out = entries_.get();
-    std::size_t count = 0;
-    for (const setentry* slot = set.table; slot != set.table + set.slots; ++slot) {
-      out[count] = *slot;
-      count += is_live_entry(*slot);
-    }
-    count_ = count;
-    return out;
-  }
-  std::size_t count() const { return count_; }
-
- private:
-  std::unique_ptr<setentry[]> entries_;
-  std::size_t capacity_ = 0;
-  std::size_t count_ = 0;
-};
-
-inline void prefetch_slots(const SetSlots& set) {
-  const char* table = reinterpret_cast<const char*>(set.table);
-  const std::size_t bytes = set.bytes();
-  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
-}
-
 }  // namespace
 
 bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor* visitor) {
@@ -221,8 +186,8 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   LiveEntries members;
   const std::size_t count = sets.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kPrefetchDistance < count) prefetch_slots(sets[i + kPrefetchDistance].slots);
-    const setentry* const live = members.gather(sets[i].slots);
+    if (i + kPrefetchDistance < count) sets[i + kPrefetchDistance].slots.prefetch();
+    const SetEntry* const live = members.gather(sets[i].slots);
     const std::size_t live_count = members.count();
     for (std::size_t k = 0; k < live_count; ++k) {
       PyObject* member = live[k].key;

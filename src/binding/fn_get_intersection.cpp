@@ -2,8 +2,8 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
-#include "set_builder.hpp"
-#include "set_table.hpp"
+#include "internals/set_builder.hpp"
+#include "internals/set_table.hpp"
 
 #include <memory>
 
@@ -35,9 +35,9 @@ PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
   // The shared members are gathered first so that the result's table can
   // be sized once for all of them. Left uninitialised: only the entries
   // written are read.
-  std::unique_ptr<setentry[]> shared(new setentry[walked.size()]);
+  std::unique_ptr<SetEntry[]> shared(new SetEntry[walked.size()]);
   std::size_t count = 0;
-  for (const setentry& member : common) shared[count++] = member;
+  for (const SetEntry& member : common) shared[count++] = member;
   if (probed.refused()) return nullptr;
   PyObject* result = new_set_of_distinct(shared.get(), count);
   // Building a set of str fails only when memory runs out.

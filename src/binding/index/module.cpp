@@ -1,4 +1,5 @@
 // Module definition of vantrel_index._native.
+#include "internals/fast_paths.hpp"
 #include "readers.hpp"
 
 namespace vantrel::py::index {
@@ -16,5 +17,6 @@ PyMODINIT_FUNC PyInit__native() {
   using namespace vantrel::py;
   Ref module(PyModule_Create(&index::module_definition));
   if (!module || !index::add_reader_functions(module.get())) return nullptr;
+  internals::select_fast_paths();
   return module.release();
 }
