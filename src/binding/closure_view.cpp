@@ -1,6 +1,7 @@
 #include "closure_view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,19 +29,26 @@ inline bool check_member(PyObject* member, bool& all_exact) {
 // already checked saves reading each str's header again, which is most of
 // the check's cost once the identifiers outgrow the cache. Direct-mapped:
 // a collision only means checking that object again. Objects cannot go away
-// during the check, since no Python code runs.
+// during the check, since no Python code runs. Sized to the table (its
+// identifiers are mostly its subjects), so that a small table does not pay
+// for clearing a large memo.
 class CheckedTerms {
  public:
+  explicit CheckedTerms(std::size_t subjects)
+      : mask_(std::bit_ceil(std::clamp<std::size_t>(subjects * 2, 16, kMaxSlots)) - 1),
+        slots_(new PyObject*[mask_ + 1]()) {}
+
   bool contains(PyObject* object) const { return slots_[slot(object)] == object; }
   void add(PyObject* object) { slots_[slot(object)] = object; }
 
  private:
-  static constexpr std::size_t kSlots = std::size_t{1} << 15;
-  static std::size_t slot(PyObject* object) {
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
+  std::size_t slot(PyObject* object) const {
     const auto address = reinterpret_cast<std::uintptr_t>(object);
-    return ((address >> 4) ^ (address >> 19)) & (kSlots - 1);
+    return ((address >> 4) ^ (address >> 19)) & mask_;
   }
-  std::unique_ptr<PyObject*[]> slots_{new PyObject*[kSlots]()};
+  std::size_t mask_;
+  std::unique_ptr<PyObject*[]> slots_;
 };
 
 // The first key, dict or set of a closure table that fails its check, found
@@ -176,7 +184,7 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   std::vector<TermSetEntry> sets;
   sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
   StructureFault fault;
-  CheckedTerms checked;
+  CheckedTerms checked(static_cast<std::size_t>(PyDict_GET_SIZE(object)));
   const bool structure_ok = StructureCheck(sets, fault, all_exact, checked).check_table(object);
   if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
 

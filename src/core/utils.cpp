@@ -52,7 +52,8 @@ std::tuple<EncodedTermSet, EncodedTermSet, CodeTable> numericize_sets(
 
 namespace vantrel {
 
-ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples) {
+ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples,
+                                               StopPoll poll) {
   ClosureTable table;
   // Closure data usually lists one subject's triples together, so the last
   // subject's entry and the last term set are kept at hand.
@@ -61,6 +62,7 @@ ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> tripl
   TermSet* objects = nullptr;
   const std::string* objects_predicate = nullptr;
   for (auto& triple : triples) {
+    poll.tick();
     if (entry == nullptr || *entry_subject != triple.subject) {
       auto it = table.try_emplace(std::move(triple.subject)).first;
       entry_subject = &it->first;

@@ -1,0 +1,145 @@
+"""Ctrl-C during long calls: run() and the closure-table build stop at once
+with the signal handler's exception, and keep nothing of the work done."""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import vantrel
+from batch_helpers import write
+
+pytestmark = pytest.mark.skipif(not hasattr(signal, "setitimer"),
+                                reason="needs interval timers")
+
+
+class Str(str):
+    """Sends the closure-table build down its copying path."""
+
+
+@pytest.fixture(scope="module")
+def batch_files(tmp_path_factory):
+    directory = tmp_path_factory.mktemp("interrupt")
+    rows = [f"set{n % 20_000},T{n % 5_000}" for n in range(200_000)]
+    rows.append("set1,T1")
+    closure = [f"T{n},A{(n * 31 + k) % 997}" for n in range(5_000) for k in range(40)]
+    return (write(directory, "associations.csv", "\n".join(rows) + "\n"),
+            write(directory, "closure.csv", "\n".join(closure) + "\n"))
+
+
+def triples(kind, count=200_000):
+    return [(kind(f"T{n % 20_000}"), kind(f"p{n % 3}"), kind(f"A{n}")) for n in range(count)]
+
+
+LONG_CALLS = ["run", "closure table in place", "closure table copied"]
+
+
+@pytest.fixture(scope="module")
+def long_calls(batch_files):
+    plain, subclassed = triples(str), triples(Str)
+    return {
+        "run": lambda: vantrel.run(*batch_files),
+        "closure table in place": lambda: vantrel.relationships_to_closure_table(plain),
+        "closure table copied": lambda: vantrel.relationships_to_closure_table(subclassed),
+    }
+
+
+class ticking:
+    """Context: a timer that calls `handler` after `delay` s, then every
+    `interval` s if that is given."""
+
+    def __init__(self, handler, delay, interval=0.0):
+        self.handler, self.delay, self.interval = handler, delay, interval
+
+    def __enter__(self):
+        self.previous = signal.signal(signal.SIGALRM, self.handler)
+        signal.setitimer(signal.ITIMER_REAL, self.delay, self.interval)
+
+    def __exit__(self, *exc):
+        try:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+        finally:
+            signal.signal(signal.SIGALRM, self.previous)
+
+
+def interrupt(*_):
+    raise KeyboardInterrupt
+
+
+@pytest.mark.parametrize("name", LONG_CALLS)
+def test_signal_handlers_run_while_the_call_works(name, long_calls):
+    # A handler that returns normally lets the call go on; one that runs
+    # only once the call returns would be counted once at most, however many
+    # times the timer fired.
+    call = long_calls[name]
+    during = []
+    finished = []
+    with ticking(lambda *_: during.append(not finished), 0.002, 0.002):
+        result = call()
+        finished.append(True)
+    assert sum(during) >= 2, during
+    assert len(result) > 0
+
+
+@pytest.mark.parametrize("name", LONG_CALLS)
+def test_an_exception_from_the_handler_ends_the_call(name, long_calls):
+    call = long_calls[name]
+    with pytest.raises(KeyboardInterrupt):
+        with ticking(interrupt, 0.02):
+            call()
+    # The module is usable at once, and the result is whole.
+    assert vantrel.jaccard_similarity({"a"}, {"a", "b"}) == 0.5
+    assert len(call()) > 0
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc")
+@pytest.mark.skipif(bool(os.environ.get("VANTREL_SANITIZED")),
+                    reason="the sanitizer's allocator keeps freed memory")
+def test_interrupted_calls_leave_memory_flat(long_calls):
+    def interrupted_calls(times):
+        for _ in range(times):
+            for call in long_calls.values():
+                try:
+                    with ticking(interrupt, 0.01):
+                        call()
+                except KeyboardInterrupt:
+                    pass
+
+    interrupted_calls(3)
+    before = resident_bytes()
+    interrupted_calls(10)
+    assert resident_bytes() - before < 16 * 1024 * 1024
+
+
+def test_ctrl_c_from_outside_raises_keyboard_interrupt(batch_files):
+    script = textwrap.dedent(
+        """
+        import sys, vantrel
+        files = sys.argv[1:]
+        try:
+            print("calling", flush=True)
+            while True:
+                vantrel.run(*files)
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt", flush=True)
+        print(vantrel.jaccard_similarity({"a"}, {"a"}), flush=True)
+        """
+    )
+    child = subprocess.Popen([sys.executable, "-c", script, *batch_files],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "calling\n"
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert out.split() == ["KeyboardInterrupt", "1.0"]
+    assert child.returncode == 0
