@@ -53,15 +53,14 @@ VANTREL_FUNCTION(get_intersection) {
   return guarded([&]() -> PyObject* {
     // Sets of plain str (the usual case) are intersected in place. Anything
     // else takes the member-by-member checks, in parameter order, which
-    // report the first error, and is copied unless every member is an exact
-    // str.
+    // report the first error, and then is copied and intersected by the
+    // core.
     if (PySet_Check(slots[0]) && PySet_Check(slots[1]))
       if (PyObject* result = intersect_plain(slots[0], slots[1])) return result;
 
-    bool first_exact = false;
-    bool second_exact = false;
-    if (!convert_argument(kSignature, 0, slots[0], check_term_set, first_exact) ||
-        !convert_argument(kSignature, 1, slots[1], check_term_set, second_exact))
+    bool ignored = false;
+    if (!convert_argument(kSignature, 0, slots[0], check_term_set, ignored) ||
+        !convert_argument(kSignature, 1, slots[1], check_term_set, ignored))
       return nullptr;
 
     TermSet first, second;
