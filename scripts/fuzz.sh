@@ -38,7 +38,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export PYTHONPATH="$PWD/build/fuzz:$PWD/fuzz"
 export VANTREL_FUZZ_RUNTIME=1
 status=0
-for target in fuzz_functions fuzz_run; do
+for path in fuzz/fuzz_*.py; do
+  target=$(basename "$path" .py)
   # Work on a copy of the committed seeds; new inputs stay out of the tree.
   corpus=build/fuzz-corpus/$target
   mkdir -p "$corpus"

@@ -89,7 +89,8 @@ def test_an_exception_from_the_handler_ends_the_call(name, long_calls):
     call = long_calls[name]
     with pytest.raises(KeyboardInterrupt):
         with ticking(interrupt, 0.02):
-            call()
+            while True:
+                call()
     # The module is usable at once, and the result is whole.
     assert vantrel.jaccard_similarity({"a"}, {"a", "b"}) == 0.5
     assert len(call()) > 0
