@@ -28,7 +28,8 @@ EXPECTED = {
 def test_the_fast_paths_of_this_interpreter():
     # The fallback build of CI sets VANTREL_EXPECT_NO_FAST_PATHS.
     free_threaded = bool(getattr(sys, "_is_gil_enabled", lambda: True)() is False)
-    if os.environ.get("VANTREL_EXPECT_NO_FAST_PATHS") or free_threaded:
+    switched_off = os.environ.get("VANTREL_FAST_PATHS") == "0"
+    if os.environ.get("VANTREL_EXPECT_NO_FAST_PATHS") or free_threaded or switched_off:
         assert vantrel._fast_paths == ()
     else:
         assert vantrel._fast_paths == EXPECTED.get(sys.version_info.minor, ())

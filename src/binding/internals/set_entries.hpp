@@ -8,6 +8,7 @@
 // valid while no Python code can run and change the set.
 #pragma once
 
+#include "../gc_pause.hpp"
 #include "fast_paths.hpp"
 #include "str_header.hpp"
 
@@ -93,6 +94,9 @@ inline bool for_each_set_entry(PyObject* set, Visit&& visit) {
     return true;
   }
 #endif
+  // The iterator is a new object: making it must not start a collection,
+  // whose finalizers could change the objects being read.
+  GcPause pause;
   Ref iterator(internals::new_member_iterator(set));
   while (PyObject* member = internals::next_member(iterator.get()))
     if (!visit(member, internals::public_hash(member))) return false;
