@@ -123,7 +123,10 @@ def test_interrupted_calls_leave_memory_flat(long_calls):
 def test_ctrl_c_from_outside_raises_keyboard_interrupt(batch_files):
     script = textwrap.dedent(
         """
-        import sys, vantrel
+        import signal, sys, vantrel
+        # A shell starts background jobs with SIGINT ignored; Python then
+        # leaves it so.
+        signal.signal(signal.SIGINT, signal.default_int_handler)
         files = sys.argv[1:]
         try:
             print("calling", flush=True)
