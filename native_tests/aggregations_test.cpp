@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ancestors.hpp"
+#include "common_members.hpp"
 #include "failure.hpp"
 #include "similarity.hpp"
 

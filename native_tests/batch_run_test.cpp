@@ -5,11 +5,11 @@
 #include <string>
 
 #include "batch_run.hpp"
-#include "closures.hpp"
+#include "closure_table.hpp"
 #include "file_io.hpp"
 #include "similarity.hpp"
 #include "temp_files.hpp"
-#include "utils.hpp"
+#include "term_codes.hpp"
 
 namespace vantrel {
 namespace {

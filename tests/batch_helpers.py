@@ -1,22 +1,6 @@
-"""Helpers for the batch-run tests: files on disk and the panic exception."""
-
-import contextlib
-import io
+"""Helpers for the batch-run tests: files on disk and their records."""
 
 import vantrel
-
-
-def _panic_exception():
-    # Opening the empty path fails in every environment.
-    with contextlib.redirect_stderr(io.StringIO()):
-        try:
-            vantrel.run("", "")
-        except BaseException as error:  # noqa: B036 - the class derives from BaseException
-            return type(error)
-    raise AssertionError('run("", "") did not fail')
-
-
-PanicException = _panic_exception()
 
 
 def write(directory, name, content):

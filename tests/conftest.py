@@ -1,13 +1,16 @@
 import pytest
 
-import vantrel
+from helpers import INPUT_PATHS, PanicException
 
 
 @pytest.fixture(scope="session")
 def panic_exception():
-    """The module's PanicException class, reached through a call that fails."""
-    try:
-        vantrel.mrca_and_score({})
-    except BaseException as error:  # noqa: B036 - the class derives from BaseException
-        return type(error)
-    raise AssertionError("mrca_and_score({}) did not fail")
+    """The module's PanicException class (see helpers.PanicException)."""
+    return PanicException
+
+
+@pytest.fixture(params=INPUT_PATHS, ids=lambda path: path.__name__)
+def input_path(request):
+    """Runs a case on each input path: call input_path(argument) to get the
+    argument as exact strs, as str subclasses, or as new equal strs."""
+    return request.param

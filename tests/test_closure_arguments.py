@@ -11,19 +11,10 @@ from hypothesis import strategies as st
 
 import vantrel
 from closure_reference import max_information_content, semantic_jaccard
+from helpers import TextWithOwnEquality as Text
 
 MEASURES = [vantrel.semantic_jaccard_similarity, vantrel.max_information_content]
 measure = pytest.mark.parametrize("function", MEASURES, ids=lambda f: f.__name__)
-
-
-class Text(str):
-    """A str subclass with its own (consistent) equality and hashing."""
-
-    def __eq__(self, other):
-        return str.__eq__(self, other)
-
-    def __hash__(self):
-        return str.__hash__(self)
 
 
 GOOD = {"A": {"is_a": {"B", "C"}}, "X": {"is_a": {"B"}}}
@@ -85,20 +76,6 @@ def test_conversion_errors(function, args, message):
 def test_strings_without_utf8_form_raise_unicode_errors(function, args):
     with pytest.raises(UnicodeEncodeError):
         function(*args)
-
-
-@measure
-def test_binding_errors(function):
-    name = function.__name__
-    with pytest.raises(TypeError, match=rf"^{name}\(\) takes from 3 to 4 positional "
-                                        "arguments but 5 were given$"):
-        function(GOOD, "A", "X", None, None)
-    with pytest.raises(TypeError, match=rf"^{name}\(\) missing 3 required positional arguments: "
-                                        "'closure_table', 'entity1', and 'entity2'$"):
-        function()
-    with pytest.raises(TypeError,
-                       match=rf"^{name}\(\) got an unexpected keyword argument 'predicate'$"):
-        function(GOOD, "A", "X", predicate=None)
 
 
 @measure

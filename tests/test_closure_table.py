@@ -8,11 +8,8 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import vantrel
+from helpers import Text
 from vantrel import relationships_to_closure_table as build
-
-
-class Text(str):
-    """A str subclass: takes the copying path."""
 
 
 def grouped(triples):

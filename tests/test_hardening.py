@@ -11,10 +11,7 @@ import tracemalloc
 import pytest
 
 import vantrel
-
-
-class Term(str):
-    pass
+from helpers import Text
 
 
 def swallow(call):
@@ -45,7 +42,7 @@ def files(tmp_path_factory):
 
 SET_A = {f"HP:{n:07d}" for n in range(40)}
 SET_B = {f"HP:{n:07d}" for n in range(20, 70)}
-SUBCLASS_SET = {Term(term) for term in SET_B}
+SUBCLASS_SET = {Text(term) for term in SET_B}
 TRIPLES = [(f"T{n}", "is_a" if n % 3 else "part_of", f"T{n // 2}") for n in range(1, 60)]
 TABLE = vantrel.relationships_to_closure_table(TRIPLES)
 SCORES = {f"T{n}": n / 7 for n in range(50)}

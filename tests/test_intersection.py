@@ -3,15 +3,7 @@ import random
 import pytest
 
 import vantrel
-
-
-class Text(str):
-    """A str subclass: its sets take the copying conversion."""
-
-
-def copies(terms):
-    # equal texts in new str objects
-    return {"".join(list(t)) for t in terms}
+from helpers import copies
 
 
 @pytest.mark.parametrize(
@@ -29,14 +21,9 @@ def copies(terms):
         ({"", "é", "中", "\U0001f600"}, {"", "é", "中", "\U0001f600", "x"}, {"", "é", "中", "\U0001f600"}),
     ],
 )
-@pytest.mark.parametrize(
-    "form",
-    [lambda s: s, copies, lambda s: {Text(t) for t in s}],
-    ids=["as-given", "copies", "subclass"],
-)
-def test_common_terms(set1, set2, expected, form):
+def test_common_terms(set1, set2, expected, input_path):
     for first, second in ((set1, set2), (set2, set1)):
-        result = vantrel.get_intersection(form(first), second)
+        result = vantrel.get_intersection(input_path(first), second)
         assert result == expected
         assert type(result) is set
         assert all(type(term) is str for term in result)
@@ -56,7 +43,7 @@ def test_matches_python_on_random_sets():
         pool = [f"HP:{n:07d}" for n in range(3 * size)]
         for _ in range(20):
             set1 = set(rng.sample(pool, rng.randint(0, size)))
-            set2 = copies(rng.sample(pool, rng.randint(0, size)))
+            set2 = copies(set(rng.sample(pool, rng.randint(0, size))))
             # deleted members leave marks in a set's table
             for term in rng.sample(sorted(set1), len(set1) // 4):
                 set1.discard(term)
@@ -68,7 +55,7 @@ def test_result_is_a_working_set(shared):
     # Look-ups, growth and removal all go through the result's own table.
     common = [f"GO:{n:07d}" for n in range(shared)]
     set1 = set(common) | {f"A:{n}" for n in range(shared + 3)}
-    set2 = copies(common) | {f"B:{n}" for n in range(7)}
+    set2 = copies(set(common)) | {f"B:{n}" for n in range(7)}
     result = vantrel.get_intersection(set1, set2)
     assert len(result) == shared
     assert all(term in result for term in common)

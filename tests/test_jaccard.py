@@ -7,10 +7,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import vantrel
-
-
-class Term(str):
-    """A str subclass: takes the copying path."""
+from helpers import Text
 
 
 @pytest.mark.parametrize(
@@ -27,10 +24,8 @@ class Term(str):
         ({"a", "b", "c", "d"}, {"d"}, 0.25),
     ],
 )
-@pytest.mark.parametrize("wrap", [str, Term], ids=["exact", "subclass"])
-def test_jaccard_values(first, second, expected, wrap):
-    first = {wrap(term) for term in first}
-    second = {wrap(term) for term in second}
+def test_jaccard_values(first, second, expected, input_path):
+    first, second = input_path(first), input_path(second)
     assert vantrel.jaccard_similarity(first, second) == expected
     assert vantrel.jaccard_similarity(second, first) == expected
 
@@ -48,7 +43,7 @@ def test_set_subclass_is_read_by_its_stored_members():
 
 
 def test_caller_sets_are_left_alone():
-    first, second = {"a", "b"}, {"b", Term("c")}
+    first, second = {"a", "b"}, {"b", Text("c")}
     vantrel.jaccard_similarity(first, second)
     assert first == {"a", "b"} and second == {"b", "c"}
 
@@ -60,7 +55,7 @@ terms = st.text(alphabet=st.sampled_from("abcé\0\U0001f600"), max_size=3)
 @given(st.sets(terms, max_size=12), st.sets(terms, max_size=12), st.booleans())
 def test_matches_python_and_both_paths_agree(first, second, subclass_one):
     expected = len(first & second) / len(first | second) if first | second else math.nan
-    second_input = {Term(t) for t in second} if subclass_one else second
+    second_input = {Text(t) for t in second} if subclass_one else second
     result = vantrel.jaccard_similarity(first, second_input)
     if math.isnan(expected):
         assert math.isnan(result)

@@ -3,22 +3,14 @@ import math
 import pytest
 
 import vantrel
-from score_inputs import Score, Text
-
-
-def as_given(scores):
-    return scores
-
-
-def subclass_keys(scores):
-    return {Text(k): v for k, v in scores.items()}
+from helpers import INPUT_PATHS, Score, Text
 
 
 def float_objects(scores):
     return {k: Score(float(v)) for k, v in scores.items()}
 
 
-FORMS = [as_given, subclass_keys, float_objects]
+FORMS = [*INPUT_PATHS, float_objects]
 
 
 @pytest.fixture(params=FORMS, ids=lambda form: form.__name__)
@@ -93,22 +85,6 @@ def test_subclass_keys_with_one_text_collapse_into_one_entry():
     assert len(scores) == 3
     # the native map keeps one entry per text, the later value
     assert vantrel.mrca_and_score(scores) == ("b", 2.0)
-
-
-@pytest.mark.parametrize(
-    "argument, message",
-    [
-        ([("A", 1.0)], "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (None, "argument 'map': 'NoneType' object cannot be converted to 'PyDict'"),
-        ({1: 1.0}, "argument 'map': 'int' object cannot be converted to 'PyString'"),
-        ({"A": 1.0, "B": "x", 3: 1.0}, "argument 'map': must be real number, not str"),
-        ({"A": 1.0, 3: "x"}, "argument 'map': 'int' object cannot be converted to 'PyString'"),
-    ],
-)
-def test_argument_errors(argument, message):
-    with pytest.raises(TypeError) as error:
-        vantrel.mrca_and_score(argument)
-    assert str(error.value) == message
 
 
 @pytest.mark.parametrize(

@@ -4,7 +4,7 @@ import random
 import pytest
 
 import vantrel
-from score_inputs import Score, Text
+from helpers import Score, Text, copy_str
 
 
 # The same table and sets in the forms that take different conversion paths;
@@ -28,10 +28,7 @@ def float_objects(table, entity1, entity2):
 def copied_keys(table, entity1, entity2):
     # Equal texts in new str objects, rows in reversed order: the table
     # shares no object with the sets and no order with them.
-    def copy(text):
-        return "".join(list(text))
-
-    return {copy(a): {copy(b): s for b, s in reversed(row.items())} for a, row in reversed(table.items())}, entity1, entity2
+    return {copy_str(a): {copy_str(b): s for b, s in reversed(row.items())} for a, row in reversed(table.items())}, entity1, entity2
 
 
 FORMS = [as_given, subclass_keys, subclass_members, float_objects, copied_keys]
@@ -178,29 +175,6 @@ def test_matches_a_reference_on_random_tables():
             assert vantrel.phenomizer_score(*form(table, entity1, entity2)) == pytest.approx(
                 expected, nan_ok=True
             ), form.__name__
-
-
-@pytest.mark.parametrize(
-    "args, message",
-    [
-        (([], {"a"}, {"b"}), "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (({"a": [1]}, {"a"}, {"b"}), "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (({1: {}}, {"a"}, {"b"}), "argument 'map': 'int' object cannot be converted to 'PyString'"),
-        (({"a": {2: 1.0}}, {"a"}, {"b"}), "argument 'map': 'int' object cannot be converted to 'PyString'"),
-        (({}, ["a"], {"b"}), "argument 'entity1': 'list' object cannot be converted to 'PySet'"),
-        (({}, {"a"}, ("b",)), "argument 'entity2': 'tuple' object cannot be converted to 'PySet'"),
-        (({}, frozenset({"a"}), {"b"}), "argument 'entity1': 'frozenset' object cannot be converted to 'PySet'"),
-        (({}, {"a", 1}, {"b"}), "argument 'entity1': 'int' object cannot be converted to 'PyString'"),
-        # the first failing parameter is the one reported
-        (({"a": {"b": 1.0}, "c": []}, {1}, [2]), "argument 'map': 'list' object cannot be converted to 'PyDict'"),
-        (({"a": {"b": 1.0}}, {1}, [2]), "argument 'entity1': 'int' object cannot be converted to 'PyString'"),
-        (({"a": {"b": 1.0}}, {"a"}, {"b", 2}), "argument 'entity2': 'int' object cannot be converted to 'PyString'"),
-    ],
-)
-def test_argument_errors(args, message):
-    with pytest.raises(TypeError) as error:
-        vantrel.phenomizer_score(*args)
-    assert str(error.value) == message
 
 
 def test_unconvertible_score_names_the_map():

@@ -1,13 +1,13 @@
 """run(input_file, closure_file): the batch comparison against "set1"."""
 
 import csv
-import pathlib
 import random
 
 import pytest
 
 import vantrel
-from batch_helpers import PanicException, records_by_id, run_files, write
+from batch_helpers import records_by_id, run_files, write
+from helpers import PanicException
 
 CLOSURE = "A,A\nA,R\nB,B\nB,R\n"
 
@@ -75,35 +75,6 @@ def test_failures_in_their_order(tmp_path):
         assert panic_message(lambda: vantrel.run(good_a, c)) == "a required value was absent"
     # The module stays usable.
     assert len(vantrel.run(good_a, good_c)) == 2
-
-
-@pytest.mark.parametrize("call, error, message", [
-    (lambda a, c: vantrel.run(), TypeError,
-     "run() missing 2 required positional arguments: 'input_file' and 'closure_file'"),
-    (lambda a, c: vantrel.run(a), TypeError,
-     "run() missing 1 required positional argument: 'closure_file'"),
-    (lambda a, c: vantrel.run(a, c, c), TypeError,
-     "run() takes 2 positional arguments but 3 were given"),
-    (lambda a, c: vantrel.run(a, input_file=a), TypeError,
-     "run() got multiple values for argument 'input_file'"),
-    (lambda a, c: vantrel.run(a, closure=c), TypeError,
-     "run() got an unexpected keyword argument 'closure'"),
-    (lambda a, c: vantrel.run(pathlib.Path(a), c), TypeError,
-     "argument 'input_file': 'PosixPath' object cannot be converted to 'PyString'"),
-    (lambda a, c: vantrel.run(1, None), TypeError,
-     "argument 'input_file': 'int' object cannot be converted to 'PyString'"),
-    (lambda a, c: vantrel.run(a, c.encode()), TypeError,
-     "argument 'closure_file': 'bytes' object cannot be converted to 'PyString'"),
-    (lambda a, c: vantrel.run(a, "\udcff"), UnicodeEncodeError, None),
-])
-def test_argument_errors(tmp_path, call, error, message):
-    a = write(tmp_path, "a.csv", "set1,A\n")
-    c = write(tmp_path, "c.csv", "A,A\n")
-    with pytest.raises(error) as raised:
-        call(a, c)
-    assert type(raised.value) is error
-    if message is not None:
-        assert str(raised.value) == message
 
 
 def test_keywords_and_str_subclasses(tmp_path):

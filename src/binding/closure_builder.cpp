@@ -8,19 +8,20 @@
 namespace vantrel::py {
 namespace {
 
-// An exact str with a UTF-8 form: equal texts compare equal and hash alike
-// without running Python code. Anything else is left to the copying
-// conversion, which raises its error at this item.
-bool is_plain_term(PyObject* object) {
+// An exact str with a UTF-8 form, of any kind (is_plain_str admits only the
+// 1-byte kind): equal texts compare equal and hash alike without running
+// Python code. Anything else is left to the copying conversion, which raises
+// its error at this item.
+bool is_exact_str_with_utf8_form(PyObject* object) {
   return PyUnicode_CheckExact(object) && has_utf8_form(object);
 }
 
-// One str per distinct text: the first of the caller's strs that brought
-// each text stands for it everywhere in the result (strs are immutable, so
-// sharing them is safe). Callers usually pass the same str object for every
+// One str per distinct text, drawn from the caller's own strs: the first
+// that brought each text stands for it everywhere in the result (strs are
+// immutable, so sharing them is safe). Callers usually pass the same str object for every
 // occurrence of an identifier; other strs with the text are found by their
 // cached hashes and compared by value.
-class StringPool {
+class CallerStrPool {
  public:
   bool open() {
     strings_ = Ref(PyDict_New());
@@ -53,7 +54,7 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
   if (!is_list && !PyTuple_CheckExact(sequence)) return InPlaceOutcome::kNotApplicable;
 
   GcPause pause;
-  StringPool pool;
+  CallerStrPool pool;
   Ref table(PyDict_New());
   if (!pool.open() || !table) return InPlaceOutcome::kFailed;
 
@@ -81,7 +82,8 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
     PyObject* subject = PyTuple_GET_ITEM(item.get(), 0);
     PyObject* predicate = PyTuple_GET_ITEM(item.get(), 1);
     PyObject* object = PyTuple_GET_ITEM(item.get(), 2);
-    if (!is_plain_term(subject) || !is_plain_term(predicate) || !is_plain_term(object))
+    if (!is_exact_str_with_utf8_form(subject) || !is_exact_str_with_utf8_form(predicate) ||
+        !is_exact_str_with_utf8_form(object))
       return InPlaceOutcome::kNotApplicable;
 
     if (last_subject == nullptr || !exact_str_equal(subject, last_subject)) {

@@ -206,9 +206,11 @@ PyObject* to_python(const std::pair<std::string, double>& value) {
 
 namespace {
 
-// One str object per distinct text: closure tables repeat the same few
-// predicates and ancestors thousands of times.
-class StringPool {
+// One new str object per distinct text of a core result (unlike
+// closure_builder.cpp's CallerStrPool, which reuses the caller's strs):
+// closure tables repeat the same few predicates and ancestors thousands of
+// times.
+class TextStrPool {
  public:
   PyObject* get(std::string_view text) {  // borrowed from the pool
     auto [it, inserted] = strings_.try_emplace(text);
@@ -229,7 +231,7 @@ class StringPool {
 }  // namespace
 
 PyObject* to_python(const ClosureTable& table) {
-  StringPool pool;
+  TextStrPool pool;
   Ref outer(new_dict_presized(table.size()));
   if (!outer) return nullptr;
   for (const auto& [subject, predicates] : table) {

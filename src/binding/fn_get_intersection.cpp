@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ancestors.hpp"
+#include "common_members.hpp"
 
 namespace vantrel::py {
 namespace {

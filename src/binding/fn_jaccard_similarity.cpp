@@ -5,7 +5,7 @@
 #include "internals/set_view.hpp"
 
 #include "similarity.hpp"
-#include "utils.hpp"
+#include "term_codes.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -6,7 +6,7 @@
 #include "frame.hpp"
 #include "functions.hpp"
 
-#include "utils.hpp"
+#include "closure_table.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -38,23 +38,19 @@ inline EntryRead read_entry(PyObject* key, PyObject* value, bool& needs_copy) {
   return read_other_entry(key, value, needs_copy);
 }
 
-// Visits a dict's entries in insertion order until `visit` returns false.
-// Only for walks during which no Python code runs.
-template <class Visit>
-bool for_each_entry(PyObject* dict, Visit&& visit) {
+// A dict's entries in insertion order, deleted ones included (their value
+// is null): read in place where the layout allows, otherwise copied into
+// `copy`. Valid only while no Python code runs and `copy` is untouched.
+std::span<const DictEntry> entries_of(PyObject* dict, std::vector<DictEntry>& copy) {
   const DictEntry* entries = nullptr;
   std::size_t count = 0;
-  if (dict_entries(dict, entries, count)) {
-    for (const DictEntry* entry = entries; entry != entries + count; ++entry)
-      if (entry->value != nullptr && !visit(entry->key, entry->value)) return false;
-    return true;
-  }
+  if (dict_entries(dict, entries, count)) return {entries, count};
+  copy.clear();
   Py_ssize_t position = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
-  while (PyDict_Next(dict, &position, &key, &value))
-    if (!visit(key, value)) return false;
-  return true;
+  while (PyDict_Next(dict, &position, &key, &value)) copy.push_back({key, value});
+  return copy;
 }
 
 }  // namespace
@@ -113,8 +109,12 @@ bool PairScores::read_table(PyObject* table, bool& needs_copy) {
     rows.guess(members_[i < first_count ? 0 : 1][i < first_count ? i : i - first_count],
                *member_positions_[i]);
 
+  std::vector<DictEntry> copy;
   std::size_t place = 0;
-  return for_each_entry(table, [&](PyObject* key, PyObject* row) {
+  for (const DictEntry& entry : entries_of(table, copy)) {
+    PyObject* const key = entry.key;
+    PyObject* const row = entry.value;
+    if (row == nullptr) continue;
     if (!is_plain_str(key)) {
       bool exact = false;
       if (!check_term(key, exact)) return false;
@@ -131,105 +131,68 @@ bool PairScores::read_table(PyObject* table, bool& needs_copy) {
     ScoreSlot* forward = from.first != kNone ? forward_.open_row(from.first, entries) : nullptr;
     ScoreSlot* backward =
         from.second != kNone ? backward_.open_row(from.second, entries) : nullptr;
+    bool read;
     if (forward != nullptr && backward != nullptr)
-      return read_double_row(row, from, forward, backward, needs_copy);
-    if (backward != nullptr)
-      return read_row(row, backward_, from.second, backward, backward_columns_, true, needs_copy);
-    return read_row(row, forward_, from.first, forward, forward_columns_, false, needs_copy);
-  });
+      read = read_row<true, true>(row, from, forward, backward, needs_copy);
+    else if (forward != nullptr)
+      read = read_row<true, false>(row, from, forward, nullptr, needs_copy);
+    else if (backward != nullptr)
+      read = read_row<false, true>(row, from, nullptr, backward, needs_copy);
+    else
+      read = read_row<false, false>(row, from, nullptr, nullptr, needs_copy);
+    if (!read) return false;
+  }
+  return true;
 }
 
-bool PairScores::read_row(PyObject* dict, Grid& grid, std::size_t row, ScoreSlot* scores,
-                          Finder<std::size_t>& columns, bool columns_are_first,
-                          bool& needs_copy) {
-  if (scores == nullptr) {
-    return for_each_entry(dict, [&](PyObject* key, PyObject* value) {
-      return read_entry(key, value, needs_copy).ok;
-    });
-  }
-  const auto look_up = [this, columns_are_first](PyObject* key) {
+template <bool kForward, bool kBackward>
+bool PairScores::read_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
+                          ScoreSlot* backward, bool& needs_copy) {
+  // The hot loop of the walk, instantiated for each kind of row so that
+  // everything it touches stays in registers. A row of one grid finds its
+  // columns through that grid's guesses, confirmed inline; a dict that fills
+  // a row of each (its key is in both sets, which is rare) looks its keys up.
+  Finder<std::size_t>& columns = kForward ? forward_columns_ : backward_columns_;
+  const auto look_up = [this](PyObject* key) {
     const Positions positions = positions_of(key);
-    return columns_are_first ? positions.first : positions.second;
+    return kForward ? positions.second : positions.first;
   };
-  // The hot loop of the walk, written out so that everything it touches
-  // stays in registers: a dict of str keys read in place, guesses confirmed
-  // inline.
-  const DictEntry* entry = nullptr;
-  std::size_t count = 0;
-  if (!dict_entries(dict, entry, count)) {
-    std::size_t place = 0;
-    std::size_t filled = 0;
-    const bool read = for_each_entry(dict, [&](PyObject* key, PyObject* value) {
-      const EntryRead found = read_entry(key, value, needs_copy);
-      if (!found.ok) return false;
-      const std::size_t column = columns.find(key, place++, look_up);
-      if (column != kNone) {
-        scores[column].value = found.score;
-        ++filled;
-      }
-      return true;
-    });
-    grid.set_filled(row, filled);
-    return read;
-  }
-  const DictEntry* const end = entry + count;
   auto guesses = columns.guesses();
   std::size_t place = 0;
-  std::size_t filled = 0;
-  bool read = true;
-  for (; entry != end; ++entry) {
-    PyObject* const key = entry->key;
-    PyObject* const value = entry->value;
-    if (value == nullptr) continue;
-    double score;
-    if (is_plain_str(key) && Py_IS_TYPE(value, &PyFloat_Type)) {
-      score = PyFloat_AS_DOUBLE(value);
-    } else {
-      const EntryRead other = read_other_entry(key, value, needs_copy);
-      if (!other.ok) {
-        read = false;
-        break;
-      }
-      score = other.score;
-    }
-    std::size_t column;
-    if (place < guesses.size() && guesses[place].key == key) {
-      column = guesses[place].value;
-    } else {
-      column = columns.find(key, place, look_up);
-      guesses = columns.guesses();
-    }
-    ++place;
-    if (column != kNone) {
-      scores[column].value = score;
-      ++filled;
-    }
-  }
-  grid.set_filled(row, filled);
-  return read;
-}
-
-bool PairScores::read_double_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
-                                 ScoreSlot* backward, bool& needs_copy) {
   std::size_t forward_filled = 0;
   std::size_t backward_filled = 0;
-  const bool read = for_each_entry(dict, [&](PyObject* key, PyObject* value) {
-    const EntryRead entry = read_entry(key, value, needs_copy);
-    if (!entry.ok) return false;
-    const Positions to = positions_of(key);
-    if (to.second != kNone) {
-      forward[to.second].value = entry.score;
+  for (const DictEntry& entry : entries_of(dict, row_copy_)) {
+    PyObject* const key = entry.key;
+    PyObject* const value = entry.value;
+    if (value == nullptr) continue;
+    const EntryRead read = read_entry(key, value, needs_copy);
+    if (!read.ok) return false;
+    Positions to;
+    if constexpr (kForward && kBackward) {
+      to = positions_of(key);
+    } else if constexpr (kForward || kBackward) {
+      std::size_t column;
+      if (place < guesses.size() && guesses[place].key == key) {
+        column = guesses[place].value;
+      } else {
+        column = columns.find(key, place, look_up);
+        guesses = columns.guesses();
+      }
+      ++place;
+      (kForward ? to.second : to.first) = column;
+    }
+    if (kForward && to.second != kNone) {
+      forward[to.second].value = read.score;
       ++forward_filled;
     }
-    if (to.first != kNone) {
-      backward[to.first].value = entry.score;
+    if (kBackward && to.first != kNone) {
+      backward[to.first].value = read.score;
       ++backward_filled;
     }
-    return true;
-  });
-  forward_.set_filled(from.first, forward_filled);
-  backward_.set_filled(from.second, backward_filled);
-  return read;
+  }
+  if (kForward) forward_.set_filled(from.first, forward_filled);
+  if (kBackward) backward_.set_filled(from.second, backward_filled);
+  return true;
 }
 
 double PairScores::phenomizer_score() const {

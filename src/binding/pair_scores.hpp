@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "internals/dict_entries.hpp"
 #include "plain_values.hpp"
 #include "str_table.hpp"
 
@@ -126,13 +127,14 @@ class PairScores {
   };
 
   Positions positions_of(PyObject* key) const;
-  // Reads one row dict that fills `scores` (the row of `grid` for `row`), or
-  // that fills nothing when `scores` is null.
-  bool read_row(PyObject* dict, Grid& grid, std::size_t row, ScoreSlot* scores,
-                Finder<std::size_t>& columns, bool columns_are_first, bool& needs_copy);
-  // Reads a row dict that fills a row of each grid (its key is in both sets).
-  bool read_double_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
-                       ScoreSlot* backward, bool& needs_copy);
+  // Reads one row dict, checking every entry, and keeps its scores in the
+  // forward grid's row `from.first` when kForward (`forward` is that row's
+  // room) and in the backward grid's row `from.second` when kBackward. Kept
+  // out of read_table, whose state would otherwise crowd the hot loop out of
+  // registers (a sixth slower on 100-term sets).
+  template <bool kForward, bool kBackward>
+  [[gnu::noinline]] bool read_row(PyObject* dict, const Positions& from, ScoreSlot* forward,
+                                  ScoreSlot* backward, bool& needs_copy);
 
   static double best_match_average(const Grid& grid);
 
@@ -149,6 +151,7 @@ class PairScores {
   Grid backward_;  // second set -> first set
   Finder<std::size_t> forward_columns_;
   Finder<std::size_t> backward_columns_;
+  std::vector<DictEntry> row_copy_;  // a row dict's entries, when not read in place
 };
 
 }  // namespace vantrel::py

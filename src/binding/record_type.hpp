@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "structs.hpp"
+#include "result_record.hpp"
 
 namespace vantrel::py {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "closures.hpp"
+#include "closure_table.hpp"
 #include "failure.hpp"
 #include "file_io.hpp"
 #include "similarity.hpp"

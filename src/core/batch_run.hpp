@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result_record.hpp"
 #include "stop_poll.hpp"
-#include "structs.hpp"
 #include "term_pool.hpp"
 
 namespace vantrel {

@@ -1,6 +1,6 @@
 #include "similarity.hpp"
 
-#include "utils.hpp"
+#include "closure_table.hpp"
 #include "failure.hpp"
 
 namespace vantrel {

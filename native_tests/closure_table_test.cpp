@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "similarity.hpp"
-#include "utils.hpp"
+#include "closure_table.hpp"
 
 namespace vantrel {
 namespace {

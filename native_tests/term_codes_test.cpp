@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "similarity.hpp"
-#include "utils.hpp"
+#include "term_codes.hpp"
 
 namespace vantrel {
 namespace {

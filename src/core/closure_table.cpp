@@ -1,54 +1,6 @@
-#include "utils.hpp"
-
-#include <limits>
-#include <string_view>
+#include "closure_table.hpp"
 
 #include "failure.hpp"
-
-namespace vantrel {
-
-std::tuple<EncodedTermSet, EncodedTermSet, CodeTable> numericize_sets(
-    const TermSet& first, const TermSet& second) {
-  const std::size_t upper_bound = first.size() + second.size();
-  if (upper_bound > static_cast<std::size_t>(std::numeric_limits<TermCode>::max())) {
-    // Only reachable when the union may overflow the code range; count it.
-    std::size_t distinct = first.size();
-    for (const auto& term : second) distinct += first.contains(term) ? 0 : 1;
-    if (distinct > static_cast<std::size_t>(std::numeric_limits<TermCode>::max()))
-      fail("too many distinct terms to encode as 32-bit codes");
-  }
-
-  // Codes of the first set's terms, looked up by view while the second set
-  // is encoded, so no union of copies is built.
-  absl::flat_hash_map<std::string_view, TermCode, TermHash, TermEqual> code_of;
-  code_of.reserve(first.size());
-  CodeTable codes;
-  codes.reserve(upper_bound);
-  EncodedTermSet encoded_first;
-  encoded_first.reserve(first.size());
-  EncodedTermSet encoded_second;
-  encoded_second.reserve(second.size());
-
-  TermCode next = 0;
-  for (const auto& term : first) {
-    ++next;
-    code_of.emplace(term, next);
-    codes.emplace(next, term);
-    encoded_first.insert(next);
-  }
-  for (const auto& term : second) {
-    if (auto it = code_of.find(term); it != code_of.end()) {
-      encoded_second.insert(it->second);
-    } else {
-      ++next;
-      codes.emplace(next, term);
-      encoded_second.insert(next);
-    }
-  }
-  return {std::move(encoded_first), std::move(encoded_second), std::move(codes)};
-}
-
-}  // namespace vantrel
 
 namespace vantrel {
 
@@ -102,6 +54,34 @@ TermSet expand_term_using_closure(std::string_view term, const ClosureTable& tab
     }
   }
   return expansion;
+}
+
+TermSet expand_terms_using_closure(const TermSet& terms, const AncestorMap& ancestor_map) {
+  TermSet expanded;
+  for (const auto& term : terms) {
+    const auto found = ancestor_map.find(term);
+    if (found == ancestor_map.end()) fail(kAbsentValueMessage);
+    expanded.insert(found->second.begin(), found->second.end());
+  }
+  return expanded;
+}
+
+void expand_terms_using_closure(std::span<const TermId> terms, const IdGroups& ancestor_map,
+                                TermIdMarks& marks, std::vector<TermId>& out) {
+  // Room for every listed ancestor first, so the loop below writes without
+  // checking capacity.
+  std::size_t listed = 0;
+  for (const TermId term : terms) {
+    if (!ancestor_map.contains(term)) fail(kAbsentValueMessage);
+    listed += ancestor_map.values(term).size();
+  }
+  out.resize(listed);
+  marks.clear();
+  TermId* next = out.data();
+  for (const TermId term : terms)
+    for (const TermId ancestor : ancestor_map.values(term))
+      if (marks.mark(ancestor)) *next++ = ancestor;
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "structs.hpp"
+#include "result_record.hpp"
 
 #include <algorithm>
 #include <utility>
