@@ -59,10 +59,14 @@ class ticking:
         signal.setitimer(signal.ITIMER_REAL, self.delay, self.interval)
 
     def __exit__(self, *exc):
-        try:
-            signal.setitimer(signal.ITIMER_REAL, 0)
-        finally:
-            signal.signal(signal.SIGALRM, self.previous)
+        # The handler may raise here too, until the timer is off.
+        while True:
+            try:
+                signal.setitimer(signal.ITIMER_REAL, 0)
+                signal.signal(signal.SIGALRM, self.previous)
+                return
+            except KeyboardInterrupt:
+                pass
 
 
 def interrupt(*_):
@@ -87,9 +91,11 @@ def test_signal_handlers_run_while_the_call_works(name, long_calls):
 @pytest.mark.parametrize("name", LONG_CALLS)
 def test_an_exception_from_the_handler_ends_the_call(name, long_calls):
     call = long_calls[name]
+    # The timer repeats: a KeyboardInterrupt raised in a finalizer that a
+    # collection runs is printed and dropped by the interpreter.
     with pytest.raises(KeyboardInterrupt):
-        with ticking(interrupt, 0.02):
-            while True:
+        with ticking(interrupt, 0.02, 0.02):
+            for _ in range(1000):
                 call()
     # The module is usable at once, and the result is whole.
     assert vantrel.jaccard_similarity({"a"}, {"a", "b"}) == 0.5
