@@ -88,20 +88,6 @@ def test_signal_handlers_run_while_the_call_works(name, long_calls):
     assert len(result) > 0
 
 
-@pytest.mark.parametrize("name", LONG_CALLS)
-def test_an_exception_from_the_handler_ends_the_call(name, long_calls):
-    call = long_calls[name]
-    # The timer repeats: a KeyboardInterrupt raised in a finalizer that a
-    # collection runs is printed and dropped by the interpreter.
-    with pytest.raises(KeyboardInterrupt):
-        with ticking(interrupt, 0.02, 0.02):
-            for _ in range(1000):
-                call()
-    # The module is usable at once, and the result is whole.
-    assert vantrel.jaccard_similarity({"a"}, {"a", "b"}) == 0.5
-    assert len(call()) > 0
-
-
 def resident_bytes():
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * 4096
@@ -126,30 +112,54 @@ def test_interrupted_calls_leave_memory_flat(long_calls):
     assert resident_bytes() - before < 16 * 1024 * 1024
 
 
-def test_ctrl_c_from_outside_raises_keyboard_interrupt(batch_files):
-    script = textwrap.dedent(
-        """
-        import signal, sys, vantrel
-        # A shell starts background jobs with SIGINT ignored; Python then
-        # leaves it so.
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        files = sys.argv[1:]
-        try:
-            print("calling", flush=True)
-            while True:
-                vantrel.run(*files)
-        except KeyboardInterrupt:
-            print("KeyboardInterrupt", flush=True)
-        print(vantrel.jaccard_similarity({"a"}, {"a"}), flush=True)
-        """
-    )
-    child = subprocess.Popen([sys.executable, "-c", script, *batch_files],
+CHILD = textwrap.dedent(
+    """
+    import signal, sys, vantrel
+    # A shell starts background jobs with SIGINT ignored; Python then leaves
+    # it so.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+
+    class Str(str):
+        pass
+
+    kind, files = sys.argv[1], sys.argv[2:]
+    if kind == "run":
+        call = lambda: vantrel.run(*files)
+    else:
+        text = Str if kind == "closure table copied" else str
+        data = [(text(f"T{n % 20000}"), text(f"p{n % 3}"), text(f"A{n}"))
+                for n in range(200000)]
+        call = lambda: vantrel.relationships_to_closure_table(data)
+    try:
+        print("calling", flush=True)
+        while True:
+            call()
+    except KeyboardInterrupt:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        print("KeyboardInterrupt", flush=True)
+    # The module is usable at once, and a new call's result is whole.
+    print(vantrel.jaccard_similarity({"a"}, {"a", "b"}), len(call()) > 0, flush=True)
+    """
+)
+
+
+@pytest.mark.parametrize("name", LONG_CALLS)
+def test_ctrl_c_ends_the_call_with_keyboard_interrupt(name, batch_files):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, name, *batch_files],
                              stdout=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "calling\n"
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=60)
+        out = ""
+        # Again until it lands: a KeyboardInterrupt raised inside a finalizer
+        # that a collection runs is printed and dropped by the interpreter.
+        for _ in range(50):
+            child.send_signal(signal.SIGINT)
+            try:
+                out, _ = child.communicate(timeout=2)
+                break
+            except subprocess.TimeoutExpired:
+                continue
     finally:
         child.kill()
-    assert out.split() == ["KeyboardInterrupt", "1.0"]
+    assert out.split() == ["KeyboardInterrupt", "0.5", "True"]
     assert child.returncode == 0
