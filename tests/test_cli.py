@@ -114,3 +114,12 @@ def test_as_a_program(tmp_path):
         assert failed.returncode == 1 and failed.stdout == b""
         assert failed.stderr.startswith(b"vantrel-compare: error: ")
         assert failed.stderr.count(b"\n") == 1, failed.stderr
+
+
+def test_a_count_that_is_not_a_number_is_named_as_such(capsys):
+    with pytest.raises(SystemExit) as raised:
+        vantrel_compare.main(["a.csv", "c.csv", "--top", "x"])
+    assert raised.value.code == 2
+    err = capsys.readouterr().err
+    assert "argument --top: expected a whole number of rows, not 'x'" in err
+    assert "_count" not in err

@@ -1,6 +1,7 @@
 #include "closure_builder.hpp"
 
 #include "convert.hpp"
+#include "frame.hpp"
 #include "exact_str.hpp"
 #include "gc_pause.hpp"
 
@@ -69,8 +70,10 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
 
   // The length is read on every step and each item is held while it is used:
   // allocating may run a garbage collection, and with it code that could
-  // change a list.
+  // change a list. So may a signal handler, which the poll runs.
+  StopPoll poll = signal_poll();
   for (Py_ssize_t i = 0;; ++i) {
+    poll.tick();
     const Py_ssize_t length = is_list ? PyList_GET_SIZE(sequence) : PyTuple_GET_SIZE(sequence);
     if (i >= length) break;
     Ref item = Ref::borrow(is_list ? PyList_GET_ITEM(sequence, i) : PyTuple_GET_ITEM(sequence, i));

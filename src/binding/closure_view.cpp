@@ -1,13 +1,14 @@
 #include "closure_view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "convert.hpp"
-#include "dict_entries.hpp"
-#include "set_table.hpp"
+#include "internals/dict_entries.hpp"
+#include "internals/set_entries.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -28,19 +29,26 @@ inline bool check_member(PyObject* member, bool& all_exact) {
 // already checked saves reading each str's header again, which is most of
 // the check's cost once the identifiers outgrow the cache. Direct-mapped:
 // a collision only means checking that object again. Objects cannot go away
-// during the check, since no Python code runs.
+// during the check, since no Python code runs. Sized to the table (its
+// identifiers are mostly its subjects), so that a small table does not pay
+// for clearing a large memo.
 class CheckedTerms {
  public:
+  explicit CheckedTerms(std::size_t subjects)
+      : mask_(std::bit_ceil(std::clamp<std::size_t>(subjects * 2, 16, kMaxSlots)) - 1),
+        slots_(new PyObject*[mask_ + 1]()) {}
+
   bool contains(PyObject* object) const { return slots_[slot(object)] == object; }
   void add(PyObject* object) { slots_[slot(object)] = object; }
 
  private:
-  static constexpr std::size_t kSlots = std::size_t{1} << 15;
-  static std::size_t slot(PyObject* object) {
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
+  std::size_t slot(PyObject* object) const {
     const auto address = reinterpret_cast<std::uintptr_t>(object);
-    return ((address >> 4) ^ (address >> 19)) & (kSlots - 1);
+    return ((address >> 4) ^ (address >> 19)) & mask_;
   }
-  std::unique_ptr<PyObject*[]> slots_{new PyObject*[kSlots]()};
+  std::size_t mask_;
+  std::unique_ptr<PyObject*[]> slots_;
 };
 
 // The first key, dict or set of a closure table that fails its check, found
@@ -101,10 +109,7 @@ class StructureCheck {
     __builtin_prefetch(entry.value);
   }
   static void request_entry_storage(PyObject* entry) {
-    if (entry == nullptr || !PyDict_Check(entry)) return;
-    const char* keys = reinterpret_cast<const char*>(reinterpret_cast<PyDictObject*>(entry)->ma_keys);
-    __builtin_prefetch(keys);
-    __builtin_prefetch(keys + 64);
+    if (entry != nullptr && PyDict_Check(entry)) prefetch_dict_storage(entry);
   }
   static void request_entry_sets(PyObject* entry) {
     const DictEntry* entries = nullptr;
@@ -166,38 +171,6 @@ class StructureCheck {
 // turn costs more than checking it.
 constexpr std::size_t kPrefetchDistance = 8;
 
-// The live entries of one set at a time, in table order.
-class LiveEntries {
- public:
-  const setentry* gather(const SetSlots& set) {
-    // One more than the slots leaves room for the unconditional write.
-    if (capacity_ < set.slots + 1) {
-      capacity_ = std::max<std::size_t>(set.slots + 1, 2 * capacity_);
-      entries_.reset(new setentry[capacity_]);
-    }
-    setentry* out = entries_.get();
-    std::size_t count = 0;
-    for (const setentry* slot = set.table; slot != set.table + set.slots; ++slot) {
-      out[count] = *slot;
-      count += is_live_entry(*slot);
-    }
-    count_ = count;
-    return out;
-  }
-  std::size_t count() const { return count_; }
-
- private:
-  std::unique_ptr<setentry[]> entries_;
-  std::size_t capacity_ = 0;
-  std::size_t count_ = 0;
-};
-
-inline void prefetch_slots(const SetSlots& set) {
-  const char* table = reinterpret_cast<const char*>(set.table);
-  const std::size_t bytes = set.bytes();
-  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(table + offset);
-}
-
 }  // namespace
 
 bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor* visitor) {
@@ -211,7 +184,7 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   std::vector<TermSetEntry> sets;
   sets.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(object)) * 2);
   StructureFault fault;
-  CheckedTerms checked;
+  CheckedTerms checked(static_cast<std::size_t>(PyDict_GET_SIZE(object)));
   const bool structure_ok = StructureCheck(sets, fault, all_exact, checked).check_table(object);
   if (structure_ok && visitor != nullptr && all_exact) visitor->keys_checked(object);
 
@@ -221,8 +194,8 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
   LiveEntries members;
   const std::size_t count = sets.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kPrefetchDistance < count) prefetch_slots(sets[i + kPrefetchDistance].slots);
-    const setentry* const live = members.gather(sets[i].slots);
+    if (i + kPrefetchDistance < count) sets[i + kPrefetchDistance].slots.prefetch();
+    const SetEntry* const live = members.gather(sets[i].slots);
     const std::size_t live_count = members.count();
     for (std::size_t k = 0; k < live_count; ++k) {
       PyObject* member = live[k].key;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame.hpp"
+#include "internals/set_entries.hpp"
 #include "term_objects.hpp"
 
 #include "types.hpp"
@@ -30,7 +31,7 @@ class ClosureTableVisitor {
   // necessarily exact ones), in the conversion's order, with its members
   // (`count` entries, in table order) as the check gathered them.
   virtual void term_set_checked(PyObject* /*predicate*/, PyObject* /*objects*/,
-                                const setentry* /*members*/, std::size_t /*count*/) {}
+                                const SetEntry* /*members*/, std::size_t /*count*/) {}
 };
 
 // Checks a closure table like closure table conversion does. `all_exact`

@@ -1,6 +1,8 @@
 #include "convert.hpp"
 
 #include "failure.hpp"
+#include "internals/dict_entries.hpp"
+#include "internals/set_entries.hpp"
 
 namespace vantrel::py {
 
@@ -41,15 +43,12 @@ bool check_term(PyObject* object, bool& exact) {
 bool check_term_set(PyObject* object, bool& all_exact) {
   if (!PySet_Check(object)) return type_mismatch(object, "PySet");
   all_exact = true;
-  Py_ssize_t position = 0;
-  PyObject* member = nullptr;
-  Py_hash_t hash = 0;
-  while (_PySet_NextEntry(object, &position, &member, &hash)) {
+  return for_each_set_entry(object, [&](PyObject* member, Py_hash_t) {
     bool exact = false;
     if (!check_term(member, exact)) return false;
     all_exact = all_exact && exact;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool convert_string(PyObject* object, std::string& out) {
@@ -63,15 +62,14 @@ bool convert_string(PyObject* object, std::string& out) {
 bool convert_term_set(PyObject* object, TermSet& out) {
   if (!PySet_Check(object)) return type_mismatch(object, "PySet");
   TermSet terms;
-  Py_ssize_t position = 0;
-  PyObject* member = nullptr;
-  Py_hash_t hash = 0;
-  while (_PySet_NextEntry(object, &position, &member, &hash)) {
+  const bool converted = for_each_set_entry(object, [&](PyObject* member, Py_hash_t) {
     if (!PyUnicode_Check(member)) return type_mismatch(member, "PyString");
     std::string_view text;
     if (!utf8_view(member, text)) return false;
     terms.emplace(text);
-  }
+    return true;
+  });
+  if (!converted) return false;
   out = std::move(terms);
   return true;
 }
@@ -234,10 +232,10 @@ class TextStrPool {
 
 PyObject* to_python(const ClosureTable& table) {
   TextStrPool pool;
-  Ref outer(_PyDict_NewPresized(static_cast<Py_ssize_t>(table.size())));
+  Ref outer(new_dict_presized(table.size()));
   if (!outer) return nullptr;
   for (const auto& [subject, predicates] : table) {
-    Ref inner(_PyDict_NewPresized(static_cast<Py_ssize_t>(predicates.size())));
+    Ref inner(new_dict_presized(predicates.size()));
     if (!inner) return nullptr;
     for (const auto& [predicate, objects] : predicates) {
       Ref members(PySet_New(nullptr));

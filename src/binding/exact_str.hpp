@@ -7,6 +7,7 @@
 // borrowed pointers into the caller's objects must stay valid.
 #pragma once
 
+#include "internals/str_header.hpp"
 #include "ref.hpp"
 
 #include <cstddef>
@@ -25,7 +26,7 @@ struct HashedTerm {
 // Hash of an exact str: the one the interpreter cached when the string was
 // put into a set or dict, computed (without running Python code) otherwise.
 inline Py_hash_t exact_str_hash(PyObject* str) noexcept {
-  const Py_hash_t cached = reinterpret_cast<PyASCIIObject*>(str)->hash;
+  const Py_hash_t cached = internals::cached_str_hash(str);
   return cached != -1 ? cached : PyObject_Hash(str);
 }
 
@@ -57,8 +58,7 @@ inline bool exact_str_equal(PyObject* a, PyObject* b) noexcept {
 // form). Anything else needs the member-by-member check, which also reports
 // the right error.
 inline bool is_plain_str(PyObject* member) noexcept {
-  return (Py_TYPE(member) == &PyUnicode_Type) &
-         (reinterpret_cast<PyASCIIObject*>(member)->state.kind == PyUnicode_1BYTE_KIND);
+  return internals::is_exact_1byte_str(member);
 }
 
 }  // namespace vantrel::py

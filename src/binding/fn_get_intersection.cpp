@@ -2,8 +2,8 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
-#include "set_builder.hpp"
-#include "set_table.hpp"
+#include "internals/set_builder.hpp"
+#include "internals/set_table.hpp"
 
 #include <memory>
 
@@ -35,9 +35,9 @@ PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
   // The shared members are gathered first so that the result's table can
   // be sized once for all of them. Left uninitialised: only the entries
   // written are read.
-  std::unique_ptr<setentry[]> shared(new setentry[walked.size()]);
+  std::unique_ptr<SetEntry[]> shared(new SetEntry[walked.size()]);
   std::size_t count = 0;
-  for (const setentry& member : common) shared[count++] = member;
+  for (const SetEntry& member : common) shared[count++] = member;
   if (probed.refused()) return nullptr;
   PyObject* result = new_set_of_distinct(shared.get(), count);
   // Building a set of str fails only when memory runs out.
@@ -53,15 +53,14 @@ VANTREL_FUNCTION(get_intersection) {
   return guarded([&]() -> PyObject* {
     // Sets of plain str (the usual case) are intersected in place. Anything
     // else takes the member-by-member checks, in parameter order, which
-    // report the first error, and is copied unless every member is an exact
-    // str.
+    // report the first error, and then is copied and intersected by the
+    // core.
     if (PySet_Check(slots[0]) && PySet_Check(slots[1]))
       if (PyObject* result = intersect_plain(slots[0], slots[1])) return result;
 
-    bool first_exact = false;
-    bool second_exact = false;
-    if (!convert_argument(kSignature, 0, slots[0], check_term_set, first_exact) ||
-        !convert_argument(kSignature, 1, slots[1], check_term_set, second_exact))
+    bool ignored = false;
+    if (!convert_argument(kSignature, 0, slots[0], check_term_set, ignored) ||
+        !convert_argument(kSignature, 1, slots[1], check_term_set, ignored))
       return nullptr;
 
     TermSet first, second;

@@ -2,7 +2,7 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
-#include "set_view.hpp"
+#include "internals/set_view.hpp"
 
 #include "similarity.hpp"
 #include "term_codes.hpp"

@@ -6,7 +6,7 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
-#include "set_table.hpp"
+#include "internals/set_entries.hpp"
 #include "term_objects.hpp"
 
 #include "similarity.hpp"
@@ -55,7 +55,7 @@ class InformationContentCounter final : public ClosureTableVisitor {
     counting_ = true;
   }
 
-  void term_set_checked(PyObject* predicate, PyObject*, const setentry* members,
+  void term_set_checked(PyObject* predicate, PyObject*, const SetEntry* members,
                         std::size_t count) override {
     if (!counting_ || candidates_.empty()) return;
     if (selection_ != nullptr && PySet_Contains(selection_, predicate) != 1) return;

@@ -28,7 +28,7 @@ VANTREL_FUNCTION(run) {
     if (!convert_argument(kSignature, 0, slots[0], convert_path, input_file) ||
         !convert_argument(kSignature, 1, slots[1], convert_path, closure_file))
       return nullptr;
-    return to_python(run_batch(input_file, closure_file));
+    return to_python(run_batch(input_file, closure_file, signal_poll()));
   });
 }
 

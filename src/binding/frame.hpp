@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "failure.hpp"
+#include "stop_poll.hpp"
 
 namespace vantrel::py {
 
@@ -51,19 +52,37 @@ PyObject* panic_exception_type();
 // message.
 void raise_panic(const FatalFailure& failure);
 
-// Runs a function body, turning a FatalFailure into PanicException and a
-// failed allocation into MemoryError. A null result without an exception set
-// becomes the SystemError the interpreter would give.
+// A poll for long computations that hold no borrowed view of the caller's
+// objects: it runs the interpreter's pending signal handlers (Ctrl-C raises
+// KeyboardInterrupt there) and stops the computation when one raised.
+inline StopPoll signal_poll() {
+  return StopPoll([] { return PyErr_CheckSignals() != 0; });
+}
+
+// Runs a function body, turning a FatalFailure (or any other C++ exception)
+// into PanicException, a failed allocation into MemoryError, and an
+// interruption into the exception its signal handler raised. A null result
+// without an exception set becomes the SystemError the interpreter would
+// give.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
   PyObject* result = nullptr;
   try {
     result = body();
+  } catch (const Interrupted&) {
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+    return nullptr;
   } catch (const FatalFailure& failure) {
     raise_panic(failure);
     return nullptr;
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
+    return nullptr;
+  } catch (const std::exception& error) {
+    raise_panic(FatalFailure(error.what()));
+    return nullptr;
+  } catch (...) {
+    raise_panic(FatalFailure("native code failed with an unknown C++ exception"));
     return nullptr;
   }
   if (result == nullptr && !PyErr_Occurred())

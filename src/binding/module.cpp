@@ -4,6 +4,7 @@
 
 #include "frame.hpp"
 #include "functions.hpp"
+#include "internals/fast_paths.hpp"
 
 namespace vantrel::py {
 namespace {
@@ -87,5 +88,11 @@ PyMODINIT_FUNC PyInit_vantrel(void) {
   }
   for (PyMethodDef& definition : functions)
     if (!add_function(module.get(), &definition)) return nullptr;
+  // The fast paths that the self-check confirms, named for diagnostics.
+  internals::select_fast_paths();
+  Ref fast_paths(internals::fast_path_names());
+  if (!fast_paths || PyModule_AddObject(module.get(), "_fast_paths", fast_paths.get()) < 0)
+    return nullptr;
+  fast_paths.release();
   return module.release();
 }

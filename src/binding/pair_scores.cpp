@@ -1,8 +1,8 @@
 #include "pair_scores.hpp"
 
 #include "convert.hpp"
-#include "dict_entries.hpp"
-#include "set_table.hpp"
+#include "internals/dict_entries.hpp"
+#include "internals/set_entries.hpp"
 
 #include "failure.hpp"
 #include "similarity.hpp"

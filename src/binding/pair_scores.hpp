@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "dict_entries.hpp"
+#include "internals/dict_entries.hpp"
 #include "plain_values.hpp"
 #include "str_table.hpp"
 

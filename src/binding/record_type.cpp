@@ -114,10 +114,11 @@ PyTypeObject* record_type() {
 }
 
 PyObject* to_python(TermSetPairwiseSimilarity&& record) {
+  // Either failure leaves the interpreter's error (MemoryError) set.
   PyTypeObject* type = record_type();
-  if (type == nullptr) fail("could not create the TermSetPairwiseSimilarity class");
+  if (type == nullptr) return nullptr;
   PyObject* object = type->tp_alloc(type, 0);
-  if (object == nullptr) fail("could not create a TermSetPairwiseSimilarity object");
+  if (object == nullptr) return nullptr;
   new (&reinterpret_cast<RecordObject*>(object)->record)
       TermSetPairwiseSimilarity(std::move(record));
   return object;
@@ -126,8 +127,11 @@ PyObject* to_python(TermSetPairwiseSimilarity&& record) {
 PyObject* to_python(std::vector<TermSetPairwiseSimilarity>&& records) {
   Ref list(PyList_New(static_cast<Py_ssize_t>(records.size())));
   if (!list) return nullptr;
-  for (std::size_t i = 0; i < records.size(); ++i)
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_python(std::move(records[i])));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    PyObject* item = to_python(std::move(records[i]));
+    if (item == nullptr) return nullptr;  // the list's empty slots are null
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
   return list.release();
 }
 

@@ -15,11 +15,12 @@ namespace vantrel::py {
 // that fails.
 PyTypeObject* record_type();
 
-// A new instance that owns `record`. Fails fatally if the class or the
-// instance cannot be made.
+// A new instance that owns `record`; null with the interpreter's error
+// (MemoryError) set if the class or the instance cannot be made.
 PyObject* to_python(TermSetPairwiseSimilarity&& record);
 
-// A new list with one new instance per record, in order.
+// A new list with one new instance per record, in order; null with
+// MemoryError set when memory runs out.
 PyObject* to_python(std::vector<TermSetPairwiseSimilarity>&& records);
 
 }  // namespace vantrel::py

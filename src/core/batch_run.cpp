@@ -44,10 +44,10 @@ TsPsProducer iter_tsps(std::shared_ptr<const TermPool> pool, IdGroups associatio
 }
 
 std::vector<TermSetPairwiseSimilarity> run_batch(std::string_view input_file,
-                                                 std::string_view closure_file) {
+                                                 std::string_view closure_file, StopPoll poll) {
   auto pool = std::make_shared<TermPool>();
-  IdGroups associations = parse_associations(read_file(input_file), *pool);
-  IdGroups ancestors = parse_associations(read_file(closure_file), *pool);
+  IdGroups associations = parse_associations(read_file(input_file), *pool, &poll);
+  IdGroups ancestors = parse_associations(read_file(closure_file), *pool, &poll);
 
   const std::optional<TermId> subject_key = pool->find(kSubjectSetId);
   if (!subject_key || !associations.contains(*subject_key)) fail(kAbsentValueMessage);
@@ -63,7 +63,10 @@ std::vector<TermSetPairwiseSimilarity> run_batch(std::string_view input_file,
                             std::move(ancestors));
   std::vector<TermSetPairwiseSimilarity> records;
   records.reserve(producer.size());
-  while (auto record = producer.next()) records.push_back(std::move(*record));
+  while (auto record = producer.next()) {
+    records.push_back(std::move(*record));
+    poll.tick();
+  }
   return records;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "result_record.hpp"
+#include "stop_poll.hpp"
 #include "term_pool.hpp"
 
 namespace vantrel {
@@ -49,8 +50,10 @@ TsPsProducer iter_tsps(std::shared_ptr<const TermPool> pool, IdGroups associatio
 
 // Reads both files (the association file first, to its end), expands "set1"
 // and compares it with every set. All or nothing: any failure (unreadable
-// or malformed file, no "set1", a term without ancestors) is fatal.
+// or malformed file, no "set1", a term without ancestors) is fatal. `poll`
+// counts every record read and every record made.
 std::vector<TermSetPairwiseSimilarity> run_batch(std::string_view input_file,
-                                                 std::string_view closure_file);
+                                                 std::string_view closure_file,
+                                                 StopPoll poll = StopPoll());
 
 }  // namespace vantrel

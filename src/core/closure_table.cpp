@@ -4,7 +4,8 @@
 
 namespace vantrel {
 
-ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples) {
+ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples,
+                                               StopPoll poll) {
   ClosureTable table;
   // Closure data usually lists one subject's triples together, so the last
   // subject's entry and the last term set are kept at hand.
@@ -13,6 +14,7 @@ ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> tripl
   TermSet* objects = nullptr;
   const std::string* objects_predicate = nullptr;
   for (auto& triple : triples) {
+    poll.tick();
     if (entry == nullptr || *entry_subject != triple.subject) {
       auto it = table.try_emplace(std::move(triple.subject)).first;
       entry_subject = &it->first;

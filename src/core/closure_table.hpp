@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stop_poll.hpp"
 #include "term_pool.hpp"
 #include "types.hpp"
 
@@ -14,8 +15,10 @@ namespace vantrel {
 
 // Groups relation triples into a closure table: subject -> predicate -> the
 // distinct objects of that subject's triples under that predicate. Only
-// groups: no closure, no reflexive entries. Consumes the triples.
-ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples);
+// groups: no closure, no reflexive entries. Consumes the triples. `poll`
+// counts each triple.
+ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples,
+                                               StopPoll poll = StopPoll());
 
 // The union of the term sets that `term`'s entry in `table` holds under the
 // selected predicates (every predicate of the entry when `predicates` is

@@ -363,12 +363,13 @@ AssociationMap parse_associations(RecordReader reader) {
   return map;
 }
 
-IdGroups parse_associations(RecordReader reader, TermPool& pool) {
+IdGroups parse_associations(RecordReader reader, TermPool& pool, StopPoll* poll) {
   std::vector<TermIdPair> pairs;
   // Files list a key's records together as a rule, so the key of the
   // previous record is checked before the pool is asked.
   TermId last_key = 0;
   for_each_association(reader, [&](std::string_view key, std::string_view value) {
+    if (poll != nullptr) poll->tick();
     if (pairs.empty() || !same_bytes(key, pool.text(last_key))) last_key = pool.intern(key);
     pairs.emplace_back(last_key, pool.intern(value));
   });

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "failure.hpp"
+#include "stop_poll.hpp"
 #include "term_pool.hpp"
 #include "types.hpp"
 
@@ -148,6 +149,7 @@ AssociationMap parse_associations(RecordReader reader);
 
 // Drains the reader into `pool`'s ids: key -> values. Both files of a batch
 // run share one pool, so the same string has the same id in both maps.
-IdGroups parse_associations(RecordReader reader, TermPool& pool);
+// `poll`, when given, counts each record.
+IdGroups parse_associations(RecordReader reader, TermPool& pool, StopPoll* poll = nullptr);
 
 }  // namespace vantrel

@@ -6,7 +6,7 @@
 
 #include "ref.hpp"
 
-#include "set_table.hpp"
+#include "internals/set_entries.hpp"
 
 namespace vantrel::py::index {
 

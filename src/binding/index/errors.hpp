@@ -4,6 +4,7 @@
 
 #include "ref.hpp"
 
+#include <exception>
 #include <new>
 #include <string_view>
 
@@ -28,6 +29,12 @@ PyObject* translate_errors(Body&& body) noexcept {
     PyErr_SetString(not_opened ? PyExc_OSError : PyExc_ValueError, failure.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
+  } catch (const std::exception& error) {
+    // Any other failure of native code must still end as a Python exception,
+    // never cross into the interpreter.
+    PyErr_SetString(PyExc_RuntimeError, error.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "native code failed without a message");
   }
   return nullptr;
 }

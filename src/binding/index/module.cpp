@@ -3,6 +3,7 @@
 // readers.
 #include "closure_sources.hpp"
 #include "index_object.hpp"
+#include "internals/fast_paths.hpp"
 #include "readers.hpp"
 
 namespace vantrel::py::index {
@@ -36,5 +37,6 @@ PyMODINIT_FUNC PyInit__native() {
   if (!module || !index::add_index_type(module.get()) ||
       !index::add_reader_functions(module.get()))
     return nullptr;
+  internals::select_fast_paths();
   return module.release();
 }

@@ -4,28 +4,21 @@
 // growth inserting every member again; a set built from a list of distinct
 // members of known number can get its final table at once and place each
 // member without comparing it to anything, as the interpreter itself does
-// when it copies a set into an empty one.
+// when it copies a set into an empty one. That placement must follow the
+// interpreter's probe sequence, so that its own look-ups find each member;
+// where the sequence is not known here, members are added one by one.
 #pragma once
 
-#include "ref.hpp"
+#include "set_entries.hpp"
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 namespace vantrel::py {
 
-// The interpreter's probe sequence, which the placement below must follow
-// so that its own look-ups find each member, is the one of these versions.
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030D0000
-#define VANTREL_SET_TABLE_FILLED_IN_PLACE 1
-#else
-#define VANTREL_SET_TABLE_FILLED_IN_PLACE 0
-#endif
+namespace internals {
 
-namespace set_builder_detail {
-
-#if VANTREL_SET_TABLE_FILLED_IN_PLACE
+#if VANTREL_FAST_SET_BUILD
 constexpr std::size_t kLinearProbes = 9;
 constexpr unsigned kPerturbShift = 5;
 
@@ -56,20 +49,11 @@ inline void place_in_clean_table(setentry* table, std::size_t mask, PyObject* ke
     i = (i * 5 + 1 + perturb) & mask;
   }
 }
-#endif
 
-}  // namespace set_builder_detail
-
-// A new set holding the `count` members of `entries` (each a live set
-// entry: key and its hash), which must be distinct, hashable without
-// running Python code and equal only to themselves among the rest (exact
-// str of distinct texts). Each member gains a reference. Null with
-// MemoryError raised when memory runs out.
-inline PyObject* new_set_of_distinct(const setentry* entries, std::size_t count) {
-  Ref result(PySet_New(nullptr));
-  if (!result) return nullptr;
-#if VANTREL_SET_TABLE_FILLED_IN_PLACE
-  auto* set = reinterpret_cast<PySetObject*>(result.get());
+// Fills the empty set `result` with the members; false with MemoryError
+// raised when memory runs out.
+inline bool fill_in_place(PyObject* result, const SetEntry* entries, std::size_t count) {
+  auto* set = reinterpret_cast<PySetObject*>(result);
   // The size the interpreter gives a set copied into an empty one: more than
   // twice the members, so it stays well under its growth threshold.
   std::size_t slots = PySet_MINSIZE;
@@ -77,21 +61,40 @@ inline PyObject* new_set_of_distinct(const setentry* entries, std::size_t count)
   setentry* table = set->smalltable;
   if (slots > PySet_MINSIZE) {
     table = static_cast<setentry*>(PyMem_Malloc(slots * sizeof(setentry)));
-    if (table == nullptr) return PyErr_NoMemory();
+    if (table == nullptr) {
+      PyErr_NoMemory();
+      return false;
+    }
     std::memset(table, 0, slots * sizeof(setentry));
   }
   for (std::size_t i = 0; i < count; ++i) {
     Py_INCREF(entries[i].key);
-    set_builder_detail::place_in_clean_table(table, slots - 1, entries[i].key, entries[i].hash);
+    place_in_clean_table(table, slots - 1, entries[i].key, entries[i].hash);
   }
   set->table = table;
   set->mask = static_cast<Py_ssize_t>(slots - 1);
   set->fill = static_cast<Py_ssize_t>(count);
   set->used = static_cast<Py_ssize_t>(count);
-#else
+  return true;
+}
+#endif
+
+}  // namespace internals
+
+// A new set holding the `count` members of `entries` (each a member and its
+// hash), which must be distinct, hashable without running Python code and
+// equal only to themselves among the rest (exact str of distinct texts).
+// Each member gains a reference. Null with MemoryError raised when memory
+// runs out.
+inline PyObject* new_set_of_distinct(const SetEntry* entries, std::size_t count) {
+  Ref result(PySet_New(nullptr));
+  if (!result) return nullptr;
+#if VANTREL_FAST_SET_BUILD
+  if (internals::set_build_on())
+    return internals::fill_in_place(result.get(), entries, count) ? result.release() : nullptr;
+#endif
   for (std::size_t i = 0; i < count; ++i)
     if (PySet_Add(result.get(), entries[i].key) < 0) return nullptr;
-#endif
   return result.release();
 }
 
