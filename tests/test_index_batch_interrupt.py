@@ -12,6 +12,8 @@ CHILD = textwrap.dedent("""
     import os, random, signal, sys, threading, time
     from vantrel_index import AncestorIndex
 
+    # A process started in the background inherits SIGINT ignored.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     rng = random.Random(1)
     names = [f"T:{i}" for i in range(3000)]
     ancestors = {}
