@@ -14,13 +14,14 @@ import sys
 from typing import IO, Any, Callable, Dict, Iterator, List, NoReturn, Optional, Tuple
 
 import numpy as np
+from numpy.typing import NDArray
 
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
 
 PROGRAM = "vantrel-compare"
 # Seconds before a progress bar shows: quick runs never show one.
 PROGRESS_DELAY = 1.0
-Block = Tuple[List[Any], List[Any], np.ndarray]
+Block = Tuple[List[Any], List[Any], NDArray[Any]]
 
 
 class Failure(Exception):

@@ -14,6 +14,7 @@ from collections.abc import Mapping
 from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple
 
 import numpy as np
+from numpy.typing import NDArray
 
 # The score column of long tables, named as the field's tools name it, so a
 # table written here reads unchanged wherever those tools' tables are read.
@@ -51,7 +52,7 @@ def named_collections(collections: Any, what: str) -> Tuple[List[Any], List[Any]
     return list(range(len(values))), values
 
 
-def name_order(names: Sequence[Any]) -> np.ndarray:
+def name_order(names: Sequence[Any]) -> NDArray[Any]:
     """Each name's position in sorted order: the tie-break of a ranking."""
     order = sorted(range(len(names)), key=names.__getitem__)
     ranks = np.empty(len(names), dtype=np.int64)
@@ -59,8 +60,8 @@ def name_order(names: Sequence[Any]) -> np.ndarray:
     return ranks
 
 
-def rank_row(scores: np.ndarray, tie_ranks: np.ndarray, top: Optional[int],
-             min_score: Optional[float]) -> np.ndarray:
+def rank_row(scores: NDArray[Any], tie_ranks: NDArray[Any], top: Optional[int],
+             min_score: Optional[float]) -> NDArray[Any]:
     """Positions of the kept targets: best first, ties by name, NaN never kept
     ahead of a number (and dropped when a minimum score is given)."""
     candidates = np.arange(scores.shape[0])
@@ -78,7 +79,7 @@ def rank_row(scores: np.ndarray, tie_ranks: np.ndarray, top: Optional[int],
             candidates = candidates[finite & (values >= kth)]
     order = np.lexsort((tie_ranks[candidates], -scores[candidates]))
     kept = candidates[order]
-    return kept if top is None else kept[:top]
+    return np.asarray(kept if top is None else kept[:top])
 
 
 def usable_cores() -> int:
@@ -102,7 +103,7 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
                  measure: str, method: str, top: Optional[int] = None,
                  min_score: Optional[float] = None, threads: Optional[int] = None,
                  progress: Optional[Callable[[int], None]] = None,
-                 ) -> Iterator[Tuple[List[Any], List[Any], np.ndarray]]:
+                 ) -> Iterator[Tuple[List[Any], List[Any], NDArray[Any]]]:
     """(subject names, object names, scores) per block of queries.
 
     `progress`, when given, is called with the number of set pairs done

@@ -19,6 +19,7 @@ import uuid
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
+from numpy.typing import NDArray
 
 try:
     import dask.array as da
@@ -89,12 +90,12 @@ def _check_eagerly(index: Any, sets: Sequence[Any], measure: str, method: str) -
 
 
 def _block(index: Any, rows: Sequence[Any], cols: Optional[Sequence[Any]], measure: str,
-           method: str, threads: Optional[int]) -> np.ndarray:
-    return index.set_similarity_matrix(rows, cols, measure=measure, method=method,
-                                       threads=threads)
+           method: str, threads: Optional[int]) -> NDArray[Any]:
+    return np.asarray(index.set_similarity_matrix(rows, cols, measure=measure, method=method,
+                                                  threads=threads))
 
 
-def _transposed(block: np.ndarray) -> np.ndarray:
+def _transposed(block: NDArray[Any]) -> NDArray[Any]:
     return np.ascontiguousarray(block.T)
 
 

@@ -11,6 +11,7 @@ from collections.abc import Mapping
 from typing import Any, List, Optional, Tuple
 
 import numpy as np
+from numpy.typing import NDArray
 
 from ._matches import (OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, named_collections,
                        score_column)
@@ -79,7 +80,7 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
                             columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
 
 
-def matches_table(subjects: List[Any], objects: List[Any], scores: np.ndarray,
+def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
                   measure: str, like: Any = None) -> Any:
     """The long table of one block of matches; `like` gives the column types."""
     pandas = _pandas()
