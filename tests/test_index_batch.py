@@ -246,7 +246,7 @@ def test_batch_methods_are_typed(tmp_path):
     (tmp_path / "use.py").write_text(TYPED_USE)
     package_root = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "python")
     result = subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict", "--cache-dir", str(tmp_path / "cache"),
+        [sys.executable, "-m", "mypy", "--strict", "--follow-imports=silent", "--cache-dir", str(tmp_path / "cache"),
          "use.py"],
         cwd=tmp_path, env={**os.environ, "MYPYPATH": package_root},
         capture_output=True, text=True, check=False)

@@ -55,7 +55,10 @@ def test_mypy_accepts_correct_use_and_reports_a_wrong_type(tmp_path):
     (tmp_path / "good.py").write_text(GOOD)
     (tmp_path / "bad.py").write_text(BAD)
     result = subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict",
+        # Only the user's files are judged: the package's own modules are
+        # read for their types, not re-checked against whichever numpy
+        # version's stubs the environment has.
+        [sys.executable, "-m", "mypy", "--strict", "--follow-imports=silent",
          "--cache-dir", str(tmp_path / "cache"), "good.py", "bad.py"],
         cwd=tmp_path, env={**os.environ, "MYPYPATH": str(PACKAGE_ROOT)},
         capture_output=True, text=True, check=False,

@@ -64,7 +64,7 @@ def rank_row(scores: NDArray[Any], tie_ranks: NDArray[Any], top: Optional[int],
              min_score: Optional[float]) -> NDArray[Any]:
     """Positions of the kept targets: best first, ties by name, NaN never kept
     ahead of a number (and dropped when a minimum score is given)."""
-    candidates = np.arange(scores.shape[0])
+    candidates: NDArray[Any] = np.arange(scores.shape[0])
     if min_score is not None:
         candidates = candidates[scores >= min_score]
     if top is not None and top < candidates.shape[0]:
