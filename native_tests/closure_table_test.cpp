@@ -101,17 +101,31 @@ TEST(CalculateSemanticJaccardSimilarity, WorkedNumbers) {
   EXPECT_EQ(calculate_semantic_jaccard_similarity(mixed, "X", "A", TermSet{"is_a"}), 0.5);
 }
 
-TEST(CommonAncestors, KeepsFirstSetOrder) {
-  const TermSet first{"a", "b", "c", "d"};
-  const TermSet second{"d", "b", "x"};
-  const std::vector<std::string> common = common_ancestors(first, second);
-  std::vector<std::string> expected;
-  for (const auto& term : first)
-    if (second.contains(term)) expected.push_back(term);
-  EXPECT_EQ(common, expected);
-  EXPECT_EQ(common.size(), 2u);
-  EXPECT_TRUE(common_ancestors(first, TermSet{}).empty());
-  EXPECT_TRUE(common_ancestors(TermSet{}, second).empty());
+// The count's candidates, and the same counts whether a term set is walked
+// or probed for each candidate.
+TEST(CommonAncestorCount, CountsCandidatesByWalkOrProbe) {
+  using Count = CommonAncestorCount<std::string, TermHash, TermEqual>;
+  const auto is_root = [](std::string_view term) { return term == kRootTerm; };
+  const TermSet first{"a", "b", "c", std::string(kRootTerm)};
+  const TermSet second{"b", "c", "x", std::string(kRootTerm)};
+  EXPECT_FALSE(Count(first, TermSet{}, is_root).has_candidates());
+  EXPECT_FALSE(Count(TermSet{"a", std::string(kRootTerm)}, TermSet{std::string(kRootTerm)},
+                     is_root)
+                   .has_candidates());
+
+  // Candidates b and c. The small set is walked, the large one probed.
+  Count count(first, second, is_root);
+  ASSERT_TRUE(count.has_candidates());
+  count.count_term_set(TermSet{"b"});
+  count.count_term_set(TermSet{"b", "c", "d", "e", "f"});
+  count.count_term_set(TermSet{"z", "y"});
+  // b occurs twice, c once, total 8: c is the more informative.
+  EXPECT_EQ(count.result(), information_content(1, 8));
+
+  // No candidate occurs: nothing to choose.
+  Count unseen(first, second, is_root);
+  unseen.count_term_set(TermSet{"q"});
+  EXPECT_EQ(unseen.result(), 0.0);
 }
 
 TEST(HighestInformationContent, StartsAtPositiveZeroAndNeedsStrictlyGreater) {

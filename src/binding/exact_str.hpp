@@ -57,8 +57,14 @@ inline bool exact_str_equal(PyObject* a, PyObject* b) noexcept {
 // exact str of 1-byte kind (ASCII or Latin-1, which always have a UTF-8
 // form). Anything else needs the member-by-member check, which also reports
 // the right error.
-inline bool is_plain_str(PyObject* member) noexcept {
+inline bool is_exact_latin1_str(PyObject* member) noexcept {
   return internals::is_exact_1byte_str(member);
+}
+
+// True for an exact str of ASCII text: valid UTF-8 as it is stored, and
+// decided from the header alone.
+inline bool is_exact_ascii_str(PyObject* object) noexcept {
+  return Py_IS_TYPE(object, &PyUnicode_Type) && PyUnicode_IS_ASCII(object);
 }
 
 }  // namespace vantrel::py

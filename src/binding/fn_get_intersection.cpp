@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kParams[] = {"set1", "set2"};
 constexpr Signature kSignature{"get_intersection", kParams, 2, 2};
 
-// The shared members of two sets of plain str (see is_plain_str), collected
+// The shared members of two sets of exact Latin-1 str (see is_exact_latin1_str), collected
 // into a new set; null with nothing raised when either set holds something
 // else. The members themselves go into the result: a str is immutable, so a
 // caller cannot tell them from copies (Python's own `a & b` does the same).
@@ -28,9 +28,9 @@ PyObject* intersect_plain(PyObject* set1, PyObject* set2) {
   const auto common = get_intersection_between_sets(first, second);
   const SetTable& walked = common.walked();
   SetTable& probed = &walked == &first ? second : first;
-  if (!probed.all_plain_str_for_probes()) return nullptr;
+  if (!probed.all_exact_latin1_str_for_probes()) return nullptr;
   // With nothing to probe, the walk reads no member.
-  if (probed.size() == 0 && !walked.all_plain_str()) return nullptr;
+  if (probed.size() == 0 && !walked.all_exact_latin1_str()) return nullptr;
 
   // The shared members are gathered first so that the result's table can
   // be sized once for all of them. Left uninitialised: only the entries
@@ -51,7 +51,7 @@ VANTREL_FUNCTION(get_intersection) {
   PyObject* slots[2];
   if (!bind_arguments(kSignature, args, nargsf, kwnames, slots)) return nullptr;
   return guarded([&]() -> PyObject* {
-    // Sets of plain str (the usual case) are intersected in place. Anything
+    // Sets of exact Latin-1 str (the usual case) are intersected in place. Anything
     // else takes the member-by-member checks, in parameter order, which
     // report the first error, and then is copied and intersected by the
     // core.

@@ -40,11 +40,10 @@ VANTREL_FUNCTION(jaccard_similarity) {
         wrap_argument_error(kParams[1]);
         return nullptr;
       }
-      if (second_exact) {
-        const auto either = static_cast<std::uint64_t>(PySet_GET_SIZE(slots[0])) +
-                            static_cast<std::uint64_t>(PySet_GET_SIZE(slots[1])) - common;
-        return to_python(static_cast<double>(common) / static_cast<double>(either));
-      }
+      if (second_exact)
+        return to_python(jaccard_of_counts(static_cast<std::uint64_t>(PySet_GET_SIZE(slots[0])),
+                                           static_cast<std::uint64_t>(PySet_GET_SIZE(slots[1])),
+                                           common));
     } else {
       bool second_exact = false;
       if (!convert_argument(kSignature, 1, slots[1], check_term_set, second_exact)) return nullptr;

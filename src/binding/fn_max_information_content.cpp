@@ -1,13 +1,13 @@
 // max_information_content(closure_table, entity1, entity2, predicates=None)
-#include <cstdint>
-#include <vector>
+#include <cstddef>
+#include <optional>
 
-#include "closure_view.hpp"
+#include "closure_check.hpp"
+#include "closure_in_place.hpp"
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
 #include "internals/set_entries.hpp"
-#include "term_objects.hpp"
 
 #include "similarity.hpp"
 
@@ -16,20 +16,49 @@ namespace {
 constexpr std::string_view kParams[] = {"closure_table", "entity1", "entity2", "predicates"};
 constexpr Signature kSignature{"max_information_content", kParams, 4, 3};
 
-// The same computation as calculate_max_information_content, riding on the
-// check's one pass over the table. Once the keys are checked, the two
-// entities are expanded and the candidates found; then every term set, just
-// after its members pass the check (and while its table is still in the
-// cache), adds its size to the total when its predicate is selected and
-// counts the candidates among its members. Only the candidates' occurrences
-// matter, so only they are counted.
+// The members of one term set as the check gathered them, each with its
+// hash, as the core's count walks them. They are strs; a subclass among them
+// makes the count unused, and reading its text runs no Python code. No
+// probe is offered: a probe of the caller's set could compare a subclass
+// member by its own __eq__.
+class CheckedMembers {
+ public:
+  CheckedMembers(const SetEntry* entries, std::size_t count) : entries_(entries), count_(count) {}
+  std::size_t size() const noexcept { return count_; }
+
+  class iterator {
+   public:
+    explicit iterator(const SetEntry* at) noexcept : at_(at) {}
+    HashedTerm operator*() const noexcept { return {at_->key, at_->hash}; }
+    iterator& operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const noexcept { return at_ == other.at_; }
+
+   private:
+    const SetEntry* at_;
+  };
+  iterator begin() const noexcept { return iterator(entries_); }
+  iterator end() const noexcept { return iterator(entries_ + count_); }
+
+ private:
+  const SetEntry* entries_;
+  std::size_t count_;
+};
+
+// The core's count for max_information_content, fed by the check's one
+// pass over the table. Once the keys are checked, the count starts from the
+// two entities expanded in place; then every term set, just after its
+// members pass the check (and while its table is still in the cache), is
+// counted when its predicate is selected.
 //
-// The counts are used only when the whole query turns out to be exact strs
+// The count is used only when the whole query turns out to be exact strs
 // (see ClosureQuery); until then nothing may be assumed of the entities and
 // the predicate set beyond what is checked here before they are read.
-class InformationContentCounter final : public ClosureTableVisitor {
+class CountDuringCheck final : public ClosureTableVisitor {
  public:
-  explicit InformationContentCounter(PyObject* const* slots) : slots_(slots) {}
+  explicit CountDuringCheck(PyObject* const* slots) : slots_(slots) {}
 
   void keys_checked(PyObject* table) override {
     PyObject* entity1 = slots_[1];
@@ -39,45 +68,24 @@ class InformationContentCounter final : public ClosureTableVisitor {
         !PyUnicode_CheckExact(entity2))
       return;
     if (predicates != nullptr && !(PySet_Check(predicates) && all_exact_strs(predicates))) return;
-    selection_ = predicates;
+    selection_.emplace(predicates);
 
     // The expansions read members the check has not reached yet.
-    if (!selected_members_exact(table, entity1) || !selected_members_exact(table, entity2))
+    const InPlaceClosureTable in_place(table);
+    if (!selected_members_exact(in_place, entity1) || !selected_members_exact(in_place, entity2))
       return;
-    TermObjectSet first, second;
-    expand_term_in_place(table, entity1, selection_, first);
-    expand_term_in_place(table, entity2, selection_, second);
-    candidates_ = common_ancestors(first, second);
-    std::erase_if(candidates_, is_root_term);
-    slot_of_.reserve(candidates_.size());
-    for (std::size_t i = 0; i < candidates_.size(); ++i) slot_of_.emplace(candidates_[i], i);
-    occurrences_.assign(candidates_.size(), 0);
-    counting_ = true;
+    count_.emplace(start_common_ancestor_count(in_place, entity1, entity2, selection_->get()));
   }
 
   void term_set_checked(PyObject* predicate, PyObject*, const SetEntry* members,
                         std::size_t count) override {
-    if (!counting_ || candidates_.empty()) return;
-    if (selection_ != nullptr && PySet_Contains(selection_, predicate) != 1) return;
-    total_ += count;
-    for (std::size_t i = 0; i < count; ++i) {
-      // Members are strs here; a subclass among them makes the counts
-      // unused, and reading its text runs no Python code.
-      if (auto it = slot_of_.find(HashedTerm{members[i].key, members[i].hash});
-          it != slot_of_.end())
-        ++occurrences_[it->second];
-    }
+    if (!count_ || !count_->has_candidates()) return;
+    if (is_selected(selection_->get(), predicate))
+      count_->count_term_set(CheckedMembers(members, count));
   }
 
-  bool counted() const { return counting_; }
-
-  double result() const {
-    std::vector<double> contents;
-    contents.reserve(candidates_.size());
-    for (std::size_t i = 0; i < candidates_.size(); ++i)
-      if (occurrences_[i] > 0) contents.push_back(information_content(occurrences_[i], total_));
-    return highest_information_content(contents);
-  }
+  bool counted() const { return count_.has_value(); }
+  double result() const { return count_->result(); }
 
  private:
   static bool all_exact_strs(PyObject* set) {
@@ -88,26 +96,19 @@ class InformationContentCounter final : public ClosureTableVisitor {
 
   // Whether every member `term` reaches under the selection is an exact
   // str. Keys and container types are checked by now.
-  bool selected_members_exact(PyObject* table, PyObject* term) const {
-    PyObject* entry = PyDict_GetItemWithError(table, term);
+  bool selected_members_exact(const InPlaceClosureTable& table, PyObject* term) const {
+    PyObject* entry = table.entry(term);
     if (entry == nullptr) return true;
-    Py_ssize_t position = 0;
-    PyObject* predicate = nullptr;
-    PyObject* objects = nullptr;
-    while (PyDict_Next(entry, &position, &predicate, &objects)) {
-      if (selection_ != nullptr && PySet_Contains(selection_, predicate) != 1) continue;
-      if (!all_exact_strs(objects)) return false;
-    }
-    return true;
+    bool exact = true;
+    table.for_each_term_set(entry, [&](PyObject* predicate, PyObject* objects) {
+      if (exact && is_selected(selection_->get(), predicate)) exact = all_exact_strs(objects);
+    });
+    return exact;
   }
 
   PyObject* const* slots_;
-  PyObject* selection_ = nullptr;
-  bool counting_ = false;
-  std::vector<PyObject*> candidates_;
-  TermObjectMap<std::size_t> slot_of_;
-  std::vector<std::uint64_t> occurrences_;
-  std::uint64_t total_ = 0;
+  std::optional<InPlaceSelection> selection_;
+  std::optional<InPlaceClosureTable::AncestorCount> count_;
 };
 
 }  // namespace
@@ -121,7 +122,7 @@ VANTREL_FUNCTION(max_information_content) {
     // exact one; otherwise the arguments are copied and the core computes on
     // the copies.
     ClosureQuery query;
-    InformationContentCounter counter(slots);
+    CountDuringCheck counter(slots);
     if (!check_closure_query(kSignature, slots, query, &counter)) return nullptr;
     if (query.exact && counter.counted()) return to_python(counter.result());
 

@@ -1,9 +1,9 @@
 // semantic_jaccard_similarity(closure_table, entity1, entity2, predicates=None)
-#include "closure_view.hpp"
+#include "closure_check.hpp"
+#include "closure_in_place.hpp"
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
-#include "term_objects.hpp"
 
 #include "similarity.hpp"
 
@@ -24,10 +24,9 @@ VANTREL_FUNCTION(semantic_jaccard_similarity) {
     ClosureQuery query;
     if (!check_closure_query(kSignature, slots, query)) return nullptr;
     if (query.exact) {
-      TermObjectSet first, second;
-      expand_term_in_place(query.table, query.entity1, query.predicates, first);
-      expand_term_in_place(query.table, query.entity2, query.predicates, second);
-      return to_python(jaccard_index(first, second));
+      const InPlaceSelection selection(query.predicates);
+      return to_python(semantic_jaccard(InPlaceClosureTable(query.table), query.entity1,
+                                        query.entity2, selection.get()));
     }
 
     ConvertedClosureQuery converted;

@@ -22,7 +22,7 @@ struct EntryRead {
 };
 
 // Reads an entry the way the conversion would, for the entries that are not
-// a plain str key with a float value.
+// an exact Latin-1 str key with a float value.
 [[gnu::noinline]] EntryRead read_other_entry(PyObject* key, PyObject* value, bool& needs_copy) {
   bool exact = false;
   if (!check_term(key, exact)) return {false, 0.0};
@@ -33,7 +33,7 @@ struct EntryRead {
 }
 
 inline EntryRead read_entry(PyObject* key, PyObject* value, bool& needs_copy) {
-  if (is_plain_str(key) && Py_IS_TYPE(value, &PyFloat_Type))
+  if (is_exact_latin1_str(key) && Py_IS_TYPE(value, &PyFloat_Type))
     return {true, PyFloat_AS_DOUBLE(value)};
   return read_other_entry(key, value, needs_copy);
 }
@@ -77,7 +77,7 @@ bool PairScores::index_sets(PyObject* entity1, PyObject* entity2) {
     std::size_t index = 0;
     const bool exact = for_each_set_entry(sets[side], [&](PyObject* member, Py_hash_t hash) {
       if (!PyUnicode_CheckExact(member)) return false;
-      sets_plain_ = sets_plain_ && is_plain_str(member);
+      sets_latin1_ = sets_latin1_ && is_exact_latin1_str(member);
       Positions& found = positions_->insert(HashedTerm{member, hash});
       (side == 0 ? found.first : found.second) = index;
       members[index++] = member;
@@ -115,7 +115,7 @@ bool PairScores::read_table(PyObject* table, bool& needs_copy) {
     PyObject* const key = entry.key;
     PyObject* const row = entry.value;
     if (row == nullptr) continue;
-    if (!is_plain_str(key)) {
+    if (!is_exact_latin1_str(key)) {
       bool exact = false;
       if (!check_term(key, exact)) return false;
       if (!exact) {
@@ -198,7 +198,7 @@ bool PairScores::read_row(PyObject* dict, const Positions& from, ScoreSlot* forw
 double PairScores::phenomizer_score() const {
   const double forward = best_match_average(forward_);
   const double backward = best_match_average(backward_);
-  return (forward + backward) * 0.5;
+  return phenomizer_of_directions(forward, backward);
 }
 
 namespace {

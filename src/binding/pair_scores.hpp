@@ -30,8 +30,8 @@ class PairScores {
   bool index_sets(PyObject* entity1, PyObject* entity2);
 
   // Whether the sets still need check_term_set after the table (for their
-  // UTF-8 forms): not when every member is a plain str (see is_plain_str).
-  bool sets_need_check() const noexcept { return !sets_plain_; }
+  // UTF-8 forms): not when every member is an exact Latin-1 str (see is_exact_latin1_str).
+  bool sets_need_check() const noexcept { return !sets_latin1_; }
 
   // Walks the whole table as the pairwise score table conversion would,
   // checking every key and value in storage order, and keeps the scores of
@@ -146,7 +146,7 @@ class PairScores {
   std::optional<StrTable<Positions>> positions_;  // by text, built by index_sets
   Vector<PyObject*> members_[2];                   // each set's members by position
   Vector<Positions*> member_positions_;  // of the first set's members, then the second's
-  bool sets_plain_ = true;
+  bool sets_latin1_ = true;
   Grid forward_;   // first set -> second set
   Grid backward_;  // second set -> first set
   Finder<std::size_t> forward_columns_;

@@ -1,32 +1,55 @@
 #include "closure_table.hpp"
 
 #include "failure.hpp"
+#include "term_expansion.hpp"
+#include "triple_grouping.hpp"
 
 namespace vantrel {
+
+namespace {
+
+// Builds a ClosureTable for TripleGrouper, moving each text into the table.
+// An entry or term set is named by its key in the table.
+class ClosureTableSink {
+ public:
+  using Key = const std::string*;
+  using Entry = PredicateMap*;
+  using Objects = TermSet*;
+
+  explicit ClosureTableSink(ClosureTable& table) : table_(table) {}
+
+  static bool same(Key key, const std::string& text) { return *key == text; }
+  bool entry(std::string&& subject, Key& key, Entry& entry) {
+    const auto it = table_.try_emplace(std::move(subject)).first;
+    key = &it->first;
+    entry = &it->second;
+    return true;
+  }
+  static bool term_set(Entry entry, std::string&& predicate, Key& key, Objects& objects) {
+    const auto it = entry->try_emplace(std::move(predicate)).first;
+    key = &it->first;
+    objects = &it->second;
+    return true;
+  }
+  static bool add(Objects objects, std::string&& object) {
+    objects->insert(std::move(object));
+    return true;
+  }
+
+ private:
+  ClosureTable& table_;
+};
+
+}  // namespace
 
 ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples,
                                                StopPoll poll) {
   ClosureTable table;
-  // Closure data usually lists one subject's triples together, so the last
-  // subject's entry and the last term set are kept at hand.
-  PredicateMap* entry = nullptr;
-  const std::string* entry_subject = nullptr;
-  TermSet* objects = nullptr;
-  const std::string* objects_predicate = nullptr;
+  ClosureTableSink sink(table);
+  TripleGrouper grouper(sink);
   for (auto& triple : triples) {
     poll.tick();
-    if (entry == nullptr || *entry_subject != triple.subject) {
-      auto it = table.try_emplace(std::move(triple.subject)).first;
-      entry_subject = &it->first;
-      entry = &it->second;
-      objects = nullptr;
-    }
-    if (objects == nullptr || *objects_predicate != triple.predicate) {
-      auto it = entry->try_emplace(std::move(triple.predicate)).first;
-      objects_predicate = &it->first;
-      objects = &it->second;
-    }
-    objects->insert(std::move(triple.object));
+    grouper.add(std::move(triple.subject), std::move(triple.predicate), std::move(triple.object));
   }
   return table;
 }
@@ -34,25 +57,7 @@ ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> tripl
 TermSet expand_term_using_closure(std::string_view term, const ClosureTable& table,
                                   const PredicateSelection& predicates) {
   TermSet expansion;
-  const auto entry = table.find(absl::string_view(term.data(), term.size()));
-  if (entry == table.end()) return expansion;
-  const PredicateMap& sets = entry->second;
-  if (!predicates.has_value()) {
-    for (const auto& [predicate, objects] : sets) expansion.insert(objects.begin(), objects.end());
-    return expansion;
-  }
-  // Walk whichever side is smaller; a selected predicate the entry lacks
-  // contributes nothing.
-  if (predicates->size() <= sets.size()) {
-    for (const auto& predicate : *predicates) {
-      if (auto it = sets.find(predicate); it != sets.end())
-        expansion.insert(it->second.begin(), it->second.end());
-    }
-  } else {
-    for (const auto& [predicate, objects] : sets) {
-      if (predicates->contains(predicate)) expansion.insert(objects.begin(), objects.end());
-    }
-  }
+  expand_term(OwnedClosureTable(table), term, predicates ? &*predicates : nullptr, expansion);
   return expansion;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "information_content.hpp"
 #include "stop_poll.hpp"
 #include "term_pool.hpp"
 #include "types.hpp"
@@ -19,6 +20,42 @@ namespace vantrel {
 // counts each triple.
 ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> triples,
                                                StopPoll poll = StopPoll());
+
+// A ClosureTable as the measures over closure tables read it (see
+// expand_term and count_common_ancestors).
+class OwnedClosureTable {
+ public:
+  using Expansion = TermSet;
+  using AncestorCount = CommonAncestorCount<std::string, TermHash, TermEqual>;
+
+  explicit OwnedClosureTable(const ClosureTable& table) : table_(table) {}
+
+  const PredicateMap* entry(std::string_view term) const {
+    const auto it = table_.find(absl::string_view(term.data(), term.size()));
+    return it == table_.end() ? nullptr : &it->second;
+  }
+  static std::size_t predicate_count(const PredicateMap* entry) { return entry->size(); }
+  template <class Visit>
+  static void for_each_term_set(const PredicateMap* entry, Visit&& visit) {
+    for (const auto& [predicate, objects] : *entry) visit(predicate, &objects);
+  }
+  template <class Predicate>
+  static const TermSet* term_set(const PredicateMap* entry, const Predicate& predicate) {
+    const auto it = entry->find(predicate);
+    return it == entry->end() ? nullptr : &it->second;
+  }
+  static void add_members(const TermSet* objects, TermSet& out) {
+    out.insert(objects->begin(), objects->end());
+  }
+  static bool is_root(std::string_view term) { return term == kRootTerm; }
+  template <class Visit>
+  void for_each_table_term_set(Visit&& visit) const {
+    for (const auto& [subject, sets] : table_) for_each_term_set(&sets, visit);
+  }
+
+ private:
+  const ClosureTable& table_;
+};
 
 // The union of the term sets that `term`'s entry in `table` holds under the
 // selected predicates (every predicate of the entry when `predicates` is

@@ -8,6 +8,8 @@
 #include <vector>
 #include <utility>
 
+#include "information_content.hpp"
+#include "term_expansion.hpp"
 #include "types.hpp"
 
 namespace vantrel {
@@ -27,60 +29,80 @@ std::uint64_t count_common(const SetA& a, const SetB& b) {
   return common;
 }
 
-// Jaccard index |a & b| / |a | b| of two sets, counted without building
-// either set. Two empty sets give 0/0, which is NaN.
+// Jaccard index of two sets of the given sizes that share `common`
+// members: |a & b| / |a | b|. Two empty sets give 0/0, which is NaN.
+inline double jaccard_of_counts(std::uint64_t size_a, std::uint64_t size_b,
+                                std::uint64_t common) {
+  return static_cast<double>(common) / static_cast<double>(size_a + size_b - common);
+}
+
+// Jaccard index of two sets, counted without building either set.
 template <class SetA, class SetB>
 double jaccard_index(const SetA& a, const SetB& b) {
-  const std::uint64_t common = count_common(a, b);
-  const std::uint64_t either =
-      static_cast<std::uint64_t>(a.size()) + static_cast<std::uint64_t>(b.size()) - common;
-  return static_cast<double>(common) / static_cast<double>(either);
+  return jaccard_of_counts(a.size(), b.size(), count_common(a, b));
 }
 
 // Jaccard index of two encoded term sets (see numericize_sets).
 double calculate_jaccard_similarity(const EncodedTermSet& first,
                                     const EncodedTermSet& second);
 
-// Jaccard index of the ancestor sets of two terms, each expanded through
-// `table` under the same predicate selection. NaN when both are empty.
+// ---- Measures over closure tables, written once for any table that
+// expand_term can read and that also provides:
+//   Expansion       the set type of an expanded term;
+//   AncestorCount   the CommonAncestorCount for such sets;
+//   is_root(term)   whether a member is the root term;
+//   for_each_table_term_set(visit)   visit(predicate, objects) for every
+//                   term set of every entry.
+// A selection is null (every predicate) or a set of predicates.
+
+// Jaccard index of the ancestor sets of two terms, each expanded under the
+// same selection. NaN when both are empty.
+template <class Table, class Term, class Selection>
+double semantic_jaccard(const Table& table, const Term& entity1, const Term& entity2,
+                        const Selection* selection) {
+  typename Table::Expansion first, second;
+  expand_term(table, entity1, selection, first);
+  expand_term(table, entity2, selection, second);
+  return jaccard_index(first, second);
+}
+
+// The occurrence count for two terms' most informative common ancestor with
+// its candidates found (from the two terms expanded under the selection)
+// and no term set counted yet.
+template <class Table, class Term, class Selection>
+typename Table::AncestorCount start_common_ancestor_count(const Table& table,
+                                                          const Term& entity1,
+                                                          const Term& entity2,
+                                                          const Selection* selection) {
+  typename Table::Expansion first, second;
+  expand_term(table, entity1, selection, first);
+  expand_term(table, entity2, selection, second);
+  return typename Table::AncestorCount(first, second,
+                                       [&table](const auto& term) { return table.is_root(term); });
+}
+
+// Information content of the most informative common ancestor of two terms
+// (their Resnik similarity), with occurrences counted over every selected
+// term set of the table on every call. "owl:Thing" is never a candidate; no
+// candidate gives 0.0.
+template <class Table, class Term, class Selection>
+double max_information_content(const Table& table, const Term& entity1, const Term& entity2,
+                               const Selection* selection) {
+  auto count = start_common_ancestor_count(table, entity1, entity2, selection);
+  if (!count.has_candidates()) return 0.0;
+  table.for_each_table_term_set([&](const auto& predicate, const auto& objects) {
+    if (is_selected(selection, predicate)) count.count_term_set(*objects);
+  });
+  return count.result();
+}
+
+// semantic_jaccard on an owned table. NaN when both expansions are empty.
 double calculate_semantic_jaccard_similarity(const ClosureTable& table, std::string_view entity1,
                                              std::string_view entity2,
                                              const PredicateSelection& predicates);
 
-// Members of `first` that `second` also holds, in `first`'s iteration order.
-// Works for any set types with iteration and contains().
-template <class SetA, class SetB>
-std::vector<typename SetA::value_type> common_ancestors(const SetA& first, const SetB& second) {
-  std::vector<typename SetA::value_type> common;
-  if (first.size() == 0 || second.size() == 0) return common;
-  for (const auto& member : first)
-    if (second.contains(member)) common.push_back(member);
-  return common;
-}
-
-// The root term, never a candidate for the most informative common ancestor.
-inline constexpr std::string_view kRootTerm = "owl:Thing";
-
-// -log2(occurrences / total), in that order of operations. Needs
-// 1 <= occurrences <= total, so the value is never negative (but may be -0.0).
-inline double information_content(std::uint64_t occurrences, std::uint64_t total) {
-  return -std::log2(static_cast<double>(occurrences) / static_cast<double>(total));
-}
-
-// The largest value of `values` above 0.0, or 0.0: only a strictly greater
-// value replaces the best so far, so -0.0 never wins over 0.0.
-template <class Values>
-double highest_information_content(const Values& values) {
-  double best = 0.0;
-  for (const double value : values)
-    if (value > best) best = value;
-  return best;
-}
-
-// Information content of the most informative common ancestor of two terms
-// (their Resnik similarity). Occurrences are counted over the whole table on
-// every call: every member of every selected term set is one occurrence of
-// that member. "owl:Thing" is never a candidate; no candidate gives 0.0.
+// max_information_content on an owned table: every member of every
+// selected term set is one occurrence of that member.
 double calculate_max_information_content(const ClosureTable& table, std::string_view entity1,
                                          std::string_view entity2,
                                          const PredicateSelection& predicates);
@@ -120,8 +142,14 @@ double best_match_average(const From& from, const To& to, RowOf&& row_of) {
 double pairwise_entity_resnik_score(const PairwiseScoreTable& map, const TermSet& from_set,
                                     const TermSet& to_set);
 
-// The symmetric phenomizer score: the mean of the best-match averages in
-// both directions. The table is read as given; no symmetry is assumed.
+// The symmetric phenomizer score from the best-match averages of the two
+// directions: their mean.
+inline double phenomizer_of_directions(double forward, double backward) {
+  return (forward + backward) * 0.5;
+}
+
+// The symmetric phenomizer score of two sets over a score table. The table
+// is read as given; no symmetry is assumed.
 double calculate_phenomizer_score(PairwiseScoreTable map, TermSet entity1, TermSet entity2);
 
 // Selection order of common-ancestor scores: by magnitude, NaN above every

@@ -33,23 +33,23 @@ class SetTable {
   std::size_t size() const noexcept { return static_cast<std::size_t>(PySet_GET_SIZE(set_)); }
   PyObject* object() const noexcept { return set_; }
 
-  // True when every member is a plain str (see is_plain_str).
-  bool all_plain_str() const noexcept {
+  // True when every member is an exact Latin-1 str (see is_exact_latin1_str).
+  bool all_exact_latin1_str() const noexcept {
     bool plain = true;
     for (const SetEntry* slot = table_; slot != table_ + slots_; ++slot)
-      if (is_live_entry(*slot)) plain &= is_plain_str(slot->key);
+      if (is_live_entry(*slot)) plain &= is_exact_latin1_str(slot->key);
     return plain;
   }
 
-  // As all_plain_str, and readies contains() for many look-ups: a bit per
+  // As all_exact_latin1_str, and readies contains() for many look-ups: a bit per
   // few slots marks the hashes present, so that most look-ups of absent
   // members are answered without touching the (larger, colder) table.
-  bool all_plain_str_for_probes() {
+  bool all_exact_latin1_str_for_probes() {
     filter_bits_ = std::bit_ceil(size() * 8 + 64);
     filter_.assign(filter_bits_ / 64, 0);
     bool plain = true;
     const auto visit = [&](const SetEntry& member) {
-      plain &= is_plain_str(member.key);
+      plain &= is_exact_latin1_str(member.key);
       const std::size_t bit = filter_bit(member.hash);
       filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     };
@@ -71,7 +71,7 @@ class SetTable {
   }
 
   // Whether the set holds a str equal to `entry`'s member. Expects this
-  // set's members to be plain str; a member to look up that is not one is
+  // set's members to be exact Latin-1 str; a member to look up that is not one is
   // refused (noted, and reported absent) without a probe, so the walk of a
   // set that is checked as it goes cannot run Python code.
   //
@@ -80,7 +80,7 @@ class SetTable {
   // means present, and only the rest goes through the interpreter's own
   // look-up, which cannot fail or run Python code for str members.
   bool contains(const SetEntry& entry) const noexcept {
-    if (!is_plain_str(entry.key)) {
+    if (!is_exact_latin1_str(entry.key)) {
       refused_ = true;
       return false;
     }
@@ -96,7 +96,7 @@ class SetTable {
     return PySet_Contains(set_, entry.key) == 1;
   }
 
-  // Whether contains() was asked about a member that is not a plain str.
+  // Whether contains() was asked about a member that is not an exact Latin-1 str.
   bool refused() const noexcept { return refused_; }
 
   // Hint that `entry` will be looked up soon: the look-up reads the
@@ -164,7 +164,7 @@ class SetTable {
   std::size_t slots_ = 0;
   mutable std::unique_ptr<SetEntry[]> members_;  // null until gathered
   mutable std::size_t gathered_count_ = 0;
-  std::vector<std::uint64_t> filter_;  // empty until all_plain_str_for_probes
+  std::vector<std::uint64_t> filter_;  // empty until all_exact_latin1_str_for_probes
   std::size_t filter_bits_ = 0;
   mutable bool refused_ = false;
 };

@@ -22,6 +22,7 @@
 
 #include "absl/container/inlined_vector.h"
 #include "index/ancestor_index.hpp"
+#include "similarity.hpp"
 
 namespace vantrel::index {
 
@@ -167,7 +168,8 @@ double combine_scores(Method method, std::size_t rows, std::size_t cols, Score&&
     case Method::kBma:
       return (row_sum + column_sum) / static_cast<double>(rows + cols);
     default:  // funsimavg: the mean of both directions' best-match averages
-      return (row_sum / static_cast<double>(rows) + column_sum / static_cast<double>(cols)) * 0.5;
+      return phenomizer_of_directions(row_sum / static_cast<double>(rows),
+                                      column_sum / static_cast<double>(cols));
   }
 }
 
@@ -187,8 +189,7 @@ inline double sorted_jaccard(std::span<const TermId> a, std::span<const TermId> 
       ++j;
     }
   }
-  const std::uint64_t either = a.size() + b.size() - common;
-  return static_cast<double>(common) / static_cast<double>(either);
+  return jaccard_of_counts(a.size(), b.size(), common);
 }
 
 // Sum of IC over the shared ids / sum over all ids of two ascending arrays,

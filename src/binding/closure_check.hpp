@@ -1,10 +1,9 @@
-// A closure table dict read in place.
+// The check of a closure table dict and of the closure measures' arguments.
 //
 // Every call checks the whole table as closure table conversion would (the
 // same checks, in the same order, raising the same errors), but copies
 // nothing. When every key and member at every depth is an exact str, the
-// computations then read the table's own dicts and sets: no Python code can
-// run while they do, so borrowed pointers stay valid.
+// measures then read the table's own dicts and sets (closure_in_place.hpp).
 #pragma once
 
 #include "ref.hpp"
@@ -13,7 +12,6 @@
 
 #include "frame.hpp"
 #include "internals/set_entries.hpp"
-#include "term_objects.hpp"
 
 #include "types.hpp"
 
@@ -38,13 +36,6 @@ class ClosureTableVisitor {
 // tells whether every key and member at every depth is an exact str.
 bool check_closure_table(PyObject* object, bool& all_exact,
                          ClosureTableVisitor* visitor = nullptr);
-
-// Adds to `out` the members of the term sets that `term`'s entry holds under
-// the selected predicates: every predicate when `predicates` is null,
-// otherwise those in the set `predicates`. For a table, term and predicate
-// set that hold exact strs only.
-void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
-                          TermObjectSet& out);
 
 // The four arguments (closure_table, entity1, entity2, predicates) of the
 // closure measures, checked in parameter order. `predicates` is null when no

@@ -1,4 +1,4 @@
-#include "closure_view.hpp"
+#include "closure_check.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert.hpp"
+#include "exact_str.hpp"
 #include "internals/dict_entries.hpp"
 #include "internals/set_entries.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 // check_term for one set member, with the common case (an exact ASCII str)
 // decided inline: the check runs for every member of the table.
 inline bool check_member(PyObject* member, bool& all_exact) {
-  if (Py_IS_TYPE(member, &PyUnicode_Type) && PyUnicode_IS_ASCII(member)) return true;
+  if (is_exact_ascii_str(member)) return true;
   bool exact = false;
   if (!check_term(member, exact)) return false;
   all_exact = all_exact && exact;
@@ -143,7 +144,7 @@ class StructureCheck {
     // The identifiers that fill the sets are mostly subjects too, often the
     // very same objects: noted now, while the header is at hand, they need
     // not be read again as members.
-    if (Py_IS_TYPE(subject, &PyUnicode_Type) && PyUnicode_IS_ASCII(subject)) checked_.add(subject);
+    if (is_exact_ascii_str(subject)) checked_.add(subject);
     if (!PyDict_Check(entry)) {
       fault_ = {entry, "PyDict"};
       return false;
@@ -200,7 +201,7 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
     for (std::size_t k = 0; k < live_count; ++k) {
       PyObject* member = live[k].key;
       if (checked.contains(member)) continue;
-      if (Py_IS_TYPE(member, &PyUnicode_Type) && PyUnicode_IS_ASCII(member)) {
+      if (is_exact_ascii_str(member)) {
         checked.add(member);
         continue;
       }
@@ -213,13 +214,6 @@ bool check_closure_table(PyObject* object, bool& all_exact, ClosureTableVisitor*
 }
 
 namespace {
-
-void add_members(PyObject* set, TermObjectSet& out) {
-  for_each_set_entry(set, [&](PyObject* member, Py_hash_t) {
-    out.insert(member);
-    return true;
-  });
-}
 
 // Selection check and its outcome: absent, or present and all exact or not.
 struct OptionalTermSetCheck {
@@ -244,28 +238,6 @@ bool check_table_argument(PyObject* object, TableCheck& out) {
 }
 
 }  // namespace
-
-void expand_term_in_place(PyObject* table, PyObject* term, PyObject* predicates,
-                          TermObjectSet& out) {
-  // Exact str keys: the look-ups neither fail nor run Python code.
-  PyObject* entry = PyDict_GetItemWithError(table, term);
-  if (entry == nullptr) return;
-  Py_ssize_t position = 0;
-  PyObject* predicate = nullptr;
-  PyObject* objects = nullptr;
-  if (predicates == nullptr) {
-    while (PyDict_Next(entry, &position, &predicate, &objects)) add_members(objects, out);
-  } else if (PySet_GET_SIZE(predicates) <= PyDict_GET_SIZE(entry)) {
-    for_each_set_entry(predicates, [&](PyObject* selected, Py_hash_t) {
-      if (PyObject* found = PyDict_GetItemWithError(entry, selected)) add_members(found, out);
-      return true;
-    });
-  } else {
-    while (PyDict_Next(entry, &position, &predicate, &objects)) {
-      if (PySet_Contains(predicates, predicate) == 1) add_members(objects, out);
-    }
-  }
-}
 
 bool check_closure_query(const Signature& sig, PyObject* const* slots, ClosureQuery& out,
                          ClosureTableVisitor* visitor) {
