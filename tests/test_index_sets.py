@@ -79,6 +79,25 @@ def test_argument_errors():
         INDEX.set_similarity(["X"], [1])
 
 
+# The index's keyword methods bind their arguments as the interpreter's own
+# functions do.
+@pytest.mark.parametrize("call, message", [
+    (lambda: INDEX.set_similarity(["X"]),
+     r"set_similarity\(\) missing 1 required positional argument: 'set2'"),
+    (lambda: INDEX.set_similarity(["X"], ["Y"], "resnik", "bma", 1),
+     r"set_similarity\(\) takes from 2 to 4 positional arguments but 5 were given"),
+    (lambda: INDEX.set_similarity(["X"], ["Y"], set1=["X"]),
+     r"set_similarity\(\) got multiple values for argument 'set1'"),
+    (lambda: INDEX.with_annotation_ic(),
+     r"with_annotation_ic\(\) missing 1 required positional argument: 'annotations'"),
+    (lambda: INDEX.with_annotation_ic({}, unknown="skip", extra=1),
+     r"with_annotation_ic\(\) got an unexpected keyword argument 'extra'"),
+])
+def test_keyword_methods_bind_like_python_functions(call, message):
+    with pytest.raises(TypeError, match=message):
+        call()
+
+
 # Terms with many distinct ICs, so sums and maxima depend on the order of
 # additions if the order is not fixed.
 WIDE = [(f"T{i}", "is_a", f"A{j}") for i in range(30) for j in range(i % 7, 40, 3)]

@@ -14,9 +14,9 @@ namespace {
 constexpr std::string_view kParams[] = {"set1", "set2"};
 constexpr Signature kSignature{"get_intersection", kParams, 2, 2};
 
-// The shared members of two sets of exact Latin-1 str (see is_exact_latin1_str), collected
-// into a new set; null with nothing raised when either set holds something
-// else. The members themselves go into the result: a str is immutable, so a
+// The shared members of two sets of exact Latin-1 strs (see
+// is_exact_latin1_str), collected into a new set; null with nothing raised
+// when either set holds something else. The members themselves go into the result: a str is immutable, so a
 // caller cannot tell them from copies (Python's own `a & b` does the same).
 //
 // Both sets are checked in full, but only the probed one before the walk;
@@ -51,10 +51,10 @@ VANTREL_FUNCTION(get_intersection) {
   PyObject* slots[2];
   if (!bind_arguments(kSignature, args, nargsf, kwnames, slots)) return nullptr;
   return guarded([&]() -> PyObject* {
-    // Sets of exact Latin-1 str (the usual case) are intersected in place. Anything
-    // else takes the member-by-member checks, in parameter order, which
-    // report the first error, and then is copied and intersected by the
-    // core.
+    // Sets of exact Latin-1 strs (the usual case) are intersected in place.
+    // Anything else takes the member-by-member checks, in parameter order,
+    // which report the first error, and then is copied and intersected by
+    // the core.
     if (PySet_Check(slots[0]) && PySet_Check(slots[1]))
       if (PyObject* result = intersect_plain(slots[0], slots[1])) return result;
 

@@ -30,7 +30,8 @@ class PairScores {
   bool index_sets(PyObject* entity1, PyObject* entity2);
 
   // Whether the sets still need check_term_set after the table (for their
-  // UTF-8 forms): not when every member is an exact Latin-1 str (see is_exact_latin1_str).
+  // UTF-8 forms): not when every member is an exact Latin-1 str (see
+  // is_exact_latin1_str).
   bool sets_need_check() const noexcept { return !sets_latin1_; }
 
   // Walks the whole table as the pairwise score table conversion would,

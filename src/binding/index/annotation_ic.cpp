@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "arguments.hpp"
 #include "errors.hpp"
 #include "index_object.hpp"
 #include "containers.hpp"
@@ -70,33 +71,10 @@ std::optional<bool> skip_unknown_argument(PyObject* unknown) {
 
 PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
-  PyObject* slots[2] = {nullptr, nullptr};
-  static const char* const kParameters[] = {"annotations", "unknown"};
-  if (nargs > 2) {
-    PyErr_Format(PyExc_TypeError, "with_annotation_ic() takes at most 2 arguments (%zd given)",
-                 nargs);
-    return nullptr;
-  }
-  for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
-  const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
-  for (Py_ssize_t k = 0; k < keywords; ++k) {
-    PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
-    int slot = -1;
-    for (int p = 0; p < 2; ++p)
-      if (PyUnicode_CompareWithASCIIString(keyword, kParameters[p]) == 0) slot = p;
-    if (slot < 0 || slots[slot] != nullptr) {
-      PyErr_Format(PyExc_TypeError,
-                   slot < 0 ? "with_annotation_ic() got an unexpected keyword argument %R"
-                            : "with_annotation_ic() got multiple values for argument %R",
-                   keyword);
-      return nullptr;
-    }
-    slots[slot] = args[nargs + k];
-  }
-  if (slots[0] == nullptr) {
-    PyErr_SetString(PyExc_TypeError, "with_annotation_ic() missing required argument 'annotations'");
-    return nullptr;
-  }
+  static constexpr std::string_view kParams[] = {"annotations", "unknown"};
+  static constexpr Signature kSignature{"with_annotation_ic", kParams, 2, 1};
+  PyObject* slots[2];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const std::optional<bool> skip_unknown = skip_unknown_argument(slots[1]);
   if (!skip_unknown) return nullptr;
   const AncestorIndex& index = *core_index(self);

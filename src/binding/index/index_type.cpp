@@ -11,6 +11,7 @@
 
 #include "annotation_ic.hpp"
 #include "batch_methods.hpp"
+#include "arguments.hpp"
 #include "errors.hpp"
 #include "index/index_codec.hpp"
 #include "index/set_methods.hpp"
@@ -136,32 +137,10 @@ bool choice(PyObject* object, const char* parameter,
 
 PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  static const char* const kParameters[] = {"set1", "set2", "measure", "method"};
-  PyObject* slots[4] = {nullptr, nullptr, nullptr, nullptr};
-  if (nargs > 4) {
-    PyErr_Format(PyExc_TypeError, "set_similarity() takes at most 4 arguments (%zd given)", nargs);
-    return nullptr;
-  }
-  for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
-  const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
-  for (Py_ssize_t k = 0; k < keywords; ++k) {
-    PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
-    int slot = -1;
-    for (int p = 0; p < 4; ++p)
-      if (PyUnicode_CompareWithASCIIString(keyword, kParameters[p]) == 0) slot = p;
-    if (slot < 0 || slots[slot] != nullptr) {
-      PyErr_Format(PyExc_TypeError,
-                   slot < 0 ? "set_similarity() got an unexpected keyword argument %R"
-                            : "set_similarity() got multiple values for argument %R",
-                   keyword);
-      return nullptr;
-    }
-    slots[slot] = args[nargs + k];
-  }
-  if (slots[0] == nullptr || slots[1] == nullptr) {
-    PyErr_SetString(PyExc_TypeError, "set_similarity() missing required argument 'set1' or 'set2'");
-    return nullptr;
-  }
+  static constexpr std::string_view kParams[] = {"set1", "set2", "measure", "method"};
+  static constexpr Signature kSignature{"set_similarity", kParams, 4, 2};
+  PyObject* slots[4];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   auto measure = vantrel::index::Measure::kResnik;
   auto method = vantrel::index::Method::kFunSimAvg;
   if (slots[2] != nullptr && !choice(slots[2], "measure", vantrel::index::kMeasureNames, measure))

@@ -71,8 +71,8 @@ class SetTable {
   }
 
   // Whether the set holds a str equal to `entry`'s member. Expects this
-  // set's members to be exact Latin-1 str; a member to look up that is not one is
-  // refused (noted, and reported absent) without a probe, so the walk of a
+  // set's members to be exact Latin-1 strs; a member to look up that is not
+  // one is refused (noted, and reported absent) without a probe, so the walk of a
   // set that is checked as it goes cannot run Python code.
   //
   // In the interpreter's own table every look-up starts at the slot the
