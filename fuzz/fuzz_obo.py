@@ -17,16 +17,9 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
+from index_checks import check_closed
+
 RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"), ("x",)]
-
-
-def check_index(index, terms):
-    for term in terms:
-        if term not in index:
-            continue
-        ancestors = index.ancestors(term)
-        for ancestor in ancestors:
-            assert index.ancestors(ancestor) <= ancestors, (term, ancestor)
 
 
 def test_one_input(data):
@@ -39,7 +32,7 @@ def test_one_input(data):
         return
     terms = [line[3:].strip().split(" ")[0] for line in text.decode("utf-8", "replace").splitlines()
              if line.startswith("id:")]
-    check_index(index, terms)
+    check_closed(index, terms)
 
 
 def main():

@@ -17,6 +17,8 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
+from index_checks import check_closed
+
 PURL = "http://purl.obolibrary.org/obo/"
 
 
@@ -48,12 +50,7 @@ def test_one_input(data):
         index = _native._from_obographs_json(AncestorIndex, text, "fuzz.json", relations)
     except ValueError:
         return
-    for term in node_names(text):
-        if not isinstance(term, str) or term not in index:
-            continue
-        ancestors = index.ancestors(term)
-        for ancestor in ancestors:
-            assert index.ancestors(ancestor) <= ancestors, (term, ancestor)
+    check_closed(index, node_names(text))
 
 
 def main():

@@ -29,3 +29,10 @@ def example_terms():
 def example_index():
     import vantrel_index
     return vantrel_index.AncestorIndex.from_closure_file(str(CLOSURE))
+
+
+def sets_with_empty():
+    """The example sets and an empty one, which scores NaN against everything."""
+    sets = example_sets()
+    sets["empty"] = set()
+    return sets

@@ -3,7 +3,7 @@
 import numpy as np
 import pytest
 
-from match_data import example_index, example_sets
+from match_data import example_index, sets_with_empty
 
 distributed = pytest.importorskip("distributed")
 pandas = pytest.importorskip("pandas")
@@ -31,8 +31,7 @@ def index():
 
 @pytest.fixture(scope="module")
 def sets():
-    sets = example_sets()
-    sets["empty"] = set()  # NaN against everything
+    sets = sets_with_empty()
     sets["root"] = {"HP:0000001"}
     return sets
 

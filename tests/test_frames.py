@@ -5,7 +5,8 @@ import math
 import numpy as np
 import pytest
 
-from match_data import MEASURES, METHODS, example_index, example_sets, example_terms
+from match_data import (MEASURES, METHODS, example_index, example_sets, example_terms,
+                        sets_with_empty)
 
 pandas = pytest.importorskip("pandas")
 from vantrel_index import _matches, frames  # noqa: E402
@@ -18,9 +19,7 @@ def index():
 
 @pytest.fixture(scope="module")
 def sets():
-    sets = example_sets()
-    sets["empty"] = set()  # scores NaN against everything
-    return sets
+    return sets_with_empty()
 
 
 def test_term_frame_is_the_pairwise_matrix_labelled(index):

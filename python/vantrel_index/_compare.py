@@ -49,26 +49,29 @@ def _base_name(path: str) -> str:
     return name[:-3] if name.endswith(".gz") else name
 
 
+def _by_suffix(path: str, readers: Dict[str, Callable[[str], Any]],
+               otherwise: Callable[[str], Any]) -> Any:
+    """Reads `path` with the reader its suffix names (".gz" aside)."""
+    name = _base_name(path)
+    for suffix, reader in readers.items():
+        if name.endswith(suffix):
+            return reader(path)
+    return otherwise(path)
+
+
 def read_sets(path: str) -> Dict[str, Any]:
     """Named term sets from a GAF, HPOA or (set id, term) CSV file."""
     import vantrel_index
-    name = _base_name(path)
-    if name.endswith(".gaf"):
-        return vantrel_index.read_gaf(path)
-    if name.endswith(".hpoa"):
-        return vantrel_index.read_hpoa(path)
-    return vantrel_index.read_associations(path)
+    return _by_suffix(path, {".gaf": vantrel_index.read_gaf, ".hpoa": vantrel_index.read_hpoa},
+                      vantrel_index.read_associations)
 
 
 def read_ontology(path: str) -> Any:
     """An index from an OBO, OBO Graphs JSON or closure CSV file."""
     from vantrel_index import AncestorIndex
-    name = _base_name(path)
-    if name.endswith(".obo"):
-        return AncestorIndex.from_obo(path)
-    if name.endswith(".json"):
-        return AncestorIndex.from_obographs_json(path)
-    return AncestorIndex.from_closure_file(path)
+    return _by_suffix(path, {".obo": AncestorIndex.from_obo,
+                             ".json": AncestorIndex.from_obographs_json},
+                      AncestorIndex.from_closure_file)
 
 
 def load_index(args: argparse.Namespace) -> Any:

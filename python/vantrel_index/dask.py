@@ -13,7 +13,6 @@ process, so the results are the same bits.
 """
 from __future__ import annotations
 
-import importlib
 import math
 import uuid
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
@@ -29,8 +28,8 @@ except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("vantrel_index.dask needs Dask: pip install 'dask[array,dataframe]' "
                       "distributed (or the package's 'dask' extra)") from error
 
-from ._matches import iter_matches, named_collections, score_column
-from .frames import empty_matches, matches_table
+from ._matches import named_collections, score_column
+from .frames import empty_matches, matches_frame
 
 __all__ = ["set_similarity_matrix", "top_matches"]
 
@@ -154,14 +153,8 @@ def _matches_part(index: Any, query_names: List[Any], query_sets: List[Any],
                   targets: Tuple[List[Any], List[Any]], measure: str, method: str,
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
                   meta: Any) -> Any:
-    pandas = importlib.import_module("pandas")
-    target_names, target_sets = targets
-    blocks = [matches_table(*block, measure, like=meta) for block in iter_matches(
-        index, query_names, query_sets, target_names, target_sets, measure=measure,
-        method=method, top=top, min_score=min_score, threads=threads)]
-    if not blocks:
-        return meta
-    return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]
+    return matches_frame(index, (query_names, query_sets), targets, measure, method, top,
+                         min_score, threads, meta)
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",

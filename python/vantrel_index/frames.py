@@ -114,14 +114,25 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     `object_id` (the target) and the score, named after the measure (see
     `SCORE_COLUMNS`); best first within each query, ties by target name.
     """
-    pandas = _pandas()
     score_column(measure)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     like = empty_matches(query_names, target_names, measure)
+    return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
+                         measure, method, top, min_score, threads, like)
+
+
+def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
+                  targets: Tuple[List[Any], List[Any]], measure: str, method: str,
+                  top: Optional[int], min_score: Optional[float], threads: Optional[int],
+                  like: Any) -> Any:
+    """The matches of named queries against named targets (each a pair of
+    names and term collections, checked) as one DataFrame shaped as `like`,
+    which is returned when nothing matches."""
+    pandas = _pandas()
     blocks = [matches_table(*block, measure, like=like) for block in iter_matches(
-        index, query_names, query_sets, target_names, target_sets, measure=measure,
-        method=method, top=top, min_score=min_score, threads=threads)]
+        index, *queries, *targets, measure=measure, method=method, top=top,
+        min_score=min_score, threads=threads)]
     if not blocks:
         return like
     return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]

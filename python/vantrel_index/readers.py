@@ -3,24 +3,15 @@ terms) and the set_id,term associations that ``vantrel.run`` reads."""
 from typing import Collection, Dict, Iterable, Optional, Set, Tuple
 
 from . import _native
+from ._arguments import str_collection
 from ._files import PathArg, read_bytes
 
 _GAF_KEYS = ("symbol", "id")
 
 
-def _str_collection(value: Iterable[str], name: str) -> Tuple[str, ...]:
-    """A collection of str as a sorted tuple; a str itself is refused (it
-    would be taken letter by letter)."""
-    if isinstance(value, (str, bytes)):
-        raise TypeError(f"{name} must be a collection of str, such as ({value!r},), not a str")
-    try:
-        items = set(value)
-    except TypeError:
-        raise TypeError(f"{name} must be a collection of str, not {type(value).__name__}") from None
-    for item in items:
-        if not isinstance(item, str):
-            raise TypeError(f"{name} must hold str, not {type(item).__name__}")
-    return tuple(sorted(items))
+def _str_choice(value: Iterable[str], name: str) -> Tuple[str, ...]:
+    """The distinct str of a collection, sorted."""
+    return tuple(sorted(set(str_collection(value, name))))
 
 
 def read_gaf(
@@ -40,7 +31,7 @@ def read_gaf(
     """
     if aspect is not None and aspect not in ("P", "F", "C"):
         raise ValueError(f"aspect must be None, 'P', 'F' or 'C', not {aspect!r}")
-    excluded = _str_collection(exclude_evidence, "exclude_evidence")
+    excluded = _str_choice(exclude_evidence, "exclude_evidence")
     if key not in _GAF_KEYS:
         raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
     data, name = read_bytes(path)
@@ -60,7 +51,7 @@ def read_hpoa(
     the colon of ``database_id``). A bad line raises ``ValueError`` naming
     file and line.
     """
-    kept = None if sources is None else _str_collection(sources, "sources")
+    kept = None if sources is None else _str_choice(sources, "sources")
     data, name = read_bytes(path)
     return _native._read_hpoa(data, name, bool(exclude_not), kept)
 
