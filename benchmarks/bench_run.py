@@ -101,10 +101,15 @@ LAUNCH = "import subprocess, sys; sys.exit(subprocess.run(sys.argv[1:]).returnco
 def peak_rss(call, associations, closure):
     """(peak KiB before the call, peak KiB after, records) in a fresh process."""
     code = PEAK_RSS.format(call=call)
-    # Run beside this file, so that the pure-Python version can be imported.
+    # Run beside this file, so that the pure-Python version can be imported;
+    # the import path given to this process, relative to where it started,
+    # must then be made absolute.
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        os.path.abspath(entry) for entry in env.get("PYTHONPATH", "").split(os.pathsep) if entry)
     out = subprocess.run([sys.executable, "-c", LAUNCH,
                           sys.executable, "-c", code, associations, closure],
-                         check=True, capture_output=True, text=True,
+                         check=True, capture_output=True, text=True, env=env,
                          cwd=os.path.dirname(os.path.abspath(__file__))).stdout
     return json.loads(out)
 

@@ -8,11 +8,12 @@ ancestors and scored against "set1" by the Jaccard index. The result is a
 tab-separated table with a header row: set id, score and the size of the
 expanded set, best score first, ties by set id.
 
-Any of the index options (--ontology, --annotations, --measure, --method,
---query, --all-vs-all, --min-score, --threads, --format) runs the comparison
-on a vantrel_index.AncestorIndex instead and writes the long table of
-vantrel_index.frames.top_matches: subject_id, object_id and a score column
-named after the measure, per query best first, ties by object id.
+Any of the index options (--ontology, --relations, --annotations, --unknown,
+--measure, --method, --query, --all-vs-all, --min-score, --threads,
+--format) runs the comparison on a vantrel_index.AncestorIndex instead and
+writes the long table of vantrel_index.frames.top_matches: subject_id,
+object_id and a score column named after the measure, per query best first,
+ties by object id.
 """
 
 import argparse
@@ -28,10 +29,11 @@ PROGRAM = "vantrel-compare"
 MEASURES = ("jaccard", "resnik", "lin", "semantic_jaccard", "simgic")
 METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
 FORMATS = ("tsv", "parquet")
+UNKNOWN = ("raise", "skip")
 # Options that select the index path; without them the command runs as it
 # always has, through vantrel.run.
-INDEX_OPTIONS = ("ontology", "annotations", "measure", "method", "query", "min_score",
-                 "threads", "format")
+INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "measure", "method",
+                 "query", "min_score", "threads", "format")
 
 
 def _is_panic(error):
@@ -72,6 +74,13 @@ def _score(text):
     return value
 
 
+def _names(text):
+    names = tuple(name.strip() for name in text.split(","))
+    if not all(names):
+        raise argparse.ArgumentTypeError(f"expected comma-separated names, not {text!r}")
+    return names
+
+
 def _parser():
     parser = argparse.ArgumentParser(
         prog=PROGRAM,
@@ -91,9 +100,16 @@ def _parser():
     index.add_argument("--ontology", metavar="FILE",
                        help="the ontology (OBO, OBO Graphs JSON or a closure CSV) "
                             "in place of CLOSURE")
+    index.add_argument("--relations", type=_names, metavar="NAME[,NAME...]",
+                       help="relations followed besides is_a in an OBO or OBO "
+                            "Graphs JSON ontology (short names, CURIEs or IRIs)")
     index.add_argument("--annotations", metavar="FILE",
                        help="annotations (GAF, HPOA or set id,term CSV) whose "
                             "frequencies give the information content")
+    index.add_argument("--unknown", choices=UNKNOWN,
+                       help="annotation terms the ontology does not know: raise "
+                            "an error (default) or skip them, counted on "
+                            "standard error")
     index.add_argument("--measure", choices=MEASURES,
                        help="the similarity measure (default: jaccard)")
     index.add_argument("--method", choices=METHODS,

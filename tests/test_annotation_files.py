@@ -122,6 +122,11 @@ def test_bad_arguments(call, error):
         call()
 
 
+def test_a_choice_that_is_not_str_is_named_even_when_unhashable():
+    with pytest.raises(TypeError, match="exclude_evidence must hold str, not list"):
+        read_gaf(DATA / "small.gaf", exclude_evidence=[["IEA"]])
+
+
 def test_associations_read_what_run_reads(tmp_path):
     path = tmp_path / "sets.csv"
     path.write_bytes(b"\xef\xbb\xbfs1,T:1\r\n\ns2,\"T:2\"\ns1,T:3,extra\n")

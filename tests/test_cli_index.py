@@ -129,6 +129,28 @@ def test_an_obo_ontology_in_place_of_the_closure(tmp_path):
                              ("set1", "set3", 0.25)]
 
 
+def test_relations_and_unknown_annotation_terms(tmp_path):
+    obo = write(tmp_path, "tiny.obo", "format-version: 1.2\n\n"
+                "[Typedef]\nid: part_of\nname: part of\n\n"
+                "[Term]\nid: X:1\nname: root\n\n"
+                "[Term]\nid: X:2\nname: a\nis_a: X:1\n\n"
+                "[Term]\nid: X:3\nname: b\nrelationship: part_of X:2\n")
+    sets = write(tmp_path, "sets.csv", "set1,X:3\nset2,X:2\n")
+    corpus = write(tmp_path, "corpus.csv", "g1,X:3\ng2,X:9\ng3,X:2\ng3,X:8\ng4,X:9\n")
+    base = (sets, "--ontology", obo, "--measure", "jaccard")
+    # is_a alone leaves X:3 apart; part_of joins it to X:2 and the root.
+    assert table(compare(*base)[1])[1][1] == ("set1", "set2", 0.0)
+    status, out, err = compare(*base, "--relations", "part_of")
+    assert (status, err) == (0, b"")
+    assert table(out)[1][1] == ("set1", "set2", 2 / 3)
+
+    status, out, err = compare(*base, "--annotations", corpus)
+    assert status == 1 and (b"X:8" in err or b"X:9" in err), err
+    status, out, err = compare(*base, "--annotations", corpus, "--unknown", "skip")
+    assert status == 0
+    assert err == b"vantrel-compare: skipped 3 annotations to 2 terms the ontology does not know\n"
+
+
 @pytest.mark.parametrize("files, options, message", [
     (("a.csv", "missing.csv"), ["--measure", "lin"], "missing.csv"),
     (("missing.csv", "c.csv"), ["--measure", "lin"], "missing.csv"),
@@ -162,11 +184,24 @@ def test_bad_files_and_terms_give_one_line_and_status_1(tmp_path, files, options
     ["--format", "csv"],
     ["--query", "set1", "--all-vs-all"],
     ["--ontology", "other.obo"],  # as well as CLOSURE
+    ["--relations", "part_of"],  # a closure file has no relations to choose
+    ["--unknown", "skip"],  # without --annotations
+    ["--unknown", "ignore", "--annotations", "a.csv"],
 ])
 def test_bad_options_give_usage_and_status_2(options):
     status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
     assert (status, out) == (2, b"")
     assert err.startswith(b"usage: vantrel-compare") and b"error: " in err
+
+
+@pytest.mark.parametrize("options, message", [
+    (["--ontology", "x.obo", "--relations", "part_of,"], b"expected comma-separated names"),
+    (["--ontology", "x.csv", "--relations", "part_of"], b"--relations applies to an OBO"),
+])
+def test_relations_need_names_and_an_ontology_file_with_relations(options, message):
+    status, out, err = compare(ASSOCIATIONS, *options)
+    assert (status, out) == (2, b"")
+    assert message in err
 
 
 def test_an_ontology_is_required():

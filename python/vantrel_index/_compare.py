@@ -66,23 +66,35 @@ def read_sets(path: str) -> Dict[str, Any]:
                       vantrel_index.read_associations)
 
 
-def read_ontology(path: str) -> Any:
-    """An index from an OBO, OBO Graphs JSON or closure CSV file."""
+def read_ontology(path: str, relations: Tuple[str, ...] = ()) -> Any:
+    """An index from an OBO or OBO Graphs JSON file (is_a, always, and
+    `relations` followed) or from a closure CSV file."""
     from vantrel_index import AncestorIndex
-    return _by_suffix(path, {".obo": AncestorIndex.from_obo,
-                             ".json": AncestorIndex.from_obographs_json},
+    return _by_suffix(path, {".obo": lambda obo: AncestorIndex.from_obo(obo, relations),
+                             ".json": lambda json: AncestorIndex.from_obographs_json(
+                                 json, relations)},
                       AncestorIndex.from_closure_file)
 
 
 def load_index(args: argparse.Namespace) -> Any:
     from vantrel_index import AncestorIndex
     if args.ontology is not None:
-        index = read_ontology(args.ontology)
+        index = read_ontology(args.ontology, args.relations or ())
     else:
         index = AncestorIndex.from_closure_file(args.closure)
     if args.annotations is not None:
-        index = index.with_annotation_ic(read_sets(args.annotations))
+        index = index.with_annotation_ic(read_sets(args.annotations),
+                                         unknown=args.unknown or "raise")
+        _report_skipped(index.load_report)
     return index
+
+
+def _report_skipped(report: Any) -> None:
+    """One line on standard error when annotations were left out."""
+    if report and report["skipped"]:
+        print(f"{PROGRAM}: skipped {report['skipped']} annotations to "
+              f"{len(report['skipped_terms'])} terms the ontology does not know",
+              file=sys.stderr)
 
 
 def _progress_bar(total: int) -> Any:
@@ -123,6 +135,12 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
         usage_error("give the ontology either as CLOSURE or as --ontology FILE, not both")
     if args.ontology is None and args.closure is None:
         usage_error("the following arguments are required: CLOSURE (or --ontology FILE)")
+    if args.relations is not None and not (
+            args.ontology is not None and _base_name(args.ontology).endswith((".obo", ".json"))):
+        usage_error("--relations applies to an OBO or OBO Graphs JSON --ontology; a closure "
+                    "file already holds the relations it was made with")
+    if args.unknown is not None and args.annotations is None:
+        usage_error("--unknown applies to --annotations")
     if args.format == "parquet" and args.output is None and sys.stdout.isatty():
         usage_error("Parquet is binary: give --output FILE or redirect standard output")
 

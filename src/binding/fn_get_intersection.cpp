@@ -16,8 +16,9 @@ constexpr Signature kSignature{"get_intersection", kParams, 2, 2};
 
 // The shared members of two sets of exact Latin-1 strs (see
 // is_exact_latin1_str), collected into a new set; null with nothing raised
-// when either set holds something else. The members themselves go into the result: a str is immutable, so a
-// caller cannot tell them from copies (Python's own `a & b` does the same).
+// when either set holds something else. The members themselves go into the
+// result: a str is immutable, so a caller cannot tell them from copies
+// (Python's own `a & b` does the same).
 //
 // Both sets are checked in full, but only the probed one before the walk;
 // the walked one is checked member by member as the walk reaches it (its

@@ -22,7 +22,7 @@ ClosureTable convert_list_of_tuples_to_hashmap(std::vector<RelationTriple> tripl
                                                StopPoll poll = StopPoll());
 
 // A ClosureTable as the measures over closure tables read it (see
-// expand_term and count_common_ancestors).
+// expand_term and the closure measures of similarity.hpp).
 class OwnedClosureTable {
  public:
   using Expansion = TermSet;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
@@ -40,15 +41,19 @@ double highest_information_content(const Values& values) {
 //
 // The same count serves the core's owned tables and the binding's in-place
 // reading of the caller's dicts, which feeds it the term sets as its check
-// of the table passes them. `Key` is what a candidate is kept as (a view of
-// the expanded set's member); `Hash` and `Eq` must accept both a Key and
-// whatever the term sets' members iterate as.
+// of the table passes them. `Key` is what a candidate is kept as: it must
+// stand on its own once the expanded sets are gone (an owned string, or a
+// pointer to an object the table keeps alive), never a view into the sets.
+// `Hash` and `Eq` must accept both a Key and whatever the term sets'
+// members iterate as.
 template <class Key, class Hash, class Eq>
 class CommonAncestorCount {
+  static_assert(!std::is_same_v<Key, std::string_view>,
+                "a candidate must outlive the expanded sets it came from");
+
  public:
-  // The members of `first` (in its iteration order) that `second` also
-  // holds and `is_root` refuses. Both sets must outlive the count when Key
-  // views their members.
+  // The candidates: the members of `first` (in its iteration order) that
+  // `second` also holds and that are not the root.
   template <class SetA, class SetB, class IsRoot>
   CommonAncestorCount(const SetA& first, const SetB& second, IsRoot&& is_root) {
     if (first.size() == 0 || second.size() == 0) return;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "information_content.hpp"
+#include "score_arithmetic.hpp"
 #include "term_expansion.hpp"
 #include "types.hpp"
 
@@ -29,13 +30,6 @@ std::uint64_t count_common(const SetA& a, const SetB& b) {
   return common;
 }
 
-// Jaccard index of two sets of the given sizes that share `common`
-// members: |a & b| / |a | b|. Two empty sets give 0/0, which is NaN.
-inline double jaccard_of_counts(std::uint64_t size_a, std::uint64_t size_b,
-                                std::uint64_t common) {
-  return static_cast<double>(common) / static_cast<double>(size_a + size_b - common);
-}
-
 // Jaccard index of two sets, counted without building either set.
 template <class SetA, class SetB>
 double jaccard_index(const SetA& a, const SetB& b) {
@@ -51,9 +45,13 @@ double calculate_jaccard_similarity(const EncodedTermSet& first,
 //   Expansion       the set type of an expanded term;
 //   AncestorCount   the CommonAncestorCount for such sets;
 //   is_root(term)   whether a member is the root term;
-//   for_each_table_term_set(visit)   visit(predicate, objects) for every
+// and, for max_information_content's own pass over the table,
+//   for_each_table_term_set(visit)   visit(predicate, &objects) for every
 //                   term set of every entry.
-// A selection is null (every predicate) or a set of predicates.
+// A selection is null (every predicate) or a set of predicates. The binding
+// reads the caller's table in place for semantic_jaccard and
+// start_common_ancestor_count, and feeds the count from its own check of the
+// table instead of a second pass (see fn_max_information_content.cpp).
 
 // Jaccard index of the ancestor sets of two terms, each expanded under the
 // same selection. NaN when both are empty.
@@ -141,12 +139,6 @@ double best_match_average(const From& from, const To& to, RowOf&& row_of) {
 // the absent-value message; no look-up is made when `to_set` is empty.
 double pairwise_entity_resnik_score(const PairwiseScoreTable& map, const TermSet& from_set,
                                     const TermSet& to_set);
-
-// The symmetric phenomizer score from the best-match averages of the two
-// directions: their mean.
-inline double phenomizer_of_directions(double forward, double backward) {
-  return (forward + backward) * 0.5;
-}
 
 // The symmetric phenomizer score of two sets over a score table. The table
 // is read as given; no symmetry is assumed.

@@ -41,9 +41,10 @@ class SetTable {
     return plain;
   }
 
-  // As all_exact_latin1_str, and readies contains() for many look-ups: a bit per
-  // few slots marks the hashes present, so that most look-ups of absent
-  // members are answered without touching the (larger, colder) table.
+  // As all_exact_latin1_str, and readies contains() for many look-ups: a
+  // bit per few slots marks the hashes present, so that most look-ups of
+  // absent members are answered without touching the (larger, colder)
+  // table.
   bool all_exact_latin1_str_for_probes() {
     filter_bits_ = std::bit_ceil(size() * 8 + 64);
     filter_.assign(filter_bits_ / 64, 0);
@@ -71,9 +72,9 @@ class SetTable {
   }
 
   // Whether the set holds a str equal to `entry`'s member. Expects this
-  // set's members to be exact Latin-1 strs; a member to look up that is not
-  // one is refused (noted, and reported absent) without a probe, so the walk of a
-  // set that is checked as it goes cannot run Python code.
+  // set's members to be exact Latin-1 strs; a member to look up that is
+  // not one is refused (noted, and reported absent) without a probe, so
+  // the walk of a set that is checked as it goes cannot run Python code.
   //
   // In the interpreter's own table every look-up starts at the slot the
   // hash selects: an unused slot there means absent, an equal member there
@@ -96,7 +97,8 @@ class SetTable {
     return PySet_Contains(set_, entry.key) == 1;
   }
 
-  // Whether contains() was asked about a member that is not an exact Latin-1 str.
+  // Whether contains() was asked about a member that is not an exact
+  // Latin-1 str.
   bool refused() const noexcept { return refused_; }
 
   // Hint that `entry` will be looked up soon: the look-up reads the

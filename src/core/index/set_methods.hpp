@@ -22,7 +22,7 @@
 
 #include "absl/container/inlined_vector.h"
 #include "index/ancestor_index.hpp"
-#include "similarity.hpp"
+#include "score_arithmetic.hpp"
 
 namespace vantrel::index {
 
