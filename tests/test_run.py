@@ -1,7 +1,10 @@
 """run(input_file, closure_file): the batch comparison against "set1"."""
 
 import csv
+import os
 import random
+import subprocess
+import sys
 
 import pytest
 
@@ -121,3 +124,27 @@ def test_agrees_with_plain_python_on_random_files(tmp_path):
     again = records_by_id(vantrel.run(a, c))
     assert {k: r.get_best_score() for k, r in again.items()} == \
         {k: r.get_best_score() for k, r in records.items()}
+
+
+PIPE_READER = """
+import sys, threading, vantrel
+records = []
+reader = threading.Thread(target=lambda: records.extend(vantrel.run(sys.argv[1], sys.argv[2])))
+reader.start()
+with open(sys.argv[1], "w") as stream:  # needs the interpreter lock
+    stream.write("set1,A\\nset2,B\\n")
+reader.join()
+print(len(records))
+"""
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs named pipes")
+def test_other_threads_run_while_it_works(tmp_path):
+    # The association file is a pipe that another thread fills while run()
+    # waits on it: were the interpreter lock held, neither could go on.
+    closure = write(tmp_path, "closure.csv", "A,A\nB,B\n")
+    pipe = tmp_path / "associations.csv"
+    os.mkfifo(pipe)
+    done = subprocess.run([sys.executable, "-c", PIPE_READER, str(pipe), str(closure)],
+                          capture_output=True, text=True, timeout=120, check=False)
+    assert (done.returncode, done.stdout) == (0, "2\n"), done.stderr

@@ -2,6 +2,7 @@
 #include "convert.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
+#include "gil_released.hpp"
 #include "record_type.hpp"
 
 #include "batch_run.hpp"
@@ -28,7 +29,15 @@ VANTREL_FUNCTION(run) {
     if (!convert_argument(kSignature, 0, slots[0], convert_path, input_file) ||
         !convert_argument(kSignature, 1, slots[1], convert_path, closure_file))
       return nullptr;
-    return to_python(run_batch(input_file, closure_file, signal_poll()));
+    // Reading the files and making the records needs no Python object, so
+    // the caller's other threads run meanwhile. The paths stay valid: the
+    // caller holds both strs for the whole call.
+    std::vector<TermSetPairwiseSimilarity> records;
+    {
+      GilReleased released;
+      records = run_batch(input_file, closure_file, released.signal_poll());
+    }
+    return to_python(std::move(records));
   });
 }
 

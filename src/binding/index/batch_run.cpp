@@ -1,6 +1,6 @@
 #include "index/batch_run.hpp"
 
-#include <exception>
+#include "gil_released.hpp"
 
 #include "parallel/chunked_run.hpp"
 
@@ -34,28 +34,16 @@ bool parse_threads(PyObject* value, unsigned& threads) {
 
 bool run_released(unsigned threads,
                   const std::function<bool(const vantrel::index::ChunkRunner&)>& kernel) {
-  PyThreadState* state = PyEval_SaveThread();
-  const parallel::Poll poll = [&state] {
-    PyEval_RestoreThread(state);
-    const bool go_on = PyErr_CheckSignals() == 0;
-    state = PyEval_SaveThread();
-    return go_on;
-  };
+  // The chunked run polls on this thread only, so the poll may take the
+  // lock back. Only a raising signal handler stops a run, and its exception
+  // is then set; a C++ exception leaves once the lock is held again.
+  GilReleased released;
+  const parallel::Poll poll = [&released] { return released.check_signals(); };
   const vantrel::index::ChunkRunner runner =
       [&](std::size_t chunk_count, const std::function<void(std::size_t)>& body) {
         return parallel::run_chunks(chunk_count, threads, body, poll);
       };
-  bool finished = false;
-  std::exception_ptr failure;
-  try {
-    finished = kernel(runner);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  PyEval_RestoreThread(state);
-  if (failure) std::rethrow_exception(failure);
-  // Only a raising signal handler stops a run, and its exception is set.
-  return finished;
+  return kernel(runner);
 }
 
 }  // namespace vantrel::py::index

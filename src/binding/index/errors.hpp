@@ -2,6 +2,7 @@
 // work with the interpreter lock released.
 #pragma once
 
+#include "gil_released.hpp"
 #include "ref.hpp"
 
 #include <exception>
@@ -38,18 +39,5 @@ PyObject* translate_errors(Body&& body) noexcept {
   }
   return nullptr;
 }
-
-// Releases the interpreter lock for its lifetime; it is taken back when the
-// scope ends, also by an exception. No Python object may be touched inside.
-class GilReleased {
- public:
-  GilReleased() noexcept : state_(PyEval_SaveThread()) {}
-  ~GilReleased() { PyEval_RestoreThread(state_); }
-  GilReleased(const GilReleased&) = delete;
-  GilReleased& operator=(const GilReleased&) = delete;
-
- private:
-  PyThreadState* state_;
-};
 
 }  // namespace vantrel::py::index

@@ -308,7 +308,7 @@ PyObject* make_index(PyTypeObject* cls, vantrel::index::ClosureInput&& input) {
   return translate_errors([&]() -> PyObject* {
     std::optional<vantrel::index::AncestorIndex> index;
     {
-      GilReleased released;
+      vantrel::py::GilReleased released;
       index.emplace(vantrel::index::AncestorIndex::from_closure(std::move(input)));
     }
     return wrap_index(cls, std::move(*index));
