@@ -31,15 +31,16 @@ std::string reason(const nlohmann::json::exception& error) {
 }  // namespace
 
 OntologyGraph read_obographs_json(std::string_view text, std::string source) {
-  // simdjson accepts a subset of what nlohmann-json accepts (it refuses a
-  // byte order mark, nesting deeper than its limit, and numbers it cannot
-  // hold, among others), and gives what both accept the same values. Its
+  // simdjson accepts a subset of what nlohmann-json accepts (it refuses
+  // nesting deeper than its limit, integers beyond 64 bits, text after a
+  // NUL, among others) and gives what both accept the same values. Its
   // errors say less, so any document it refuses is read again by the
   // fallback, which accepts it or reports exactly where it goes wrong.
   std::string_view json = text;
-  if (json.substr(0, kByteOrderMark.size()) == kByteOrderMark)  // nlohmann-json skips one too
+  // nlohmann-json skips a leading byte order mark; simdjson would refuse it.
+  if (json.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     json.remove_prefix(kByteOrderMark.size());
-  if (json.empty()) return read_obographs_json_fallback(text, std::move(source));
+  if (json.empty()) return read_obographs_json_fallback(text, std::move(source));  // its message
   simdjson::dom::parser parser;
   // The parser reads up to SIMDJSON_PADDING bytes past the end: a padded copy.
   const simdjson::padded_string padded(json.data(), json.size());
