@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,120 @@ TEST(JsonReader, DeepNestingIsAnErrorNotAStackOverflow) {
   EXPECT_EQ(error_of(open).rfind("t.json: invalid JSON at byte 1000000: ", 0), 0u);
   const std::string closed = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_EQ(error_of(closed), "t.json: the document is not a JSON object");
+}
+
+using Reader = OntologyGraph (*)(std::string_view, std::string);
+
+// Everything a reading gives, the graph or the message, as one text.
+std::string outcome(Reader read, std::string_view json) {
+  try {
+    const OntologyGraph graph = read(json, "t.json");
+    std::string text;
+    for (const TermEntry& term : graph.terms) {
+      text += "term " + term.id + (term.obsolete ? " obsolete" : "");
+      for (const std::string& alt_id : term.alt_ids) text += " alt " + alt_id;
+      for (const std::string& replacement : term.replaced_by) text += " by " + replacement;
+      text += "\n";
+    }
+    for (const Edge& edge : graph.edges)
+      text += "edge " + std::to_string(edge.subject) + " " + edge.relation + " " + edge.object + "\n";
+    for (const std::vector<std::string>& names : graph.relation_names) {
+      text += "relation";
+      for (const std::string& name : names) text += " " + name;
+      text += "\n";
+    }
+    return text;
+  } catch (const OntologyError& error) {
+    return std::string("error ") + error.what();
+  }
+}
+
+void expect_parsers_agree(std::string_view json) {
+  EXPECT_EQ(outcome(read_obographs_json, json), outcome(read_obographs_json_fallback, json))
+      << "document: " << json;
+}
+
+// Where the two parsers could part: repeated names, numbers, encodings,
+// what surrounds the document, nesting.
+TEST(JsonReader, BothParsersAgreeWhereTheyCouldDiffer) {
+  const std::string graph = R"({"nodes": [{"id": "A", "type": "CLASS"}]})";
+  const auto with_value = [&](std::string_view value) {
+    return R"({"graphs": [{"nodes": [{"id": "A", "type": "CLASS", "x": )" + std::string(value) + "}]}]}";
+  };
+  const auto with_id = [&](std::string_view id) {
+    return R"({"graphs": [{"nodes": [{"id": ")" + std::string(id) + R"(", "type": "CLASS"}]}]})";
+  };
+  std::vector<std::string> documents = {
+      // Repeated names: the last one counts.
+      R"({"graphs": [{"nodes": [{"id": "A", "id": "B", "type": "CLASS"}]}]})",
+      R"({"graphs": [)" + graph + R"(], "graphs": []})",
+      R"({"graphs": [{"nodes": [{"id": "A", "type": "CLASS", "type": "PROPERTY"}]}]})",
+      R"({"graphs": [{"nodes": [{"id": "A", "type": "CLASS", "meta": {"deprecated": true},
+                                  "meta": {"deprecated": false}}]}]})",
+      R"({"nodes": [], "graphs": [)" + graph + "]}",
+      R"({"gr\u0061phs": [)" + graph + "]}",
+      // Empty and surrounding content.
+      "", " \n\t\r ", "{}", "null", "[]", graph, graph + " ", graph + " {}", graph + "x", graph + "]",
+      "\xEF\xBB\xBF" + graph, "\xEF\xBB\xBF\xEF\xBB\xBF" + graph, "\xEF\xBB" + graph,
+      " \xEF\xBB\xBF" + graph, "\f" + graph, "\v" + graph, "\xA0" + graph,
+      std::string(1, '\0') + graph, graph + std::string(1, '\0'), graph + std::string("\0 ", 2),
+      // Strings: escapes, surrogates, control characters, UTF-8.
+      with_id(R"(\u0000)"), with_id(std::string("A\0B", 3)), with_id("A\x01"), with_id("A\x1f"),
+      with_id("A\t"), with_id("A\x7f"), with_id(R"(\ud83d\ude00)"), with_id(R"(\uD83D\uDE00)"),
+      with_id(R"(\ud800)"), with_id(R"(\udc00)"), with_id(R"(\ud800\u0041)"), with_id(R"(\ud800\ud800)"),
+      with_id(R"(\udc00\ud800)"), with_id(R"(\u12G4)"), with_id(R"(\u123)"), with_id(R"(\x41)"),
+      with_id(R"(\/\b\f\n\r\t\"\\)"), with_id("\xC3\xA9"), with_id("\xFF"), with_id("\xC0\x80"),
+      with_id("\xED\xA0\x80"), with_id("\xE2\x82"), with_id("\xF4\x90\x80\x80"),
+      with_id("\xF0\x9F\x98\x80"), "{\"graphs\": [], \"\xFF\": 1}", "{\xFF\"graphs\": []}",
+      // Numbers, which the walk never reads but either parser may refuse.
+      with_value("0"), with_value("-0"), with_value("1E+2"), with_value("1e-400"), with_value("0e400"),
+      with_value("1e400"), with_value("-1e400"), with_value("1.7976931348623157e308"),
+      with_value("1.7976931348623159e308"), with_value("18446744073709551615"),
+      with_value("18446744073709551616"), with_value("-9223372036854775808"),
+      with_value("-9223372036854775809"), with_value("123456789012345678901234567890"),
+      with_value("1" + std::string(400, '0')), with_value("0." + std::string(400, '0') + "1"),
+      with_value("1" + std::string(300, '0') + "e10"), with_value("01"), with_value("-"),
+      with_value("1."), with_value(".5"), with_value("+1"), with_value("1e"), with_value("0x10"),
+      // Literals.
+      with_value("true"), with_value("tru"), with_value("truee"), with_value("nul"), with_value("NaN"),
+      with_value("Infinity"), with_value("[1,]"), with_value("{\"a\":1,}"), with_value("'a'"),
+  };
+  // Nesting around the limits of simdjson's default depth (1024).
+  for (const std::size_t depth : {1000, 1022, 1023, 1024, 1025, 5000}) {
+    documents.push_back(with_value(std::string(depth, '[') + std::string(depth, ']')));
+    documents.push_back(std::string(depth, '[') + std::string(depth, ']'));
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i) objects += "{\"graphs\": [";
+    objects += graph;
+    for (std::size_t i = 0; i < depth; ++i) objects += "]}";
+    documents.push_back(objects);
+  }
+  for (const std::string& document : documents) expect_parsers_agree(document);
+}
+
+// Random small edits of a valid document, a stand-in for a differential
+// fuzzer: whatever the edit breaks, both parsers give the same outcome.
+TEST(JsonReader, BothParsersAgreeOnEditedDocuments) {
+  const std::string_view base(kDocument);
+  static constexpr char kAlphabet[] =
+      "{}[]\",:\\ 0-1eEu.tfn\x00\x01\x7f\xC3\xA9\xED\xA0\xFF\xEF\xBB\xBF";
+  const std::string_view alphabet(kAlphabet, sizeof kAlphabet - 1);
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string document(base);
+    const int edits = 1 + int(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % document.size();
+      const char byte = random() % 4 == 0 ? char(random() % 256) : alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: document[at] = byte; break;
+        case 1: document.insert(document.begin() + std::ptrdiff_t(at), byte); break;
+        default: document.erase(at, 1 + random() % 8); break;
+      }
+    }
+    expect_parsers_agree(document);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

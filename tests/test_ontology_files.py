@@ -130,6 +130,77 @@ def test_json_errors_name_the_edge(tmp_path):
         AncestorIndex.from_obographs_json(path)
 
 
+A_GRAPH = (b'{"nodes": [{"id": "A:1", "type": "CLASS"}, {"id": "A:2", "type": "CLASS"}],'
+           b' "edges": [{"sub": "A:2", "pred": "is_a", "obj": "A:1"}]}')
+A_CLOSURE = {"A:1": {"A:1"}, "A:2": {"A:2", "A:1"}}
+ONE_TERM = {"A:1": {"A:1"}}
+
+
+def a_node(field=b"", term=b"A:1"):
+    return b'{"graphs": [{"nodes": [{"id": "' + term + b'", "type": "CLASS"' + field + b"}]}]}"
+
+
+def syntax_error(byte, what, parsing="value"):
+    return f"PATH: invalid JSON at byte {byte}: syntax error while parsing {parsing} - {what}"
+
+
+END_OF_INPUT = "unexpected end of input; expected '[', '{', or a literal"
+
+# Documents where one JSON parser may read or refuse differently from
+# another, with the graph read (term -> ancestors) or the message.
+JSON_EDGE_CASES = [
+    pytest.param(b'{"graphs": [{"nodes": [{"id": "A:9", "type": "CLASS", "id": "A:1"}]}]}', ONE_TERM,
+                 id="repeated-name-last-wins"),
+    pytest.param(b'{"graphs": [' + A_GRAPH + b'], "graphs": []}', {}, id="repeated-graphs"),
+    pytest.param(a_node(b', "meta": {"deprecated": true}, "meta": {}'), ONE_TERM, id="repeated-meta"),
+    pytest.param(b'{"gr\\u0061phs": [' + A_GRAPH + b"]}", A_CLOSURE, id="escaped-name"),
+    pytest.param(b'\xef\xbb\xbf{"graphs": [' + A_GRAPH + b"]}", A_CLOSURE, id="byte-order-mark"),
+    pytest.param(b"\xef\xbb\xbf\xef\xbb\xbf{}", syntax_error(3, "invalid literal"),
+                 id="two-byte-order-marks"),
+    pytest.param(b'{"graphs": []} {}', syntax_error(15, "unexpected '{'; expected end of input"),
+                 id="trailing-document"),
+    pytest.param(b'{"graphs": []}\n \t', {}, id="trailing-whitespace"),
+    # A NUL ends the text: nothing after it is read.
+    pytest.param(b'{"graphs": []}\0 ] junk', {}, id="junk-after-nul"),
+    pytest.param(b"", syntax_error(0, END_OF_INPUT), id="empty"),
+    pytest.param(b"[" * 100000, syntax_error(100000, END_OF_INPUT), id="deep-and-open"),
+    pytest.param(a_node(b', "n": ' + b"[" * 1100 + b"]" * 1100), ONE_TERM, id="deep-but-closed"),
+    pytest.param(a_node(term=b"A\0"), syntax_error(
+        32, "invalid string: control character U+0000 (NUL) must be escaped to \\u0000"),
+        id="nul-in-string"),
+    pytest.param(a_node(term=b"A\\u0000"), {"A\0": {"A\0"}}, id="escaped-nul"),
+    pytest.param(a_node(term=b"A\\ud800"), syntax_error(
+        38, "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"),
+        id="lone-surrogate"),
+    pytest.param(a_node(term=b"A\xed\xa0\x80"), syntax_error(33, "invalid string: ill-formed UTF-8 byte"),
+                 id="encoded-surrogate"),
+    pytest.param(a_node(term=b"A\xff"), syntax_error(32, "invalid string: ill-formed UTF-8 byte"),
+                 id="invalid-utf8-in-string"),
+    pytest.param(b'{"graphs": []\xff}', syntax_error(13, "invalid literal", parsing="object"),
+                 id="invalid-utf8-outside-strings"),
+    pytest.param(a_node(b', "n": 1e400'), "PATH: invalid JSON: number overflow parsing '1e400'",
+                 id="number-beyond-double"),
+    pytest.param(a_node(b', "n": 1' + b"0" * 400),
+                 "PATH: invalid JSON: number overflow parsing '1" + "0" * 400 + "'",
+                 id="integer-beyond-double"),
+    pytest.param(a_node(b', "n": 123456789012345678901234567890'), ONE_TERM, id="integer-beyond-64-bits"),
+]
+
+
+@pytest.mark.parametrize("content, expected", JSON_EDGE_CASES)
+def test_json_documents_parsers_could_read_differently(tmp_path, content, expected):
+    path = tmp_path / "edge.json"
+    path.write_bytes(content)
+    if isinstance(expected, str):
+        with pytest.raises(ValueError) as error:
+            AncestorIndex.from_obographs_json(path)
+        assert str(error.value) == expected.replace("PATH", str(path))
+        return
+    index = AncestorIndex.from_obographs_json(path)
+    assert len(index) == len(expected)
+    assert closure(index, expected) == expected
+
+
 @pytest.mark.parametrize("read, name", READERS)
 @pytest.mark.parametrize(
     "relations, error, message",

@@ -16,4 +16,10 @@ namespace vantrel::ontology {
 // file and where in it.
 OntologyGraph read_obographs_json(std::string_view text, std::string source);
 
+// The same reading with the slower parser that read_obographs_json falls
+// back on for every document its fast parser refuses: it decides what else
+// is accepted and words the messages. Both give the same result on every
+// document; tests compare them.
+OntologyGraph read_obographs_json_fallback(std::string_view text, std::string source);
+
 }  // namespace vantrel::ontology
