@@ -14,10 +14,8 @@
 namespace vantrel::py {
 namespace {
 
-// check_term for one set member, with the common case (an exact ASCII str)
-// decided inline: the check runs for every member of the table.
+// check_term for one set member, folding its exactness into `all_exact`.
 inline bool check_member(PyObject* member, bool& all_exact) {
-  if (is_exact_ascii_str(member)) return true;
   bool exact = false;
   if (!check_term(member, exact)) return false;
   all_exact = all_exact && exact;

@@ -32,7 +32,7 @@ bool utf8_view(PyObject* str, std::string_view& out) {
   return true;
 }
 
-bool check_term(PyObject* object, bool& exact) {
+bool check_other_term(PyObject* object, bool& exact) {
   if (!PyUnicode_Check(object)) return type_mismatch(object, "PyString");
   exact = PyUnicode_CheckExact(object);
   if (has_utf8_form(object)) return true;

@@ -7,6 +7,7 @@
 // conversion changes the dict being walked.
 #pragma once
 
+#include "exact_str.hpp"
 #include "ref.hpp"
 
 #include <string>
@@ -47,10 +48,18 @@ inline bool has_utf8_form(PyObject* str) noexcept {
   return true;
 }
 
+// check_term for anything but an exact ASCII str.
+bool check_other_term(PyObject* object, bool& exact);
+
 // Checks what string conversion checks (a str, with a UTF-8 form) without
 // copying. `exact` tells whether the object is exactly a str: only exact
-// strs have byte equality and their own cached hash.
-bool check_term(PyObject* object, bool& exact);
+// strs have byte equality and their own cached hash. The common case, an
+// exact ASCII str, is decided inline: hot loops check every key and member.
+inline bool check_term(PyObject* object, bool& exact) {
+  if (!is_exact_ascii_str(object)) return check_other_term(object, exact);
+  exact = true;
+  return true;
+}
 
 // Checks what term set conversion checks, member by member in storage order.
 // `all_exact` tells whether every member is an exact str.

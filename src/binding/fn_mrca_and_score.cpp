@@ -1,6 +1,5 @@
 // mrca_and_score(map)
 #include "convert.hpp"
-#include "exact_str.hpp"
 #include "frame.hpp"
 #include "functions.hpp"
 #include "plain_values.hpp"
@@ -38,9 +37,8 @@ bool select_in_place(PyObject* map, HighestRanked<PyObject*>& best, bool& needs_
     return false;
   }
   return walk_dict(map, [&](PyObject* key, PyObject* value) {
-    // An exact ASCII str, the usual key, passes without the full check.
-    bool exact = is_exact_ascii_str(key);
-    if (!exact && !check_term(key, exact)) return false;
+    bool exact = false;
+    if (!check_term(key, exact)) return false;
     double score = 0.0;
     const NumberRead read = exact ? read_plain_number(value, score) : NumberRead::kNotPlain;
     if (read == NumberRead::kNotPlain) needs_copy = true;
