@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common_members.hpp"
-#include "failure.hpp"
-#include "similarity.hpp"
+#include "core/common_members.hpp"
+#include "core/failure.hpp"
+#include "core/similarity.hpp"
 
 namespace vantrel {
 namespace {

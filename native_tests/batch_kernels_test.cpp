@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "index/ancestor_index.hpp"
-#include "index/batch_sets.hpp"
-#include "index/batch_terms.hpp"
-#include "index/set_methods.hpp"
-#include "parallel/chunked_run.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/index/batch_sets.hpp"
+#include "core/index/batch_terms.hpp"
+#include "core/index/set_methods.hpp"
+#include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::index {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "parallel/chunked_run.hpp"
+#include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::parallel {
 namespace {

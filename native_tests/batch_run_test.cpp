@@ -4,12 +4,12 @@
 #include <random>
 #include <string>
 
-#include "batch_run.hpp"
-#include "closure_table.hpp"
-#include "file_io.hpp"
-#include "similarity.hpp"
+#include "core/batch_run.hpp"
+#include "core/closure_table.hpp"
+#include "core/file_io.hpp"
+#include "core/similarity.hpp"
 #include "temp_files.hpp"
-#include "term_codes.hpp"
+#include "core/term_codes.hpp"
 
 namespace vantrel {
 namespace {

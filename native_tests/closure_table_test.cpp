@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "similarity.hpp"
-#include "closure_table.hpp"
+#include "core/similarity.hpp"
+#include "core/closure_table.hpp"
 
 namespace vantrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "file_io.hpp"
+#include "core/file_io.hpp"
 #include "temp_files.hpp"
 
 namespace vantrel {

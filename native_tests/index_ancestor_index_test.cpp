@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "index/ancestor_index.hpp"
-#include "index/index_codec.hpp"
-#include "similarity.hpp"
-#include "closure_table.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/index/index_codec.hpp"
+#include "core/similarity.hpp"
+#include "core/closure_table.hpp"
 
 namespace vantrel::index {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "index/set_methods.hpp"
+#include "core/index/set_methods.hpp"
 
 namespace vantrel::index {
 namespace {

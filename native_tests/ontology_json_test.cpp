@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ontology/closure.hpp"
-#include "ontology/json_reader.hpp"
-#include "ontology/ontology_error.hpp"
+#include "core/ontology/closure.hpp"
+#include "core/ontology/json_reader.hpp"
+#include "core/ontology/ontology_error.hpp"
 
 namespace vantrel::ontology {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ontology/obo_reader.hpp"
-#include "ontology/ontology_error.hpp"
+#include "core/ontology/obo_reader.hpp"
+#include "core/ontology/ontology_error.hpp"
 
 namespace vantrel::ontology {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ontology/utf8.hpp"
+#include "core/ontology/utf8.hpp"
 
 namespace vantrel::ontology {
 namespace {

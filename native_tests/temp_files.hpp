@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure.hpp"
+#include "core/failure.hpp"
 
 namespace vantrel::testing {
 

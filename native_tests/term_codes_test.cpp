@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "similarity.hpp"
-#include "term_codes.hpp"
+#include "core/similarity.hpp"
+#include "core/term_codes.hpp"
 
 namespace vantrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "closure_table.hpp"
+#include "core/closure_table.hpp"
 #include "temp_files.hpp"
 
 namespace vantrel {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "term_pool.hpp"
+#include "core/term_pool.hpp"
 
 namespace vantrel {
 namespace {

@@ -1,11 +1,11 @@
-#include "batch_run.hpp"
+#include "core/batch_run.hpp"
 
 #include <utility>
 
-#include "closure_table.hpp"
-#include "failure.hpp"
-#include "file_io.hpp"
-#include "similarity.hpp"
+#include "core/closure_table.hpp"
+#include "core/failure.hpp"
+#include "core/file_io.hpp"
+#include "core/similarity.hpp"
 
 namespace vantrel {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "result_record.hpp"
-#include "stop_poll.hpp"
-#include "term_pool.hpp"
+#include "core/result_record.hpp"
+#include "core/stop_poll.hpp"
+#include "core/term_pool.hpp"
 
 namespace vantrel {
 

@@ -1,8 +1,8 @@
-#include "closure_table.hpp"
+#include "core/closure_table.hpp"
 
-#include "failure.hpp"
-#include "term_expansion.hpp"
-#include "triple_grouping.hpp"
+#include "core/failure.hpp"
+#include "core/term_expansion.hpp"
+#include "core/triple_grouping.hpp"
 
 namespace vantrel {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "information_content.hpp"
-#include "stop_poll.hpp"
-#include "term_pool.hpp"
-#include "types.hpp"
+#include "core/information_content.hpp"
+#include "core/stop_poll.hpp"
+#include "core/term_pool.hpp"
+#include "core/types.hpp"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "types.hpp"
+#include "core/types.hpp"
 
 namespace vantrel {
 

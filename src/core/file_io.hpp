@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.hpp"
-#include "stop_poll.hpp"
-#include "term_pool.hpp"
-#include "types.hpp"
+#include "core/failure.hpp"
+#include "core/stop_poll.hpp"
+#include "core/term_pool.hpp"
+#include "core/types.hpp"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "result_record.hpp"
+#include "core/result_record.hpp"
 
 #include <algorithm>
 #include <utility>

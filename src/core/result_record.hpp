@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "term_pool.hpp"
-#include "types.hpp"
+#include "core/term_pool.hpp"
+#include "core/types.hpp"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
-#include "similarity.hpp"
+#include "core/similarity.hpp"
 
-#include "closure_table.hpp"
-#include "failure.hpp"
+#include "core/closure_table.hpp"
+#include "core/failure.hpp"
 
 namespace vantrel {
 

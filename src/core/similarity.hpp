@@ -8,10 +8,10 @@
 #include <vector>
 #include <utility>
 
-#include "information_content.hpp"
-#include "score_arithmetic.hpp"
-#include "term_expansion.hpp"
-#include "types.hpp"
+#include "core/information_content.hpp"
+#include "core/score_arithmetic.hpp"
+#include "core/term_expansion.hpp"
+#include "core/types.hpp"
 
 namespace vantrel {
 

@@ -1,9 +1,9 @@
-#include "term_codes.hpp"
+#include "core/term_codes.hpp"
 
 #include <limits>
 #include <string_view>
 
-#include "failure.hpp"
+#include "core/failure.hpp"
 
 namespace vantrel {
 

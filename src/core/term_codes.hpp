@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "types.hpp"
+#include "core/types.hpp"
 
 namespace vantrel {
 

@@ -1,8 +1,8 @@
-#include "term_pool.hpp"
+#include "core/term_pool.hpp"
 
 #include <limits>
 
-#include "failure.hpp"
+#include "core/failure.hpp"
 
 namespace vantrel {
 

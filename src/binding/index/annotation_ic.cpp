@@ -1,15 +1,15 @@
-#include "annotation_ic.hpp"
+#include "binding/index/annotation_ic.hpp"
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "arguments.hpp"
-#include "errors.hpp"
-#include "index_object.hpp"
-#include "containers.hpp"
-#include "terms.hpp"
+#include "binding/common/arguments.hpp"
+#include "binding/index/errors.hpp"
+#include "binding/index/index_object.hpp"
+#include "binding/index/containers.hpp"
+#include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
 namespace {

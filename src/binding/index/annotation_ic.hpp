@@ -2,7 +2,7 @@
 // Python and handed to the core as term ids.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 namespace vantrel::py::index {
 

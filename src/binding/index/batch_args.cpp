@@ -1,10 +1,10 @@
-#include "index/batch_args.hpp"
+#include "binding/index/batch_args.hpp"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "index/terms.hpp"
+#include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -3,13 +3,13 @@
 // is written into.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 #include <span>
 #include <vector>
 
-#include "index/ancestor_index.hpp"
-#include "index/set_methods.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/index/set_methods.hpp"
 
 namespace vantrel::py::index {
 

@@ -2,7 +2,7 @@
 // the type's method table.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 namespace vantrel::py::index {
 

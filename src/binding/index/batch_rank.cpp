@@ -4,13 +4,13 @@
 #include <numeric>
 #include <vector>
 
-#include "index/batch_args.hpp"
-#include "index/batch_methods.hpp"
-#include "index/batch_run.hpp"
-#include "index/batch_sets.hpp"
-#include "index/errors.hpp"
-#include "index/index_object.hpp"
-#include "index/terms.hpp"
+#include "binding/index/batch_args.hpp"
+#include "binding/index/batch_methods.hpp"
+#include "binding/index/batch_run.hpp"
+#include "core/index/batch_sets.hpp"
+#include "binding/index/errors.hpp"
+#include "binding/index/index_object.hpp"
+#include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -1,8 +1,8 @@
-#include "index/batch_run.hpp"
+#include "binding/index/batch_run.hpp"
 
-#include "gil_released.hpp"
+#include "binding/common/gil_released.hpp"
 
-#include "parallel/chunked_run.hpp"
+#include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::py::index {
 

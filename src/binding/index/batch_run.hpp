@@ -2,11 +2,11 @@
 // kernel run with the interpreter lock released that still answers Ctrl-C.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 #include <functional>
 
-#include "index/batch_runner.hpp"
+#include "core/index/batch_runner.hpp"
 
 namespace vantrel::py::index {
 

@@ -1,10 +1,10 @@
 // AncestorIndex.set_similarity_matrix: a collection-by-collection matrix.
-#include "index/batch_args.hpp"
-#include "index/batch_methods.hpp"
-#include "index/batch_run.hpp"
-#include "index/batch_sets.hpp"
-#include "index/errors.hpp"
-#include "index/index_object.hpp"
+#include "binding/index/batch_args.hpp"
+#include "binding/index/batch_methods.hpp"
+#include "binding/index/batch_run.hpp"
+#include "core/index/batch_sets.hpp"
+#include "binding/index/errors.hpp"
+#include "binding/index/index_object.hpp"
 
 namespace vantrel::py::index {
 

@@ -1,4 +1,4 @@
-#include "closure_sources.hpp"
+#include "binding/index/closure_sources.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "errors.hpp"
-#include "file_io.hpp"
-#include "index/index_codec.hpp"
-#include "index_object.hpp"
-#include "containers.hpp"
-#include "terms.hpp"
-#include "types.hpp"
+#include "binding/index/errors.hpp"
+#include "core/file_io.hpp"
+#include "core/index/index_codec.hpp"
+#include "binding/index/index_object.hpp"
+#include "binding/index/containers.hpp"
+#include "binding/index/terms.hpp"
+#include "core/types.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -3,7 +3,7 @@
 // built by make_index.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 namespace vantrel::py::index {
 

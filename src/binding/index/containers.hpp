@@ -4,9 +4,9 @@
 // container through the Python protocols.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
-#include "internals/set_entries.hpp"
+#include "binding/common/internals/set_entries.hpp"
 
 namespace vantrel::py::index {
 

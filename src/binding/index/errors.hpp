@@ -2,15 +2,15 @@
 // work with the interpreter lock released.
 #pragma once
 
-#include "gil_released.hpp"
-#include "ref.hpp"
+#include "binding/common/gil_released.hpp"
+#include "binding/common/ref.hpp"
 
 #include <exception>
 #include <new>
 #include <string_view>
 
-#include "failure.hpp"
-#include "index/ancestor_index.hpp"
+#include "core/failure.hpp"
+#include "core/index/ancestor_index.hpp"
 
 namespace vantrel::py::index {
 

@@ -3,10 +3,10 @@
 // through make_index and read the core index through core_index.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
-#include "index/ancestor_index.hpp"
-#include "index/closure_input.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/index/closure_input.hpp"
 
 namespace vantrel::py::index {
 

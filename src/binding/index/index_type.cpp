@@ -1,7 +1,7 @@
 // AncestorIndexBase: look-ups and pair and set measures of one index. Every
 // method converts its arguments, asks the core index and converts the
 // answer; the index itself is never changed after it is built.
-#include "index_object.hpp"
+#include "binding/index/index_object.hpp"
 
 #include <cmath>
 #include <memory>
@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "annotation_ic.hpp"
-#include "batch_methods.hpp"
-#include "arguments.hpp"
-#include "errors.hpp"
-#include "index/index_codec.hpp"
-#include "index/set_methods.hpp"
-#include "terms.hpp"
+#include "binding/index/annotation_ic.hpp"
+#include "binding/index/batch_methods.hpp"
+#include "binding/common/arguments.hpp"
+#include "binding/index/errors.hpp"
+#include "core/index/index_codec.hpp"
+#include "core/index/set_methods.hpp"
+#include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
 namespace {

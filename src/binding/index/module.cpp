@@ -1,10 +1,10 @@
 // Module definition of vantrel_index._native: the index type, its builders
 // (called by the classmethods of vantrel_index.AncestorIndex) and the file
 // readers.
-#include "closure_sources.hpp"
-#include "index_object.hpp"
-#include "internals/fast_paths.hpp"
-#include "readers.hpp"
+#include "binding/index/closure_sources.hpp"
+#include "binding/index/index_object.hpp"
+#include "binding/common/internals/fast_paths.hpp"
+#include "binding/index/readers.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -1,10 +1,10 @@
 // The file readers of vantrel_index._native. Files are opened and
 // decompressed in Python; the readers here parse the bytes with the
 // interpreter lock released and build the Python result afterwards.
-#include "readers.hpp"
+#include "binding/index/readers.hpp"
 
-#include "errors.hpp"
-#include "index_object.hpp"
+#include "binding/index/errors.hpp"
+#include "binding/index/index_object.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
-#include "annotations/annotation_files.hpp"
-#include "file_io.hpp"
-#include "ontology/closure.hpp"
-#include "ontology/json_reader.hpp"
-#include "ontology/obo_reader.hpp"
-#include "ontology/ontology_error.hpp"
+#include "core/annotations/annotation_files.hpp"
+#include "core/file_io.hpp"
+#include "core/ontology/closure.hpp"
+#include "core/ontology/json_reader.hpp"
+#include "core/ontology/obo_reader.hpp"
+#include "core/ontology/ontology_error.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -1,7 +1,7 @@
 // File readers of vantrel_index._native (ontologies and annotation files).
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 namespace vantrel::py::index {
 

@@ -1,7 +1,7 @@
-#include "terms.hpp"
+#include "binding/index/terms.hpp"
 
-#include "containers.hpp"
-#include "index/set_methods.hpp"
+#include "binding/index/containers.hpp"
+#include "core/index/set_methods.hpp"
 
 namespace vantrel::py::index {
 

@@ -1,12 +1,12 @@
 // Terms given as Python strs, seen as the UTF-8 bytes the core compares.
 #pragma once
 
-#include "ref.hpp"
+#include "binding/common/ref.hpp"
 
 #include <optional>
 #include <string_view>
 
-#include "index/ancestor_index.hpp"
+#include "core/index/ancestor_index.hpp"
 
 namespace vantrel::py::index {
 

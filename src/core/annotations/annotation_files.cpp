@@ -1,10 +1,10 @@
-#include "annotation_files.hpp"
+#include "core/annotations/annotation_files.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "ontology/utf8.hpp"
+#include "core/ontology/utf8.hpp"
 
 namespace vantrel::annotations {
 namespace {

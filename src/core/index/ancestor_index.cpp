@@ -1,4 +1,4 @@
-#include "index/ancestor_index.hpp"
+#include "core/index/ancestor_index.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <utility>
 
-#include "similarity.hpp"
+#include "core/similarity.hpp"
 
 namespace vantrel::index {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
-#include "index/closure_input.hpp"
-#include "types.hpp"
+#include "core/index/closure_input.hpp"
+#include "core/types.hpp"
 
 namespace vantrel::index {
 

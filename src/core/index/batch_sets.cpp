@@ -1,11 +1,11 @@
-#include "index/batch_sets.hpp"
+#include "core/index/batch_sets.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "index/batch_terms.hpp"
-#include "parallel/chunked_run.hpp"
+#include "core/index/batch_terms.hpp"
+#include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::index {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "index/ancestor_index.hpp"
-#include "index/batch_runner.hpp"
-#include "index/set_methods.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/index/batch_runner.hpp"
+#include "core/index/set_methods.hpp"
 
 namespace vantrel::index {
 

@@ -1,10 +1,10 @@
-#include "index/batch_terms.hpp"
+#include "core/index/batch_terms.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "parallel/chunked_run.hpp"
+#include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::index {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "index/ancestor_index.hpp"
-#include "index/batch_runner.hpp"
-#include "index/set_methods.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/index/batch_runner.hpp"
+#include "core/index/set_methods.hpp"
 
 namespace vantrel::index {
 

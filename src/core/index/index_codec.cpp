@@ -1,4 +1,4 @@
-#include "index/index_codec.hpp"
+#include "core/index/index_codec.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "file_io.hpp"
+#include "core/file_io.hpp"
 
 namespace vantrel::index {
 namespace {

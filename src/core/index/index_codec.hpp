@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "index/ancestor_index.hpp"
+#include "core/index/ancestor_index.hpp"
 
 namespace vantrel::index {
 

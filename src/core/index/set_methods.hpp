@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "absl/container/inlined_vector.h"
-#include "index/ancestor_index.hpp"
-#include "score_arithmetic.hpp"
+#include "core/index/ancestor_index.hpp"
+#include "core/score_arithmetic.hpp"
 
 namespace vantrel::index {
 

@@ -1,4 +1,4 @@
-#include "closure.hpp"
+#include "core/ontology/closure.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
-#include "ontology_error.hpp"
+#include "core/ontology/ontology_error.hpp"
 
 namespace vantrel::ontology {
 namespace {

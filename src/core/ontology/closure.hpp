@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graph.hpp"
-#include "index/closure_input.hpp"
+#include "core/ontology/graph.hpp"
+#include "core/index/closure_input.hpp"
 
 namespace vantrel::ontology {
 

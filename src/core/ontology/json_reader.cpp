@@ -1,11 +1,11 @@
-#include "json_reader.hpp"
+#include "core/ontology/json_reader.hpp"
 
 #include <utility>
 
-#include "json_values.hpp"
-#include "json_walk.hpp"
+#include "core/ontology/json_values.hpp"
+#include "core/ontology/json_walk.hpp"
 #include "nlohmann/json.hpp"
-#include "ontology_error.hpp"
+#include "core/ontology/ontology_error.hpp"
 #include "simdjson.h"
 
 namespace vantrel::ontology {

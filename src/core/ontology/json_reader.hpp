@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "graph.hpp"
+#include "core/ontology/graph.hpp"
 
 namespace vantrel::ontology {
 

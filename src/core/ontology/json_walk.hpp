@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "absl/container/flat_hash_map.h"
-#include "closure.hpp"
-#include "graph.hpp"
-#include "ontology_error.hpp"
+#include "core/ontology/closure.hpp"
+#include "core/ontology/graph.hpp"
+#include "core/ontology/ontology_error.hpp"
 
 namespace vantrel::ontology {
 

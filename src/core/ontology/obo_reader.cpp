@@ -1,12 +1,12 @@
-#include "obo_reader.hpp"
+#include "core/ontology/obo_reader.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "ontology_error.hpp"
-#include "utf8.hpp"
+#include "core/ontology/ontology_error.hpp"
+#include "core/ontology/utf8.hpp"
 
 namespace vantrel::ontology {
 namespace {

@@ -1,4 +1,4 @@
-#include "parallel/chunked_run.hpp"
+#include "core/parallel/chunked_run.hpp"
 
 #include <sched.h>
 
