@@ -5,6 +5,8 @@ from typing import Any, Dict, FrozenSet, List, Iterable, Mapping, Optional, Set,
 _T = TypeVar("_T", bound="AncestorIndexBase")
 _K = TypeVar("_K")
 
+__version__: str
+
 class AncestorIndexBase:
     def __len__(self) -> int: ...
     def __contains__(self, term: object) -> bool: ...

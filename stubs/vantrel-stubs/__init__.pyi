@@ -18,6 +18,8 @@ __all__ = [
     "max_information_content",
 ]
 
+__version__: str
+
 # A score: anything the interpreter converts to a float. The functions that
 # take scores have a first overload for float values, which lets a literal
 # dict that mixes int and float values check, and a second for dicts of any

@@ -35,7 +35,8 @@ PyMODINIT_FUNC PyInit__native() {
   using namespace vantrel::py;
   Ref module(PyModule_Create(&index::module_definition));
   if (!module || !index::add_index_type(module.get()) ||
-      !index::add_reader_functions(module.get()))
+      !index::add_reader_functions(module.get()) ||
+      PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();
   return module.release();

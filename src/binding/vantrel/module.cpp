@@ -94,5 +94,6 @@ PyMODINIT_FUNC PyInit_vantrel(void) {
   if (!fast_paths || PyModule_AddObject(module.get(), "_fast_paths", fast_paths.get()) < 0)
     return nullptr;
   fast_paths.release();
+  if (PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0) return nullptr;
   return module.release();
 }
