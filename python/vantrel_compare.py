@@ -148,6 +148,10 @@ class OutputClosed(Exception):
     that went away, as with `| head`, or a descriptor closed at start)."""
 
 
+# How the table's stream is opened: text as csv needs it, or bytes.
+_TEXT_OPTIONS = {False: {"encoding": "utf-8", "newline": ""}, True: {}}
+
+
 def _new_file_mode(path):
     """The permissions a file written in place of `path` gets: those of the
     file it replaces, or those a new file gets under the umask."""
@@ -198,9 +202,6 @@ def open_output(path, binary=False):
         with contextlib.suppress(OSError):
             os.unlink(temporary)
         raise
-
-
-_TEXT_OPTIONS = {False: {"encoding": "utf-8", "newline": ""}, True: {}}
 
 
 def _describe(error):

@@ -38,8 +38,15 @@ def ranked_by_frames(index, sets, **options):
     return frames.top_matches(index, sets, sets, **options)
 
 
+def vantrel_dask():
+    pytest.importorskip("dask.dataframe")
+    pytest.importorskip("distributed")
+    from vantrel_index import dask
+    return dask
+
+
 def ranked_by_dask(index, sets, **options):
-    dask = pytest.importorskip("vantrel_index.dask")
+    dask = vantrel_dask()
     return dask.top_matches(index, sets, sets, **options).compute(scheduler="sync")
 
 
@@ -102,7 +109,7 @@ def test_numpy_integers_are_ints_and_labelled_sequences_are_collections(index, s
 
 def test_dask_takes_series_and_numpy_integers(index, sets):
     pandas = pytest.importorskip("pandas")
-    dask = pytest.importorskip("vantrel_index.dask")
+    dask = vantrel_dask()
     series = pandas.Series(list(sets.values()), index=list(sets))
     lazy = dask.top_matches(index, series, series, top=np.int64(2), chunks=np.int64(4))
     got = lazy.compute(scheduler="sync").reset_index(drop=True)
