@@ -165,13 +165,37 @@ def _new_file_mode(path):
 
 @contextlib.contextmanager
 def open_output(path, binary=False):
-    """A stream for the table: standard output when `path` is None, else a
-    temporary file beside `path` that takes its place only once the table is
-    whole. A failure or an interrupt removes the temporary file and leaves
-    whatever `path` held before; a path that is not a regular file (a
-    device, a pipe) is written directly.
+    """A stream for the table, as a context manager.
 
-    Raises OutputClosed when standard output is closed.
+    A failure or an interrupt inside the block removes the temporary file
+    and leaves whatever `path` held before, so no partial table ever looks
+    like a whole one.
+
+    Parameters
+    ----------
+    path : str or None
+        None for standard output; else the file, written through a
+        temporary file beside it that takes its place (with its permissions)
+        once the block ends. A path that is not a regular file (a device, a
+        pipe) is written directly.
+    binary : bool
+        A binary stream (Parquet) rather than UTF-8 text.
+
+    Yields
+    ------
+    file object
+
+    Raises
+    ------
+    OutputClosed
+        Standard output is closed, or its reader went away.
+    OSError
+        The file or its directory cannot be written.
+
+    Examples
+    --------
+    >>> with open_output("table.tsv") as stream:
+    ...     stream.write("set_id\\tscore\\n")
     """
     if path is None:
         if sys.stdout is None:
