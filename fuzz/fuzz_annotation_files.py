@@ -37,12 +37,18 @@ def test_one_input(data):
             aspect = (None, "P", "F", "C")[len(text) % 4]
             result = _native._read_gaf(text, "fuzz.gaf", aspect, ("IEA",) if flag else (), not flag, flag)
         elif reader == 1:
-            result = _native._read_hpoa(text, "fuzz.hpoa", flag, ("OMIM",) if flag else None)
+            result = _native._read_hpoa(text, "fuzz.hpoa", flag, ("omim",) if flag else None)
         else:
             result = _native._read_associations(text, "fuzz.csv")
     except ValueError:
         return
     check(result, reader != 2)
+    if reader == 1:
+        # Every disease has its source prefix; a choice of sources keeps
+        # only theirs, in any case.
+        prefixes = {key.partition(":")[0] for key in result}
+        assert all(prefixes) and all(":" in key for key in result)
+        assert not flag or {prefix.lower() for prefix in prefixes} <= {"omim"}
 
 
 def main():

@@ -21,7 +21,9 @@ import contextlib
 import csv
 import io
 import os
+import stat
 import sys
+import tempfile
 
 import vantrel
 
@@ -49,29 +51,19 @@ def _one_line(text):
         c if c.isprintable() or c == " " else repr(c)[1:-1] for c in str(text))
 
 
-def _count(text):
-    try:
-        value = int(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(
-            f"expected a whole number of rows, not {text!r}") from None
-    if value < 0:
-        raise argparse.ArgumentTypeError(f"must be 0 or more, not {value}")
-    return value
-
-
-def _positive(text):
-    value = int(text)
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"must be 1 or more, not {value}")
-    return value
-
-
-def _score(text):
-    value = float(text)
-    if value != value:
-        raise argparse.ArgumentTypeError("must be a number, not NaN")
-    return value
+def _checked(name):
+    """An argparse type reading the option `name` as the Python API reads
+    the argument of that name, and refusing it in the API's words."""
+    def read(text):
+        # Imported when the option is given: the plain command never loads
+        # the index package.
+        from vantrel_index._arguments import option_value
+        try:
+            return option_value(name, text)
+        except (TypeError, ValueError) as error:
+            raise argparse.ArgumentTypeError(str(error)) from None
+    read.__name__ = name
+    return read
 
 
 def _names(text):
@@ -94,7 +86,7 @@ def _parser():
                         help="comma-separated file of (term, ancestor) records")
     parser.add_argument("--output", "-o", metavar="FILE",
                         help="write the table to FILE instead of standard output")
-    parser.add_argument("--top", type=_count, metavar="N",
+    parser.add_argument("--top", type=_checked("top"), metavar="N",
                         help="write only the N best rows (per query)")
     index = parser.add_argument_group("index options")
     index.add_argument("--ontology", metavar="FILE",
@@ -110,19 +102,21 @@ def _parser():
                        help="annotation terms the ontology does not know: raise "
                             "an error (default) or skip them, counted on "
                             "standard error")
-    index.add_argument("--measure", choices=MEASURES,
-                       help="the similarity measure (default: jaccard)")
-    index.add_argument("--method", choices=METHODS,
-                       help="how term scores combine into a set score, for "
-                            "resnik, lin and semantic_jaccard (default: funsimavg)")
+    index.add_argument("--measure", type=_checked("measure"), metavar="MEASURE",
+                       help=f"the similarity measure: {', '.join(MEASURES)} "
+                            "(default: jaccard)")
+    index.add_argument("--method", type=_checked("method"), metavar="METHOD",
+                       help=f"how term scores combine into a set score, for resnik, "
+                            f"lin and semantic_jaccard: {', '.join(METHODS)} "
+                            "(default: funsimavg)")
     queries = index.add_mutually_exclusive_group()
     queries.add_argument("--query", metavar="SET_ID",
                          help="the set compared with every set (default: set1)")
     queries.add_argument("--all-vs-all", action="store_true",
                          help="compare every set with every set")
-    index.add_argument("--min-score", type=_score, metavar="X",
+    index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
-    index.add_argument("--threads", type=_positive, metavar="N",
+    index.add_argument("--threads", type=_checked("threads"), metavar="N",
                        help="threads to compute on (default: every core)")
     index.add_argument("--format", choices=FORMATS,
                        help="tsv (default) or parquet (needs pyarrow)")
@@ -149,31 +143,171 @@ def write_table(rows, stream, top=None):
         writer.writerow((set_id, repr(score), size))
 
 
+class OutputClosed(Exception):
+    """Standard output was closed before the table was written (a reader
+    that went away, as with `| head`, or a descriptor closed at start)."""
+
+
+# How the table's stream is opened: text as csv needs it, or bytes.
+_TEXT_OPTIONS = {False: {"encoding": "utf-8", "newline": ""}, True: {}}
+
+
+def _new_file_mode(path):
+    """The permissions a file written in place of `path` gets: those of the
+    file it replaces, or those a new file gets under the umask."""
+    try:
+        return stat.S_IMODE(os.stat(path).st_mode)
+    except OSError:
+        mask = os.umask(0)
+        os.umask(mask)
+        return 0o666 & ~mask
+
+
+@contextlib.contextmanager
+def open_output(path, binary=False):
+    """A stream for the table, as a context manager.
+
+    A failure or an interrupt inside the block removes the temporary file
+    and leaves whatever `path` held before, so no partial table ever looks
+    like a whole one.
+
+    Parameters
+    ----------
+    path : str or None
+        None for standard output; else the file, written through a
+        temporary file beside it that takes its place (with its permissions)
+        once the block ends. A path that is not a regular file (a device, a
+        pipe) is written directly.
+    binary : bool
+        A binary stream (Parquet) rather than UTF-8 text.
+
+    Yields
+    ------
+    file object
+
+    Raises
+    ------
+    OutputClosed
+        Standard output is closed, or its reader went away.
+    OSError
+        The file or its directory cannot be written.
+
+    Examples
+    --------
+    >>> with open_output("table.tsv") as stream:
+    ...     stream.write("set_id\\tscore\\n")
+    """
+    if path is None:
+        if sys.stdout is None:
+            raise OutputClosed
+        try:
+            stream = sys.stdout.buffer if binary else sys.stdout
+            yield stream
+            stream.flush()
+        except BrokenPipeError:
+            raise OutputClosed from None
+        return
+    target = os.path.realpath(path)
+    if os.path.exists(target) and not os.path.isfile(target):
+        with open(target, "wb" if binary else "w", **_TEXT_OPTIONS[binary]) as stream:
+            yield stream
+        return
+    directory, name = os.path.split(target)
+    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".part", dir=directory)
+    try:
+        os.fchmod(descriptor, _new_file_mode(target))
+        with os.fdopen(descriptor, "wb" if binary else "w", **_TEXT_OPTIONS[binary]) as stream:
+            descriptor = -1
+            yield stream
+        os.replace(temporary, target)
+    except BaseException:
+        if descriptor >= 0:
+            os.close(descriptor)
+        with contextlib.suppress(OSError):
+            os.unlink(temporary)
+        raise
+
+
+def _describe(error):
+    """An expected failure in one line."""
+    if isinstance(error, KeyError) and len(error.args) == 1:
+        return str(error.args[0])
+    if isinstance(error, OSError) and error.strerror:
+        if error.filename is not None:
+            return f"{error.filename}: {error.strerror}"
+        return error.strerror
+    if isinstance(error, MemoryError):
+        return "out of memory"
+    return str(error) or type(error).__name__
+
+
+def _say(message):
+    if sys.stderr is not None:
+        print(f"{PROGRAM}: {_one_line(message)}", file=sys.stderr)
+
+
 def _fail(message):
-    print(f"{PROGRAM}: error: {_one_line(message)}", file=sys.stderr)
+    _say(f"error: {message}")
     return 1
 
 
-def _quiet_broken_pipe():
-    # The reader went away (as with `| head`): stop quietly, and keep the
-    # interpreter from complaining when it flushes stdout at exit.
-    devnull = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(devnull, sys.stdout.fileno())
+def _output_closed():
+    _say("error: standard output was closed before the table was written")
+    if sys.stdout is not None:
+        # Keeps the interpreter from failing once more when it flushes
+        # standard output at exit.
+        with contextlib.suppress(OSError, ValueError):
+            devnull = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(devnull, sys.stdout.fileno())
     return 1
 
 
 def main(argv=None):
+    """Runs the command line; returns the exit status.
+
+    0 when the table was written; 1 after one line on standard error for a
+    bad input, an unwritable output or a closed standard output; 2 for a
+    usage error (from argparse); 130 when interrupted (Ctrl-C). No failure
+    prints a traceback.
+
+    Parameters
+    ----------
+    argv : list of str, optional
+        The arguments (default: ``sys.argv[1:]``).
+
+    Returns
+    -------
+    int
+        The exit status.
+
+    Examples
+    --------
+    >>> main(["examples/associations.csv", "examples/closure.csv", "--top", "1"])
+    set_id\tscore\texpanded_size
+    set1\t1.0\t12
+    0
+    """
+    try:
+        return _run(argv)
+    except KeyboardInterrupt:
+        _say("interrupted")
+        return 130
+    except OutputClosed:
+        return _output_closed()
+    except Exception as error:  # noqa: BLE001 - every failure is one line, never a traceback
+        return _fail(_describe(error))
+
+
+def _run(argv):
     parser = _parser()
     args = parser.parse_args(argv)
     if args.all_vs_all or any(getattr(args, name) is not None for name in INDEX_OPTIONS):
         # Imported here: the index and numpy load only when they are used.
         from vantrel_index import _compare
         try:
-            return _compare.run(args, parser.error)
+            return _compare.run(args, parser.error, open_output)
         except _compare.Failure as error:
             return _fail(error)
-        except BrokenPipeError:
-            return _quiet_broken_pipe()
     if args.closure is None:
         parser.error("the following arguments are required: CLOSURE")
     try:
@@ -185,20 +319,12 @@ def main(argv=None):
             raise
         return _fail(error)
 
+    target = args.output if args.output is not None else "standard output"
     try:
-        if args.output is None:
-            write_table(rows, sys.stdout, args.top)
-            sys.stdout.flush()
-        else:
-            with open(args.output, "w", encoding="utf-8", newline="") as stream:
-                write_table(rows, stream, args.top)
-    except BrokenPipeError:
-        return _quiet_broken_pipe()
-    except OSError as error:
-        target = args.output if args.output is not None else "standard output"
-        return _fail(f"cannot write {target}: {error.strerror or error}")
-    except UnicodeEncodeError as error:
-        return _fail(f"cannot write standard output: {error}")
+        with open_output(args.output) as stream:
+            write_table(rows, stream, args.top)
+    except (OSError, UnicodeEncodeError) as error:
+        return _fail(f"cannot write {target}: {getattr(error, 'strerror', None) or error}")
     return 0
 
 

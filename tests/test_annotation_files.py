@@ -1,6 +1,7 @@
 """GAF, HPOA and set_id,term association files read into {item: set of terms}."""
 import gzip
 import pathlib
+import re
 
 import pytest
 
@@ -42,7 +43,7 @@ def test_gaf_filters(options, expected):
           "DECIPHER:3": {"T:0000005"}}),
         ({"sources": {"OMIM"}}, {"OMIM:100001": {"T:0000003", "T:0000006"}}),
         ({"sources": ("ORPHA", "DECIPHER")}, {"ORPHA:2": {"T:0000004"}, "DECIPHER:3": {"T:0000005"}}),
-        ({"sources": ()}, {}),
+        ({"sources": ["omim", "Omim"]}, {"OMIM:100001": {"T:0000003", "T:0000006"}}),
     ],
 )
 def test_hpoa_filters(options, expected):
@@ -84,6 +85,8 @@ GAF_ROW = "DB\tP9\tSYM\t\tT:1\tREF\tIDA\t\tP\tname\t\tprotein\ttaxon:1\t20250101
         (read_hpoa, "database_id\tqualifier\nOMIM:1\t\n", r"bad\.hpoa, line 1: header lacks hpo_id"),
         (read_hpoa, "database_id\tqualifier\thpo_id\n\t\tHP:1\n", r"bad\.hpoa, line 2: empty database_id"),
         (read_hpoa, "OMIM:1\tx\t\tHP:1\n", r"bad\.hpoa, line 1: expected 12 tab-separated fields, found 4"),
+        (read_hpoa, "database_id\tqualifier\thpo_id\nOMIM:1\t\tHP:1\nOMIM_600171\t\tHP:1\n",
+         r"bad\.hpoa, line 3: database_id 'OMIM_600171' has no source prefix"),
     ],
 )
 def test_bad_lines_name_file_and_line(tmp_path, reader, content, message):
@@ -91,6 +94,15 @@ def test_bad_lines_name_file_and_line(tmp_path, reader, content, message):
     path.write_text(content)
     with pytest.raises(ValueError, match=message):
         reader(path)
+
+
+@pytest.mark.parametrize("sources, message", [
+    ({"OMIN"}, "no rows from the source 'OMIN'; the file has rows from DECIPHER, OMIM, ORPHA"),
+    ((), "sources names no source; the file has rows from DECIPHER, OMIM, ORPHA"),
+])
+def test_a_source_choice_that_matches_no_row_lists_the_files_sources(sources, message):
+    with pytest.raises(ValueError, match=re.escape(f"small.hpoa: {message}")):
+        read_hpoa(DATA / "small.hpoa", sources=sources)
 
 
 def test_undecodable_and_broken_gzip_files_are_value_errors(tmp_path):

@@ -66,7 +66,7 @@ def test_unknown_terms_and_measures_are_named(index, sets):
         frames.similarity_frame(index, ["HP:0000001", "HP:9999999"])
     with pytest.raises(KeyError, match="HP:9999999"):
         frames.top_matches(index, {"q": {"HP:9999999"}}, sets)
-    with pytest.raises(ValueError, match="'jaccard'"):
+    with pytest.raises(ValueError, match="jaccard, simgic, not 'cosine'"):
         frames.top_matches(index, sets, sets, measure="cosine")
 
 

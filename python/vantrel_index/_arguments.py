@@ -1,18 +1,413 @@
-"""Checks of arguments that several readers share."""
-from typing import Iterable, Tuple
+"""Checks of arguments, written once for every layer above the native index.
+
+The native batch methods check `measure`, `method`, `top`, `min_score` and
+`threads` in C++; the frames, the Dask adapter and the command line check the
+same arguments here with the same rules and the same words, so a bad value
+fails alike however it arrives: bool is not an int, integer types that
+convert losslessly (numpy's among them) are ints, and a type error names the
+type as the interpreter does.
+"""
+from __future__ import annotations
+
+import math
+import operator
+from collections.abc import Mapping
+from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
+
+__all__ = ["MEASURES", "METHODS", "check_measure", "check_method", "check_min_score",
+           "check_ranking", "check_threads", "check_top", "named_collections", "option_value",
+           "str_collection"]
+
+# In the order the native methods list them in their messages.
+MEASURES = ("resnik", "lin", "semantic_jaccard", "jaccard", "simgic")
+SET_LEVEL_MEASURES = ("jaccard", "simgic")
+METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
+
+_HEAP_TYPE = 1 << 9  # Py_TPFLAGS_HEAPTYPE
+_THREADS = "threads must be None (every available CPU) or a positive int"
+
+
+def type_name(value: Any) -> str:
+    """The name of `value`'s type as the interpreter's own messages give it
+    (``numpy.float64``, ``float``, ``Series``), so Python and native checks
+    of one argument read the same."""
+    kind = type(value)
+    if kind.__flags__ & _HEAP_TYPE or kind.__module__ == "builtins":
+        return kind.__name__
+    return f"{kind.__module__}.{kind.__name__}"
+
+
+def as_int(value: Any) -> Optional[int]:
+    """`value` as an int where it is one, else None.
+
+    Parameters
+    ----------
+    value : object
+        An int, or any type that converts losslessly through ``__index__``
+        (numpy's integers); a bool is not an int here.
+
+    Returns
+    -------
+    int or None
+
+    Examples
+    --------
+    >>> as_int(True) is None
+    True
+    """
+    if isinstance(value, bool):
+        return None
+    try:
+        return operator.index(value)
+    except TypeError:
+        return None
+
+
+def _choice(value: Any, parameter: str, names: Tuple[str, ...]) -> str:
+    known = ", ".join(names)
+    if not isinstance(value, str):
+        raise TypeError(f"{parameter} must be a str, one of {known}, not {type_name(value)}")
+    if value not in names:
+        raise ValueError(f"{parameter} must be one of {known}, not {value!r}")
+    return str(value)
+
+
+def check_measure(measure: Any, term_level_only: bool = False) -> str:
+    """The measure's name, checked as the native methods check it.
+
+    Parameters
+    ----------
+    measure : str
+        One of `MEASURES`.
+    term_level_only : bool
+        Refuse the measures of whole collections (``jaccard``, ``simgic``),
+        as term-by-term matrices do.
+
+    Returns
+    -------
+    str
+        The name, as a plain str.
+
+    Raises
+    ------
+    TypeError
+        `measure` is not a str.
+    ValueError
+        `measure` names no measure (of the allowed kind).
+
+    Examples
+    --------
+    >>> check_measure("lin")
+    'lin'
+    """
+    names = tuple(name for name in MEASURES
+                  if not term_level_only or name not in SET_LEVEL_MEASURES)
+    return _choice(measure, "measure", names)
+
+
+def check_method(method: Any) -> str:
+    """The name of the method combining term scores, checked as the native
+    methods check it.
+
+    Parameters
+    ----------
+    method : str
+        One of `METHODS`.
+
+    Returns
+    -------
+    str
+        The name, as a plain str.
+
+    Raises
+    ------
+    TypeError
+        `method` is not a str.
+    ValueError
+        `method` names no method.
+
+    Examples
+    --------
+    >>> check_method("bma")
+    'bma'
+    """
+    return _choice(method, "method", METHODS)
+
+
+def check_top(top: Any) -> Optional[int]:
+    """How many best targets to keep per query: None for all, else an int of
+    at least 0.
+
+    Parameters
+    ----------
+    top : int or None
+
+    Returns
+    -------
+    int or None
+        `top` as a plain int (None stays None).
+
+    Raises
+    ------
+    TypeError
+        `top` is not None or an int (a bool, a float and a str are not).
+    ValueError
+        `top` is negative.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> check_top(np.int64(3))
+    3
+    """
+    if top is None:
+        return None
+    count = as_int(top)
+    if count is None:
+        raise TypeError(f"top must be None or an int, not {type_name(top)}")
+    if count < 0:
+        raise ValueError(f"top must be None or at least 0, not {top!r}")
+    return count
+
+
+def check_min_score(min_score: Any) -> Optional[float]:
+    """The lowest score kept: None for no bound, else a number that is not
+    NaN.
+
+    Parameters
+    ----------
+    min_score : float or None
+        Any real number (an int, a float, numpy's scalars); not a bool.
+
+    Returns
+    -------
+    float or None
+
+    Raises
+    ------
+    TypeError
+        `min_score` is not a real number.
+    ValueError
+        `min_score` is NaN.
+
+    Examples
+    --------
+    >>> check_min_score(1)
+    1.0
+    """
+    if min_score is None:
+        return None
+    if isinstance(min_score, (bool, complex, str, bytes)):
+        number = None
+    else:
+        try:
+            number = float(min_score)
+        except TypeError:
+            number = None
+    if number is None:
+        raise TypeError(f"min_score must be None or a number, not {type_name(min_score)}")
+    if math.isnan(number):
+        raise ValueError("min_score must not be NaN")
+    return number
+
+
+def check_threads(threads: Any) -> Optional[int]:
+    """The number of threads to compute on: None for every available CPU,
+    else a positive int.
+
+    Parameters
+    ----------
+    threads : int or None
+
+    Returns
+    -------
+    int or None
+        `threads` as a plain int (None stays None).
+
+    Raises
+    ------
+    TypeError
+        `threads` is not None or an int.
+    ValueError
+        `threads` is below 1.
+
+    Examples
+    --------
+    >>> check_threads(2)
+    2
+    """
+    if threads is None:
+        return None
+    count = as_int(threads)
+    if count is None:
+        raise TypeError(f"{_THREADS}, not {type_name(threads)}")
+    if count < 1:
+        raise ValueError(f"{_THREADS}, not {threads!r}")
+    return count
+
+
+def check_ranking(measure: Any, method: Any, top: Any = None, min_score: Any = None,
+                  threads: Any = None) -> Tuple[str, str, Optional[int], Optional[float],
+                                                Optional[int]]:
+    """The arguments of a ranking of collections, checked in the order the
+    native methods check them, so the first bad one is the one reported.
+
+    Parameters
+    ----------
+    measure, method, top, min_score, threads
+        As `check_measure`, `check_method`, `check_top`, `check_min_score`
+        and `check_threads` take them.
+
+    Returns
+    -------
+    tuple
+        (measure, method, top, min_score, threads), checked.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As the single checks raise them.
+
+    Examples
+    --------
+    >>> check_ranking("lin", "bma", top=3)
+    ('lin', 'bma', 3, None, None)
+    """
+    return (check_measure(measure), check_method(method), check_top(top),
+            check_min_score(min_score), check_threads(threads))
+
+
+# Each argument read from text: how the text is read, the check, and what
+# the argument must be (for text that does not read); the checks above word
+# every other failure.
+_OPTIONS: Dict[str, Tuple[Callable[[str], Any], Callable[[Any], Any], str]] = {
+    "top": (int, check_top, "top must be None or an int"),
+    "min_score": (float, check_min_score, "min_score must be None or a number"),
+    "threads": (int, check_threads, _THREADS),
+    "measure": (str, check_measure, ""),
+    "method": (str, check_method, ""),
+}
+
+
+def option_value(name: str, text: str) -> Any:
+    """An argument given as text (as on the command line), read and checked
+    with the words of the Python API.
+
+    Parameters
+    ----------
+    name : str
+        ``"top"``, ``"min_score"``, ``"threads"``, ``"measure"`` or
+        ``"method"``.
+    text : str
+        The value as written.
+
+    Returns
+    -------
+    int, float or str
+        The value, checked.
+
+    Raises
+    ------
+    ValueError
+        The text is not a value of the kind the argument takes (a number
+        where one is needed, a known name), or is out of range.
+
+    Examples
+    --------
+    >>> option_value("threads", "4")
+    4
+    """
+    read, check, expected = _OPTIONS[name]
+    try:
+        value = read(text)
+    except ValueError:
+        raise ValueError(f"{expected}, not {text!r}") from None
+    return check(value)
+
+
+def _is_mapping(value: Any) -> bool:
+    """A mapping, or a labelled sequence with the mapping's ``keys`` and
+    ``items`` (a pandas Series: labels to values)."""
+    if isinstance(value, Mapping):
+        return True
+    if isinstance(value, (str, bytes, list, tuple)):
+        return False
+    return callable(getattr(value, "keys", None)) and callable(getattr(value, "items", None))
+
+
+def named_collections(collections: Any, what: str) -> Tuple[List[Any], List[Any]]:
+    """(names, collections) of named term collections.
+
+    Parameters
+    ----------
+    collections : mapping, pandas Series or sequence
+        A mapping (or a Series) of names to term collections, whose order
+        gives the collections' order; or a sequence of term collections (a
+        list, a tuple, a numpy array...), named by position.
+    what : str
+        The parameter the errors name.
+
+    Returns
+    -------
+    tuple of (list, list)
+        The names and the collections, in order.
+
+    Raises
+    ------
+    TypeError
+        `collections` is a str or bytes, or not iterable.
+
+    Examples
+    --------
+    >>> named_collections({"d1": {"HP:1"}}, "targets")
+    (['d1'], [{'HP:1'}])
+    """
+    if _is_mapping(collections):
+        pairs = list(collections.items())
+        return [name for name, _ in pairs], [value for _, value in pairs]
+    if isinstance(collections, (str, bytes)):
+        raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
+                        f"not {type_name(collections)}")
+    try:
+        values = list(collections)
+    except TypeError:
+        raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
+                        f"not {type_name(collections)}") from None
+    return list(range(len(values))), values
 
 
 def str_collection(value: Iterable[str], name: str) -> Tuple[str, ...]:
-    """The collection `value` as a tuple of its str, in its order. A str
-    itself is refused (it would be taken letter by letter), and so is any
-    item that is not a str; `name` is the parameter the errors name."""
+    """The collection `value` as a tuple of its str, in its order.
+
+    Parameters
+    ----------
+    value : collection of str
+        Any iterable of str; a str itself is refused (it would be taken
+        letter by letter).
+    name : str
+        The parameter the errors name.
+
+    Returns
+    -------
+    tuple of str
+
+    Raises
+    ------
+    TypeError
+        `value` is a str, is not iterable, or holds something not a str.
+
+    Examples
+    --------
+    >>> str_collection({"OMIM"}, "sources")
+    ('OMIM',)
+    """
     if isinstance(value, (str, bytes)):
         raise TypeError(f"{name} must be a collection of str, such as ({value!r},), not a str")
     try:
         items = tuple(value)
     except TypeError:
-        raise TypeError(f"{name} must be a collection of str, not {type(value).__name__}") from None
+        raise TypeError(f"{name} must be a collection of str, not {type_name(value)}") from None
     for item in items:
         if not isinstance(item, str):
-            raise TypeError(f"{name} must hold str, not {type(item).__name__}")
+            raise TypeError(f"{name} must hold str, not {type_name(item)}")
     return items

@@ -11,7 +11,8 @@ import argparse
 import csv
 import os
 import sys
-from typing import IO, Any, Callable, Dict, Iterator, List, NoReturn, Optional, Tuple
+from typing import (IO, Any, Callable, ContextManager, Dict, Iterator, List, NoReturn,
+                    Optional, Tuple)
 
 import numpy as np
 from numpy.typing import NDArray
@@ -22,6 +23,7 @@ PROGRAM = "vantrel-compare"
 # Seconds before a progress bar shows: quick runs never show one.
 PROGRESS_DELAY = 1.0
 Block = Tuple[List[Any], List[Any], NDArray[Any]]
+Opener = Callable[[Optional[str], bool], ContextManager[IO[Any]]]
 
 
 class Failure(Exception):
@@ -141,7 +143,8 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
                     "file already holds the relations it was made with")
     if args.unknown is not None and args.annotations is None:
         usage_error("--unknown applies to --annotations")
-    if args.format == "parquet" and args.output is None and sys.stdout.isatty():
+    if args.format == "parquet" and args.output is None and sys.stdout is not None \
+            and sys.stdout.isatty():
         usage_error("Parquet is binary: give --output FILE or redirect standard output")
 
 
@@ -153,7 +156,36 @@ def _guarded(blocks: Iterator[Block]) -> Iterator[Block]:
         raise Failure(_describe(error)) from error
 
 
-def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> int:
+def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
+        open_output: Opener) -> int:
+    """Runs the index path of the command line; returns the exit status.
+
+    Parameters
+    ----------
+    args : argparse.Namespace
+        The parsed options, each already checked by its argparse type.
+    usage_error : callable
+        Reports a usage error and exits (``parser.error``).
+    open_output : callable
+        ``open_output(path or None, binary)``: a context manager giving the
+        stream the table is written to (the command line's, which replaces
+        the file only once the table is whole).
+
+    Returns
+    -------
+    int
+        0 once the table is written.
+
+    Raises
+    ------
+    Failure
+        Bad input or an unwritable output, in one line.
+
+    Examples
+    --------
+    >>> run(parser.parse_args(["a.csv", "c.csv", "--all-vs-all"]), parser.error, open_output)
+    0
+    """
     _check_usage(args, usage_error)
     measure = args.measure or "jaccard"
     method = args.method or "funsimavg"
@@ -188,7 +220,7 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> int
         # (and an unknown one reported) before any output is opened.
         first = next(blocks, None)
         chained = _chain(first, blocks)
-        _write(chained, column, args)
+        _write(chained, column, args, open_output)
     finally:
         if bar is not None:
             bar.close()
@@ -201,23 +233,16 @@ def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
     yield from rest
 
 
-def _write(blocks: Iterator[Block], column: str, args: argparse.Namespace) -> None:
+def _write(blocks: Iterator[Block], column: str, args: argparse.Namespace,
+           open_output: Opener) -> None:
     target = args.output if args.output is not None else "standard output"
+    binary = args.format == "parquet"
     try:
-        if args.format == "parquet":
-            if args.output is None:
-                write_parquet(blocks, column, sys.stdout.buffer)
-                sys.stdout.buffer.flush()
+        with open_output(args.output, binary) as stream:
+            if binary:
+                write_parquet(blocks, column, stream)
             else:
-                write_parquet(blocks, column, args.output)
-        elif args.output is None:
-            write_tsv(blocks, column, sys.stdout)
-            sys.stdout.flush()
-        else:
-            with open(args.output, "w", encoding="utf-8", newline="") as stream:
                 write_tsv(blocks, column, stream)
-    except BrokenPipeError:
-        raise
     except OSError as error:
         raise Failure(f"cannot write {target}: {error.strerror or error}") from error
     except UnicodeEncodeError as error:

@@ -8,13 +8,16 @@ block, and memory stays bounded by the block size, never by the pair count.
 """
 from __future__ import annotations
 
-import math
 import os
-from collections.abc import Mapping
 from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple
 
 import numpy as np
 from numpy.typing import NDArray
+
+from ._arguments import check_measure, check_ranking, named_collections
+
+__all__ = ["OBJECT_COLUMN", "SCORE_COLUMNS", "SUBJECT_COLUMN", "iter_matches",
+           "named_collections", "score_column"]
 
 # The score column of long tables, named as the field's tools name it, so a
 # table written here reads unchanged wherever those tools' tables are read.
@@ -34,22 +37,9 @@ BLOCK_PAIRS = 1 << 16
 
 
 def score_column(measure: str) -> str:
-    try:
-        return SCORE_COLUMNS[measure]
-    except (KeyError, TypeError):
-        choices = ", ".join(repr(name) for name in SCORE_COLUMNS)
-        raise ValueError(f"unknown measure {measure!r}: choose one of {choices}") from None
-
-
-def named_collections(collections: Any, what: str) -> Tuple[List[Any], List[Any]]:
-    """(names, collections): a mapping's keys in order, or positions."""
-    if isinstance(collections, Mapping):
-        return list(collections.keys()), list(collections.values())
-    if isinstance(collections, (str, bytes)):
-        raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
-                        f"not {type(collections).__name__}")
-    values = list(collections)
-    return list(range(len(values))), values
+    """The name of the score column of `measure` (checked as the index
+    checks it)."""
+    return SCORE_COLUMNS[check_measure(measure)]
 
 
 def name_order(names: Sequence[Any]) -> NDArray[Any]:
@@ -109,10 +99,8 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     `progress`, when given, is called with the number of set pairs done
     after each kernel call.
     """
-    if top is not None and top < 0:
-        raise ValueError(f"top must be 0 or more, not {top}")
-    if min_score is not None and math.isnan(min_score):
-        raise ValueError("min_score must be a number, not NaN")
+    measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
+                                                             threads)
     tie_ranks = name_order(target_names)
     n_targets = len(target_sets)
     rows, cols = block_shape(len(query_sets), n_targets, threads)

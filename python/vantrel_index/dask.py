@@ -28,7 +28,7 @@ except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("vantrel_index.dask needs Dask: pip install 'dask[array,dataframe]' "
                       "distributed (or the package's 'dask' extra)") from error
 
-from ._matches import named_collections, score_column
+from ._arguments import as_int, check_ranking, named_collections
 from .frames import empty_matches, matches_frame
 
 __all__ = ["set_similarity_matrix", "top_matches"]
@@ -63,9 +63,10 @@ def _graph_value(value: Any, prefix: str) -> Any:
 def _chunk_size(chunk: Optional[int], length: int, what: str) -> int:
     if chunk is None:
         return max(1, min(MAX_CHUNK, math.ceil(length / MIN_CHUNKS)))
-    if isinstance(chunk, bool) or not isinstance(chunk, int) or chunk < 1:
+    size = as_int(chunk)
+    if size is None or size < 1:
         raise ValueError(f"{what} chunk size must be a positive int, not {chunk!r}")
-    return chunk
+    return size
 
 
 def _chunk_sizes(chunks: Chunks, rows: int, cols: int) -> Tuple[int, int]:
@@ -112,7 +113,7 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
     `threads`: kernel threads per block; Dask's workers give the parallelism,
     so the default is 1.
     """
-    score_column(measure)
+    measure, method, _, _, threads = check_ranking(measure, method, threads=threads)
     _, values_a = named_collections(sets_a, "sets_a")
     values_b = None if sets_b is None else named_collections(sets_b, "sets_b")[1]
     _check_eagerly(index, values_a if values_b is None else values_a + values_b,
@@ -170,14 +171,11 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     after the measure; best first within each query, ties by target name.
     The targets travel to each worker once, the queries once per chunk.
     """
-    score_column(measure)
+    measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
+                                                             threads)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     _check_eagerly(index, query_sets + target_sets, measure, method)
-    if top is not None and (isinstance(top, bool) or not isinstance(top, int) or top < 0):
-        raise ValueError(f"top must be an int, 0 or more, not {top!r}")
-    if min_score is not None and math.isnan(min_score):
-        raise ValueError("min_score must be a number, not NaN")
     meta = empty_matches(query_names, target_names, measure)
     shared = _graph_value(index, "index")
     shared_targets = _graph_value((target_names, target_sets), "targets")

@@ -13,8 +13,8 @@ from typing import Any, List, Optional, Tuple
 import numpy as np
 from numpy.typing import NDArray
 
-from ._matches import (OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, named_collections,
-                       score_column)
+from ._arguments import check_ranking, check_threads, named_collections, type_name
+from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
 
 __all__ = ["similarity_frame", "top_matches"]
 
@@ -31,19 +31,19 @@ def _pandas() -> Any:
 
 def _kind(items: Any, what: str) -> Tuple[str, List[Any], List[Any]]:
     """("terms" or "sets", labels, values) of one side of a comparison."""
-    if isinstance(items, Mapping):
-        names, values = named_collections(items, what)
-        return "sets", names, values
     if isinstance(items, (str, bytes)):
         raise TypeError(f"{what} must be a sequence of terms, a sequence of term "
                         f"collections or a mapping of named collections, not a single "
-                        f"{type(items).__name__}")
-    values = list(items)
+                        f"{type_name(items)}")
+    names, values = named_collections(items, what)
+    if isinstance(items, Mapping):
+        return "sets", names, values
     strs = sum(isinstance(value, str) for value in values)
     if strs == len(values):
         return "terms", list(values), values
     if strs == 0:
-        return "sets", list(range(len(values))), values
+        # A labelled sequence (a pandas Series) names its collections.
+        return "sets", names, values
     raise TypeError(f"{what} mixes terms (str) with term collections")
 
 
@@ -59,6 +59,7 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     `object_id`, so `frame.stack()` gives the long form.
     """
     pandas = _pandas()
+    threads = check_threads(threads)
     kind_a, labels_a, values_a = _kind(a, "a")
     if b is None:
         kind_b, labels_b, values_b = kind_a, labels_a, None
@@ -114,7 +115,8 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     `object_id` (the target) and the score, named after the measure (see
     `SCORE_COLUMNS`); best first within each query, ties by target name.
     """
-    score_column(measure)
+    measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
+                                                             threads)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     like = empty_matches(query_names, target_names, measure)

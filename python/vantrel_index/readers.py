@@ -46,10 +46,38 @@ def read_hpoa(
     """``{disease id: set of HP terms}`` from a ``phenotype.hpoa`` file.
 
     Comment lines (``#``) and the column header are skipped. Rows qualified
-    ``NOT`` are dropped unless ``exclude_not`` is false. ``sources`` keeps
-    the diseases of those databases (e.g. ``{"OMIM"}``, the prefix before
-    the colon of ``database_id``). A bad line raises ``ValueError`` naming
-    file and line.
+    ``NOT`` are dropped unless ``exclude_not`` is false.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file, plain or gzip.
+    exclude_not : bool
+        Drop the rows qualified ``NOT`` (the default).
+    sources : collection of str, optional
+        Keep the diseases of these databases only: the prefix before the
+        colon of ``database_id`` (``{"OMIM"}``, ``{"ORPHA", "DECIPHER"}``),
+        in any case. None keeps every row.
+
+    Returns
+    -------
+    dict of str to set of str
+
+    Raises
+    ------
+    ValueError
+        A bad line (too few fields, an empty id, a ``database_id`` without
+        a ``SOURCE:`` prefix such as ``OMIM_600171``), naming file and
+        line; or a source in ``sources`` that matches no row (an empty
+        ``sources`` included), listing the sources the file has.
+    TypeError
+        ``sources`` is a str or holds something not a str.
+
+    Examples
+    --------
+    >>> diseases = read_hpoa("phenotype.hpoa", sources={"omim"})
+    >>> sorted(diseases)[:1]
+    ['OMIM:100050']
     """
     kept = None if sources is None else _str_choice(sources, "sources")
     data, name = read_bytes(path)

@@ -91,12 +91,53 @@ void name_row_in_type_error(const std::string& label) {
 }
 
 
+// A mapping's keys and values as two lists in its order: a dict's read at
+// once, any other mapping's from its items() (a pandas Series' values() is
+// no method).
+bool mapping_columns(PyObject* mapping, const char* what, Ref& keys, Ref& values) {
+  if (PyDict_Check(mapping)) {
+    keys = Ref(PyDict_Keys(mapping));
+    values = keys ? Ref(PyDict_Values(mapping)) : Ref();
+    return static_cast<bool>(values);
+  }
+  Ref items(PyMapping_Items(mapping));
+  if (!items) return false;
+  const Py_ssize_t count = PyList_GET_SIZE(items.get());
+  keys = Ref(PyList_New(count));
+  values = Ref(PyList_New(count));
+  if (!keys || !values) return false;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    PyObject* item = PyList_GET_ITEM(items.get(), i);
+    if (!PyTuple_Check(item) || PyTuple_GET_SIZE(item) != 2) {
+      PyErr_Format(PyExc_TypeError, "items() of %s gave %R, not a (key, value) pair", what, item);
+      return false;
+    }
+    PyObject* key = PyTuple_GET_ITEM(item, 0);
+    PyObject* value = PyTuple_GET_ITEM(item, 1);
+    Py_INCREF(key);
+    Py_INCREF(value);
+    PyList_SET_ITEM(keys.get(), i, key);
+    PyList_SET_ITEM(values.get(), i, value);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_mapping(PyObject* object) {
   if (PyDict_Check(object)) return true;
-  if (PyUnicode_Check(object) || PyList_Check(object) || PyTuple_Check(object)) return false;
-  return PyObject_HasAttrString(object, "keys") && PyObject_HasAttrString(object, "values");
+  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyList_Check(object) ||
+      PyTuple_Check(object))
+    return false;
+  return PyObject_HasAttrString(object, "keys") && PyObject_HasAttrString(object, "items");
+}
+
+Ref as_int(PyObject* value) {
+  if (PyBool_Check(value) || !PyIndex_Check(value)) return Ref();
+  Ref number(PyNumber_Index(value));
+  // numpy's bool has __index__ only to refuse it.
+  if (!number && PyErr_ExceptionMatches(PyExc_TypeError)) PyErr_Clear();
+  return number;
 }
 
 bool parse_measure(PyObject* value, bool term_level_only, Measure& out) {
@@ -155,15 +196,7 @@ bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
   Ref keys;
   Ref values;
   if (mapping) {
-    // keys() and values() of one mapping come in the same order.
-    keys = Ref(PyMapping_Keys(rows));
-    if (!keys) return false;
-    values = Ref(PyMapping_Values(rows));
-    if (!values) return false;
-    if (PyList_GET_SIZE(keys.get()) != PyList_GET_SIZE(values.get())) {
-      PyErr_Format(PyExc_RuntimeError, "%s changed size while it was read", what);
-      return false;
-    }
+    if (!mapping_columns(rows, what, keys, values)) return false;
   } else if (PyUnicode_Check(rows) || PyBytes_Check(rows)) {
     PyErr_Format(PyExc_TypeError,
                  "%s must be a sequence of term collections or a mapping to them, not %.200s",

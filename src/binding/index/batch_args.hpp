@@ -26,9 +26,15 @@ bool parse_method(PyObject* value, vantrel::index::Method& out);
 bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms,
                    const char* what, std::vector<vantrel::index::TermId>& out);
 
-// A dict, or an object with keys() and values() that is no list, tuple or
-// str: read as a mapping of names to collections.
+// A dict, or an object with keys() and items() that is no list, tuple or
+// str (a pandas Series among them): read as a mapping of names to
+// collections.
 bool is_mapping(PyObject* object);
+
+// `value` as a Python int when it is an int or converts to one losslessly
+// through __index__ (numpy's integers); null, with no exception set, for
+// anything else, a bool included. Another failure of __index__ is left set.
+Ref as_int(PyObject* value);
 
 // Term collections as canonical id lists, one per row: a mapping gives its
 // values in its own order (and its keys in `names` when that is not null),

@@ -19,13 +19,15 @@ namespace {
 bool parse_top(PyObject* value, std::size_t& top) {
   top = static_cast<std::size_t>(-1);
   if (value == Py_None) return true;
-  if (!PyLong_Check(value) || PyBool_Check(value)) {
-    PyErr_Format(PyExc_TypeError, "top must be None or an int, not %.200s",
-                 Py_TYPE(value)->tp_name);
+  const Ref number = as_int(value);
+  if (!number) {
+    if (!PyErr_Occurred())
+      PyErr_Format(PyExc_TypeError, "top must be None or an int, not %.200s",
+                   Py_TYPE(value)->tp_name);
     return false;
   }
   int overflow = 0;
-  const long long count = PyLong_AsLongLongAndOverflow(value, &overflow);
+  const long long count = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
   if (count == -1 && PyErr_Occurred()) return false;
   if (overflow < 0 || (overflow == 0 && count < 0)) {
     PyErr_Format(PyExc_ValueError, "top must be None or at least 0, not %R", value);
@@ -35,16 +37,24 @@ bool parse_top(PyObject* value, std::size_t& top) {
   return true;
 }
 
-// `min_score`: None for no bound, else a number that is not NaN.
+// `min_score`: None for no bound, else a real number (not a bool) that is
+// not NaN.
 bool parse_min_score(PyObject* value, std::optional<double>& bound) {
   if (value == Py_None) return true;
-  if (!PyFloat_Check(value) && !PyLong_Check(value) && !PyNumber_Check(value)) {
+  auto refuse = [value] {
     PyErr_Format(PyExc_TypeError, "min_score must be None or a number, not %.200s",
                  Py_TYPE(value)->tp_name);
     return false;
-  }
+  };
+  if (PyBool_Check(value) || PyComplex_Check(value) ||
+      (!PyFloat_Check(value) && !PyLong_Check(value) && !PyNumber_Check(value)))
+    return refuse();
   const double number = PyFloat_AsDouble(value);
-  if (number == -1.0 && PyErr_Occurred()) return false;
+  if (number == -1.0 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
+    PyErr_Clear();
+    return refuse();
+  }
   if (std::isnan(number)) {
     PyErr_SetString(PyExc_ValueError, "min_score must not be NaN");
     return false;

@@ -1,5 +1,7 @@
 #include "binding/index/batch_run.hpp"
 
+#include "binding/index/batch_args.hpp"
+
 #include "binding/common/gil_released.hpp"
 
 #include "core/parallel/chunked_run.hpp"
@@ -11,14 +13,16 @@ bool parse_threads(PyObject* value, unsigned& threads) {
     threads = parallel::available_threads();
     return true;
   }
-  if (!PyLong_Check(value) || PyBool_Check(value)) {
-    PyErr_Format(PyExc_TypeError,
-                 "threads must be None (every available CPU) or a positive int, not %.200s",
-                 Py_TYPE(value)->tp_name);
+  const Ref number = as_int(value);
+  if (!number) {
+    if (!PyErr_Occurred())
+      PyErr_Format(PyExc_TypeError,
+                   "threads must be None (every available CPU) or a positive int, not %.200s",
+                   Py_TYPE(value)->tp_name);
     return false;
   }
   int overflow = 0;
-  const long long count = PyLong_AsLongLongAndOverflow(value, &overflow);
+  const long long count = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
   if (count == -1 && PyErr_Occurred()) return false;
   if (overflow < 0 || (overflow == 0 && count < 1)) {
     PyErr_Format(PyExc_ValueError,

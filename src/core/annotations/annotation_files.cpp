@@ -68,6 +68,89 @@ bool contains(const std::vector<std::string>& values, std::string_view value) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+// `text` in quotes for a message, cut (at a character boundary) where it
+// is long, so a huge field never makes a huge message.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kMost = 100;
+  std::string result = "'";
+  if (text.size() <= kMost) {
+    result.append(text);
+  } else {
+    std::size_t end = kMost;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    result.append(text.substr(0, end));
+    result += "...";
+  }
+  return result + "'";
+}
+
+std::string joined(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  std::string result;
+  for (const auto& name : names) {
+    if (!result.empty()) result += ", ";
+    result += name;
+  }
+  return result;
+}
+
+// Which rows a `sources` choice keeps: database_id prefixes compared without
+// regard to ASCII case. Remembers every source the file has, and which
+// chosen ones it met, so a choice that matches nothing can be reported.
+class SourceChoice {
+ public:
+  explicit SourceChoice(const std::optional<std::vector<std::string>>& chosen)
+      : chosen_(chosen), met_(chosen ? chosen->size() : 0, false) {}
+
+  bool keeps(std::string_view source) {
+    if (!has_last_ || source != last_) {
+      has_last_ = true;
+      last_ = source;
+      if (!contains(present_, source)) present_.emplace_back(source);
+      last_kept_ = !chosen_;
+      for (std::size_t i = 0; chosen_ && i < chosen_->size(); ++i) {
+        if (equal_ignoring_ascii_case((*chosen_)[i], source)) {
+          met_[i] = true;
+          last_kept_ = true;
+        }
+      }
+    }
+    return last_kept_;
+  }
+
+  // Throws when a chosen source matched no row of the file.
+  void require_all_met(const std::string& name) const {
+    if (!chosen_) return;
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < chosen_->size(); ++i)
+      if (!met_[i]) missing.push_back(quoted((*chosen_)[i]));
+    if (missing.empty() && !chosen_->empty()) return;
+    std::string message = name + ": ";
+    message += chosen_->empty() ? "sources names no source"
+                                : "no rows from the source" +
+                                      std::string(missing.size() > 1 ? "s " : " ") +
+                                      joined(missing);
+    message += present_.empty() ? "; the file has no rows"
+                                : "; the file has rows from " + joined(present_);
+    throw AnnotationError(message);
+  }
+
+ private:
+  const std::optional<std::vector<std::string>>& chosen_;
+  std::vector<bool> met_;
+  std::vector<std::string> present_;
+  std::string_view last_;
+  bool has_last_ = false;
+  bool last_kept_ = false;
+};
+
 // Whether a GAF qualifier ("NOT|enables", "NOT", "enables") negates the row.
 bool negated(std::string_view qualifier) {
   std::size_t start = 0;
@@ -122,6 +205,7 @@ ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOp
   Lines lines(text, name);
   std::size_t disease = 0, qualifier = 2, term = 3, needed = kHpoaHeader.size();
   bool header_seen = false;
+  SourceChoice sources(options.sources);
   while (lines.next()) {
     if (lines.line().empty() || lines.line().front() == '#') continue;
     const auto& fields = lines.fields();
@@ -143,13 +227,16 @@ ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOp
     lines.require_fields(needed, false);
     if (fields[disease].empty()) lines.fail("empty database_id");
     if (fields[term].empty()) lines.fail("empty hpo_id");
+    const std::string_view id = fields[disease];
+    const std::size_t colon = id.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+      lines.fail("database_id " + quoted(id) +
+                 " has no source prefix (expected SOURCE:ID, such as OMIM:600171)");
+    const bool chosen = sources.keeps(id.substr(0, colon));
     if (options.exclude_not && fields[qualifier] == "NOT") continue;
-    if (options.sources) {
-      const std::string_view id = fields[disease];
-      if (!contains(*options.sources, id.substr(0, id.find(':')))) continue;
-    }
-    result.add(fields[disease], fields[term]);
+    if (chosen) result.add(id, fields[term]);
   }
+  sources.require_all_met(name);
   return result;
 }
 

@@ -48,12 +48,15 @@ ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOpti
 
 struct HpoaOptions {
   bool exclude_not = true;
-  std::optional<std::vector<std::string>> sources;  // database_id prefixes kept
+  // database_id prefixes kept, in any ASCII case; none keeps every row.
+  std::optional<std::vector<std::string>> sources;
 };
 
 // phenotype.hpoa: '#' lines are comments; a line starting database_id is the
 // column header (its names place the columns; without one the current
-// 12-column layout is assumed); every row needs the header's field count.
+// 12-column layout is assumed); every row needs the header's field count
+// and a database_id of the form SOURCE:ID. A chosen source that matches no
+// row (or an empty choice) is an error listing the sources the file has.
 ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options);
 
 }  // namespace vantrel::annotations
