@@ -22,18 +22,18 @@ _SCORE_COLUMNS = ("score", "ancestor_information_content", "lin_similarity",
                   "semantic_jaccard_similarity", "jaccard_similarity", "simgic_similarity")
 # Axes with more labels than this are left unlabelled: they could not be read.
 _MAX_TICK_LABELS = 120
-_LABEL_CHARS = 48
+_LABEL_CHARS = 40
 
 
 def _figure(figsize: Tuple[float, float]) -> Any:
-    """A new Figure with its own Agg canvas."""
+    """A new Figure with its own Agg canvas, laid out so that long labels fit."""
     try:
         figure_module = importlib.import_module("matplotlib.figure")
         agg = importlib.import_module("matplotlib.backends.backend_agg")
     except ImportError:
         raise ImportError("plots need matplotlib: pip install matplotlib "
                           "(or the package's 'plot' extra)") from None
-    figure = figure_module.Figure(figsize=figsize)
+    figure = figure_module.Figure(figsize=figsize, layout="constrained")
     agg.FigureCanvasAgg(figure)
     return figure
 
@@ -46,7 +46,8 @@ def _label(key: Any, labels: Optional[Mapping[Any, Any]], with_id: bool) -> str:
     """A key's name from `labels` (with the key after it when `with_id`),
     or the key itself."""
     name = labels.get(key) if labels is not None else None
-    if name is None:
+    # pandas gives a missing label as NaN.
+    if name is None or (isinstance(name, float) and math.isnan(name)):
         return _shorten(str(key))
     return f"{_shorten(str(name))} ({key})" if with_id else _shorten(str(name))
 
@@ -135,7 +136,6 @@ def heatmap(frame: Any, *, labels: Optional[Mapping[Any, Any]] = None,
     _draw_matrix(figure, axes, values, rows, columns, labels, cmap)
     if title:
         axes.set_title(title)
-    figure.tight_layout()
     return figure
 
 
@@ -212,19 +212,18 @@ def clustermap(frame: Any, *, labels: Optional[Mapping[Any, Any]] = None,
     ordered = values[np.ix_(row_order, column_order)]
     width, height = figsize or _default_size(len(rows), len(columns))
     figure = _figure((width + 1.5, height + 1.5) if figsize is None else (width, height))
-    grid = figure.add_gridspec(2, 2, width_ratios=(1.2, 6.0), height_ratios=(1.2, 6.0),
-                               wspace=0.02, hspace=0.02)
+    # Dendrogram | heatmap (row labels on its right) | colour bar; the
+    # column dendrogram above the heatmap. Shared grid rows and columns keep
+    # leaves and cells aligned.
+    grid = figure.add_gridspec(2, 3, width_ratios=(1.2, 6.0, 0.25), height_ratios=(1.2, 6.0))
     axes = figure.add_subplot(grid[1, 1])
-    colorbar_axes = figure.add_subplot(grid[0, 0])
     _draw_matrix(figure, axes, ordered, [rows[k] for k in row_order],
                  [columns[k] for k in column_order], labels, cmap,
-                 colorbar_axes=colorbar_axes, rows_on_right=True)
-    colorbar_axes.set_box_aspect(None)
+                 colorbar_axes=figure.add_subplot(grid[1, 2]), rows_on_right=True)
     _dendrogram(figure.add_subplot(grid[1, 0]), row_linkage, "left")
     _dendrogram(figure.add_subplot(grid[0, 1]), column_linkage, "top")
     if title:
         figure.suptitle(title)
-    figure.subplots_adjust(left=0.04, right=0.78, bottom=0.25, top=0.93)
     return figure
 
 
@@ -253,13 +252,8 @@ def _ranked(items: Any) -> Tuple[List[Any], List[float], Optional[Mapping[Any, A
     if isinstance(items, (str, bytes)):
         raise TypeError("a ranking must be a list of (name, score) pairs, a mapping, a Series "
                         f"or a DataFrame, not {type(items).__name__}")
-    keys: List[Any] = []
-    scores: List[float] = []
-    for pair in items:
-        key, score = pair
-        keys.append(key)
-        scores.append(float(score))
-    return keys, scores, None
+    pairs = [(key, float(score)) for key, score in items]
+    return [key for key, _ in pairs], [score for _, score in pairs], None
 
 
 def ranking(frame_or_ranking: Any, top: int = 20, *,
@@ -322,5 +316,4 @@ def ranking(frame_or_ranking: Any, top: int = 20, *,
         axes.text(0.5, 0.5, "no scores", transform=axes.transAxes, ha="center")
     if title:
         axes.set_title(title)
-    figure.tight_layout()
     return figure
