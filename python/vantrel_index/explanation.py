@@ -2,6 +2,7 @@
 :meth:`AncestorIndex.explain` and the labels they carry."""
 from __future__ import annotations
 
+from functools import partial
 from typing import Any, Callable, Iterable, NamedTuple, Optional, Tuple
 
 __all__ = ["Explanation", "TermMatch", "term_labeller"]
@@ -77,9 +78,6 @@ class Explanation(NamedTuple):
     method: str
 
 
-_NO_LABELS = (None, None, None)
-
-
 def term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str]]]:
     """A function giving a term's name from ``index.name``, or ``None`` when
     the index keeps no names.
@@ -120,12 +118,14 @@ def term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str
 
 
 def _term_matches(raw: Iterable[Tuple[Any, ...]],
-                 label: Optional[Callable[[Optional[str]], Optional[str]]]
-                 ) -> Tuple[TermMatch, ...]:
-    """TermMatch records from the native ``(term, match, score, mica,
-    mica_information_content)`` tuples, labelled where ``label`` is given."""
-    make = TermMatch._make
+                  label: Optional[Callable[[Optional[str]], Optional[str]]]
+                  ) -> Tuple[TermMatch, ...]:
+    """TermMatch records from the native tuples (every field, the labels
+    None), labelled where ``label`` is given."""
+    # The native tuples have every field, so the record is made without the
+    # length check of TermMatch._make.
+    make = partial(tuple.__new__, TermMatch)
     if label is None:
-        return tuple(make(entry + _NO_LABELS) for entry in raw)
-    return tuple(make(entry + (label(entry[0]), label(entry[1]), label(entry[3])))
+        return tuple(map(make, raw))
+    return tuple(make(entry[:5] + (label(entry[0]), label(entry[1]), label(entry[3])))
                  for entry in raw)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "binding/common/arguments.hpp"
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_run.hpp"
@@ -28,28 +29,55 @@ PyObject* term_str(const AncestorIndex& index, TermId id) {
   return PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr);
 }
 
-PyObject* optional_term_str(const AncestorIndex& index, const std::optional<TermId>& id) {
-  if (!id) Py_RETURN_NONE;
-  return term_str(index, *id);
-}
+// One str per term of a result, however many entries name it.
+class TermStrs {
+ public:
+  explicit TermStrs(const AncestorIndex& index) : index_(index) {}
 
-// [(term, match, score, mica, mica_information_content), ...]
-PyObject* matches_list(const AncestorIndex& index,
+  // A new reference; None for no term.
+  PyObject* get(const std::optional<TermId>& id) {
+    if (!id) return new_ref(Py_None);
+    auto [it, added] = strs_.try_emplace(*id);
+    if (added) it->second = Ref(term_str(index_, *id));
+    return new_ref(it->second.get());
+  }
+
+ private:
+  static PyObject* new_ref(PyObject* object) {
+    Py_XINCREF(object);
+    return object;
+  }
+
+  const AncestorIndex& index_;
+  absl::flat_hash_map<TermId, Ref> strs_;
+};
+
+// [(term, match, score, mica, mica_information_content, None, None, None), ...]:
+// the record's fields with the labels left to the Python side.
+PyObject* matches_list(TermStrs& strs, const AncestorIndex& index,
                        const std::vector<vantrel::index::TermMatch>& matches) {
+  constexpr Py_ssize_t kFields = 8;
   Ref list(PyList_New(static_cast<Py_ssize_t>(matches.size())));
   if (!list) return nullptr;
   for (std::size_t k = 0; k < matches.size(); ++k) {
     const auto& entry = matches[k];
-    Ref term(term_str(index, entry.term));
-    Ref match(optional_term_str(index, entry.match));
-    Ref mica(optional_term_str(index, entry.mica));
-    if (!term || !match || !mica) return nullptr;
     // As index.mica: IC 0.0 where there is no MICA.
     const double mica_ic = entry.mica ? index.information_content(*entry.mica) + 0.0 : 0.0;
-    PyObject* item = Py_BuildValue("(OOdOd)", term.get(), match.get(), entry.score, mica.get(),
-                                   mica_ic);
-    if (item == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
+    Ref item(PyTuple_New(kFields));
+    if (!item) return nullptr;
+    PyObject* fields[kFields] = {strs.get(entry.term), strs.get(entry.match),
+                                 PyFloat_FromDouble(entry.score), strs.get(entry.mica),
+                                 PyFloat_FromDouble(mica_ic), Py_None, Py_None, Py_None};
+    Py_INCREF(Py_None);
+    Py_INCREF(Py_None);
+    Py_INCREF(Py_None);
+    bool complete = true;
+    for (Py_ssize_t f = 0; f < kFields; ++f) {
+      complete = complete && fields[f] != nullptr;
+      PyTuple_SET_ITEM(item.get(), f, fields[f]);  // the tuple owns even a null slot
+    }
+    if (!complete) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item.release());
   }
   return list.release();
 }
@@ -123,9 +151,10 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     return nullptr;
   return translate_errors([&]() -> PyObject* {
     const auto result = vantrel::index::explain(index, first, second, measure, method);
-    Ref forward(matches_list(index, result.forward));
+    TermStrs strs(index);
+    Ref forward(matches_list(strs, index, result.forward));
     if (!forward) return nullptr;
-    Ref backward(matches_list(index, result.backward));
+    Ref backward(matches_list(strs, index, result.backward));
     if (!backward) return nullptr;
     return Py_BuildValue("(dOO)", result.score, forward.get(), backward.get());
   });
