@@ -62,9 +62,13 @@ def main():
         for disease in sample:
             python_explain(index, patient, disease)
 
-    times = [per_call(explain_all, 5) / len(sample) for _ in range(7)]
-    print(f"explain per disease: median {format_seconds(statistics.median(times))}, "
-          f"best {format_seconds(min(times))}")
+    # Each disease timed alone (best of 3 runs of 100 calls): the target is
+    # one patient against one disease.
+    each = sorted(min(per_call(lambda: index.explain(patient, disease), 100) for _ in range(3))
+                  for disease in sample)
+    print(f"explain, one disease: median {format_seconds(statistics.median(each))}, "
+          f"90th percentile {format_seconds(each[int(0.9 * len(each))])}, "
+          f"max {format_seconds(each[-1])}")
     compare("explain vs set_similarity (score only)", explain_all, score_all, repeats=7)
     compare("explain vs Python best matches", explain_all, python_all, repeats=5)
     largest = max(sample, key=len)
