@@ -55,7 +55,7 @@ def term(values, index):
 
 
 def exercise(values, index):
-    choice = values.pick(9)
+    choice = values.pick(11)
     a, b = term(values, index), term(values, index)
     if choice == 0:
         assert isinstance(index.resnik(a, b), float)
@@ -80,6 +80,21 @@ def exercise(values, index):
         assert isinstance(annotated.load_report, dict)
     elif choice == 7:
         assert isinstance(a in index, bool) and len(index) >= 0
+    elif choice == 8:
+        set1 = values.term_set(0) if values.pick(2) else values.any()
+        set2 = values.term_set(0)
+        measure = MEASURES[values.pick(len(MEASURES))]
+        method = METHODS[values.pick(len(METHODS))]
+        result = index.explain(set1, set2, measure, method)
+        expected = index.set_similarity(set1, set2, measure, method)
+        assert result.score == expected or (math.isnan(result.score) and math.isnan(expected))
+        for entry in result.forward + result.backward:
+            assert entry.mica is None or entry.mica in index
+    elif choice == 9:
+        terms_a = list(values.term_set(0)) if values.pick(2) else values.any()
+        terms_b = None if values.pick(2) else list(values.term_set(0))
+        micas, positions = index.mica_matrix(terms_a, terms_b, threads=1 + values.pick(2))
+        assert positions.dtype.name == "int32" and int(positions.max(initial=-1)) < len(micas)
     else:
         copy = _index._restore(AncestorIndex, index._to_bytes())
         assert copy._to_bytes() == index._to_bytes()

@@ -174,3 +174,26 @@ def test_associations_agree_with_the_batch_run(tmp_path):
     read = read_associations(sets)
     records = vantrel.run(str(sets), str(closure))
     assert {record.get_set_id(): set(record.get_object_termset()) for record in records} == read
+
+
+@pytest.mark.parametrize("reader, name, options, expected", [
+    (read_hpoa, "small.hpoa", {}, {"OMIM:100001": "Disease one", "ORPHA:2": "Disease two",
+                                   "DECIPHER:3": "Disease three"}),
+    (read_hpoa, "small.hpoa", {"sources": {"ORPHA"}}, {"ORPHA:2": "Disease two"}),
+    (read_gaf, "small.gaf", {}, {"HEART1": "heart protein", "VALVE2": "valve protein"}),
+    (read_gaf, "small.gaf", {"key": "id"}, {"P1": "heart protein", "P2": "valve protein"}),
+])
+def test_names_come_with_the_groups(reader, name, options, expected):
+    groups, names = reader(DATA / name, names=True, **options)
+    assert groups == reader(DATA / name, **options)
+    assert names == expected and list(names) == list(groups)
+
+
+def test_names_missing_or_given_late(tmp_path):
+    # A header without disease_name; then a disease named only on its second row.
+    path = tmp_path / "named.hpoa"
+    path.write_text("database_id\tqualifier\thpo_id\nOMIM:1\t\tT:1\n")
+    assert read_hpoa(path, names=True) == ({"OMIM:1": {"T:1"}}, {"OMIM:1": None})
+    row = "OMIM:2\t{}\t\tT:{}\tPMID:1\tPCS\t\t\t\t\tP\tHPO:t\n"
+    path.write_text(row.format("", 1) + row.format("Late", 2) + row.format("Other", 3))
+    assert read_hpoa(path, names=True)[1] == {"OMIM:2": "Late"}

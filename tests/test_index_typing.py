@@ -42,6 +42,23 @@ genes = vantrel_index.read_hpoa("phenotype.hpoa", sources=("OMIM",))
 genes = vantrel_index.read_associations(pathlib.Path("sets.csv"))
 index = index.with_annotation_ic(genes)
 index = vantrel_index.load("hp.obo", "phenotype.hpoa", sources={"OMIM"}, unknown="skip")
+
+from typing import List
+import numpy
+import numpy.typing
+from vantrel_index.explanation import Explanation, TermMatch
+
+explained: Explanation = index.explain(["a"], {"b"}, measure="lin", method="bma")
+score = explained.score
+first: TermMatch = explained.forward[0]
+match: Optional[str] = first.match
+label: Optional[str] = first.mica_label
+micas: List[str]
+positions: numpy.typing.NDArray[numpy.int32]
+micas, positions = index.mica_matrix(["a", "b"], None, threads=1)
+named: Dict[str, Optional[str]]
+genes, named = vantrel_index.read_hpoa("phenotype.hpoa", names=True)
+genes, named = vantrel_index.read_gaf("goa.gaf", names=True)
 '''
 
 BAD = '''

@@ -3,6 +3,7 @@ import os
 from typing import Any, Iterable, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _native, ontologies
+from .explanation import Explanation, _term_matches, term_labeller
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
 
@@ -75,6 +76,48 @@ class AncestorIndex(_native.AncestorIndexBase):
         :func:`vantrel_index.frames.similarity_frame`."""
         from .frames import similarity_frame
         return similarity_frame(self, a, b, measure=measure, method=method, threads=threads)
+
+    def explain(self, set1: Iterable[str], set2: Iterable[str], measure: str = "resnik",
+                method: str = "funsimavg") -> Explanation:
+        """The score of two term collections with the best matches it is made of.
+
+        Parameters
+        ----------
+        set1, set2 : iterable of str
+            Term collections; order and repeats are ignored, as in
+            :meth:`set_similarity`.
+        measure : {"resnik", "lin", "semantic_jaccard"}
+            The term-level measure.
+        method : {"funsimavg", "funsimmax", "bma", "max", "avg"}
+            How term scores combine into ``score``.
+
+        Returns
+        -------
+        Explanation
+            ``score`` (the bits of ``set_similarity``), and per distinct term
+            of each side its best match on the other, the pair's score and
+            their most informative common ancestor, with names where the
+            index has them.
+
+        Raises
+        ------
+        ValueError
+            For ``"jaccard"`` or ``"simgic"``, which compare whole ancestor
+            expansions and have no per-term matches, or an unknown measure
+            or method.
+        KeyError
+            For a term the index does not know.
+
+        Examples
+        --------
+        >>> result = index.explain(["HP:0001250", "HP:0001263"], disease_terms)
+        >>> for m in result.forward:  # doctest: +SKIP
+        ...     print(m.term, "->", m.match, "via", m.mica, round(m.score, 2))
+        """
+        score, forward, backward = self._explain(set1, set2, measure, method)
+        label = term_labeller(self)
+        return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
+                           measure, method)
 
     def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
         return (_restore, (type(self), self._to_bytes()))

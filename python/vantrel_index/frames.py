@@ -16,7 +16,7 @@ from numpy.typing import NDArray
 from ._arguments import check_ranking, check_threads, named_collections, type_name
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
 
-__all__ = ["similarity_frame", "top_matches"]
+__all__ = ["explain", "similarity_frame", "term_pairs", "top_matches"]
 
 
 def _pandas() -> Any:
@@ -138,3 +138,104 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
     if not blocks:
         return like
     return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]
+
+
+def explain(index: Any, set1: Any, set2: Any, *, measure: str = "resnik",
+            method: str = "funsimavg") -> Any:
+    """:meth:`AncestorIndex.explain` as a long DataFrame, one row per term.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    set1, set2 : iterable of str
+        The two term collections.
+    measure : {"resnik", "lin", "semantic_jaccard"}
+    method : {"funsimavg", "funsimmax", "bma", "max", "avg"}
+
+    Returns
+    -------
+    pandas.DataFrame
+        Columns ``direction`` (``"forward"``: a term of `set1` and its best
+        match in `set2`; ``"backward"``: the other way), ``subject_id``,
+        ``subject_label``, ``object_id`` (the best match, None without one),
+        ``object_label``, ``ancestor_id`` (the pair's MICA),
+        ``ancestor_label``, ``ancestor_information_content`` and, for
+        ``lin`` and ``semantic_jaccard``, the measure's score column (for
+        ``resnik`` the MICA's IC is the score). Labels are None where the
+        index has no names. ``frame.attrs`` holds ``score`` (the combined
+        score, as ``set_similarity`` gives it), ``measure`` and ``method``.
+
+    Raises
+    ------
+    ValueError
+        For a set-level measure (``"jaccard"``, ``"simgic"``).
+
+    Examples
+    --------
+    >>> frame = frames.explain(index, patient, disease, measure="lin")
+    >>> frame[["subject_id", "object_id", "ancestor_id", "lin_similarity"]]  # doctest: +SKIP
+    """
+    from ._pair_tables import pair_table, term_level_measure
+
+    term_level_measure(measure)
+    pandas = _pandas()
+    result = index.explain(set1, set2, measure=measure, method=method)
+    entries = result.forward + result.backward
+    direction = ["forward"] * len(result.forward) + ["backward"] * len(result.backward)
+    table = pair_table(pandas, index, [entry.term for entry in entries],
+                       [entry.match for entry in entries], [entry.mica for entry in entries],
+                       [entry.mica_information_content for entry in entries],
+                       [entry.score for entry in entries], measure,
+                       leading={"direction": pandas.Series(direction, dtype=object)})
+    table.attrs.update(score=result.score, measure=measure, method=method)
+    return table
+
+
+def term_pairs(index: Any, terms_a: Any, terms_b: Any = None, *, measure: str = "resnik",
+               threads: Optional[int] = None) -> Any:
+    """Every term of `terms_a` against every term of `terms_b` (or
+    `terms_a` itself) as a long DataFrame, one row per pair, row-major.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    terms_a, terms_b : sequence of str
+    measure : {"resnik", "lin", "semantic_jaccard"}
+    threads : int, optional
+        Threads for the score and MICA matrices (default: every usable CPU).
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``subject_id``, ``subject_label``, ``object_id``, ``object_label``,
+        ``ancestor_id`` (the MICA, None where the pair has none),
+        ``ancestor_label``, ``ancestor_information_content`` (0.0 without a
+        MICA) and, for ``lin`` and ``semantic_jaccard``, the score column.
+
+    Raises
+    ------
+    ValueError
+        For a set-level measure. ``KeyError`` for an unknown term.
+
+    Examples
+    --------
+    >>> frames.term_pairs(index, ["HP:0001250", "HP:0001263"])  # doctest: +SKIP
+    """
+    from ._pair_tables import pair_table, term_level_measure
+
+    term_level_measure(measure)
+    pandas = _pandas()
+    rows = list(terms_a)
+    columns = rows if terms_b is None else list(terms_b)
+    other = None if terms_b is None else columns
+    scores = index.pairwise(rows, other, measure=measure, threads=threads)
+    micas, positions = index.mica_matrix(rows, other, threads=threads)
+    # Position -1 (no MICA) picks the last entry: None, IC 0.0.
+    flat = positions.ravel()
+    ancestors = np.array(list(micas) + [None], dtype=object)[flat]
+    ancestor_ic = np.array([index.information_content(term) + 0.0 for term in micas] + [0.0],
+                           dtype=np.float64)[flat]
+    subjects = np.repeat(np.array(rows, dtype=object), len(columns))
+    objects = np.tile(np.array(columns, dtype=object), len(rows))
+    return pair_table(pandas, index, list(subjects), list(objects), list(ancestors),
+                      ancestor_ic, scores.ravel(), measure)

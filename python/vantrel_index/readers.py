@@ -1,6 +1,6 @@
 """Annotation files in: GAF (genes to GO terms), HPOA (diseases to HPO
 terms) and the set_id,term associations that ``vantrel.run`` reads."""
-from typing import Collection, Dict, Iterable, Optional, Set, Tuple
+from typing import Collection, Dict, Iterable, Literal, Optional, Set, Tuple, Union, overload
 
 from . import _native
 from ._arguments import str_collection
@@ -8,19 +8,33 @@ from ._files import PathArg, read_bytes
 
 _GAF_KEYS = ("symbol", "id")
 
+Groups = Dict[str, Set[str]]
+# {item: its name}, None for an item its file gives no name.
+Names = Dict[str, Optional[str]]
+
 
 def _str_choice(value: Iterable[str], name: str) -> Tuple[str, ...]:
     """The distinct str of a collection, sorted."""
     return tuple(sorted(set(str_collection(value, name))))
 
 
+@overload
+def read_gaf(path: PathArg, aspect: Optional[str] = ..., exclude_evidence: Collection[str] = ...,
+             include_not: bool = ..., key: str = ..., *,
+             names: Literal[False] = ...) -> Groups: ...
+@overload
+def read_gaf(path: PathArg, aspect: Optional[str] = ..., exclude_evidence: Collection[str] = ...,
+             include_not: bool = ..., key: str = ..., *,
+             names: Literal[True]) -> Tuple[Groups, Names]: ...
 def read_gaf(
     path: PathArg,
     aspect: Optional[str] = None,
     exclude_evidence: Collection[str] = (),
     include_not: bool = False,
     key: str = "symbol",
-) -> Dict[str, Set[str]]:
+    *,
+    names: bool = False,
+) -> Union[Groups, Tuple[Groups, Names]]:
     """``{gene: set of GO terms}`` from a GAF 1.0/2.x file (gzip or plain).
 
     ``aspect`` keeps one ontology (``"P"``, ``"F"`` or ``"C"``);
@@ -28,6 +42,16 @@ def read_gaf(
     ``{"IEA"}``); rows qualified ``NOT`` are dropped unless ``include_not``.
     ``key`` is ``"symbol"`` (DB Object Symbol) or ``"id"`` (DB Object ID).
     A line with too few fields raises ``ValueError`` naming file and line.
+
+    With ``names=True`` the result is the pair ``(groups, names)``:
+    ``names`` maps each gene to its DB Object Name (column 10; the first
+    non-empty one its rows give, ``None`` when none does), in the same order.
+
+    Examples
+    --------
+    >>> genes, gene_names = read_gaf("goa_human.gaf.gz", aspect="P", names=True)
+    >>> gene_names["TP53"]  # doctest: +SKIP
+    'Cellular tumor antigen p53'
     """
     if aspect is not None and aspect not in ("P", "F", "C"):
         raise ValueError(f"aspect must be None, 'P', 'F' or 'C', not {aspect!r}")
@@ -35,14 +59,25 @@ def read_gaf(
     if key not in _GAF_KEYS:
         raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
     data, name = read_bytes(path)
+    if names:
+        return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id",
+                                 True)
     return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id")
 
 
+@overload
+def read_hpoa(path: PathArg, exclude_not: bool = ..., sources: Optional[Collection[str]] = ...,
+              *, names: Literal[False] = ...) -> Groups: ...
+@overload
+def read_hpoa(path: PathArg, exclude_not: bool = ..., sources: Optional[Collection[str]] = ...,
+              *, names: Literal[True]) -> Tuple[Groups, Names]: ...
 def read_hpoa(
     path: PathArg,
     exclude_not: bool = True,
     sources: Optional[Collection[str]] = None,
-) -> Dict[str, Set[str]]:
+    *,
+    names: bool = False,
+) -> Union[Groups, Tuple[Groups, Names]]:
     """``{disease id: set of HP terms}`` from a ``phenotype.hpoa`` file.
 
     Comment lines (``#``) and the column header are skipped. Rows qualified
@@ -58,10 +93,16 @@ def read_hpoa(
         Keep the diseases of these databases only: the prefix before the
         colon of ``database_id`` (``{"OMIM"}``, ``{"ORPHA", "DECIPHER"}``),
         in any case. None keeps every row.
+    names : bool
+        Also return each disease's ``disease_name``.
 
     Returns
     -------
     dict of str to set of str
+        Without ``names``. With ``names=True`` the pair ``(groups, names)``:
+        ``names`` maps each disease to its ``disease_name`` (the first
+        non-empty one its rows give, ``None`` when none does), in the same
+        order.
 
     Raises
     ------
@@ -78,9 +119,14 @@ def read_hpoa(
     >>> diseases = read_hpoa("phenotype.hpoa", sources={"omim"})
     >>> sorted(diseases)[:1]
     ['OMIM:100050']
+    >>> diseases, disease_names = read_hpoa("phenotype.hpoa", sources={"OMIM"}, names=True)
+    >>> disease_names["OMIM:619340"]  # doctest: +SKIP
+    'Developmental and epileptic encephalopathy 96'
     """
     kept = None if sources is None else _str_choice(sources, "sources")
     data, name = read_bytes(path)
+    if names:
+        return _native._read_hpoa(data, name, bool(exclude_not), kept, True)
     return _native._read_hpoa(data, name, bool(exclude_not), kept)
 
 

@@ -11,6 +11,7 @@
 
 #include "binding/index/annotation_ic.hpp"
 #include "binding/index/batch_methods.hpp"
+#include "binding/index/explain_methods.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/index/errors.hpp"
 #include "core/index/index_codec.hpp"
@@ -232,6 +233,7 @@ PyMethodDef methods[] = {
      "A new index whose IC comes from an annotation corpus."},
     {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
     VANTREL_INDEX_BATCH_METHODS
+    VANTREL_INDEX_EXPLAIN_METHODS
     {nullptr, nullptr, 0, nullptr},
 };
 

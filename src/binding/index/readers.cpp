@@ -150,9 +150,31 @@ bool bool_argument(PyObject* object, const char* what, bool& out) {
   return true;
 }
 
-// Parses without the interpreter lock, then builds the dict.
+// {item: name}, None for an item without one.
+PyObject* dict_of_names(const annotations::ItemTerms& groups) {
+  Ref dict(PyDict_New());
+  if (!dict) return nullptr;
+  for (std::size_t i = 0; i < groups.items().size(); ++i) {
+    Ref key(str_of(groups.items()[i]));
+    Ref name = groups.names()[i].empty() ? Ref::borrow(Py_None) : Ref(str_of(groups.names()[i]));
+    if (!key || !name || PyDict_SetItem(dict.get(), key.get(), name.get()) < 0) return nullptr;
+  }
+  return dict.release();
+}
+
+// An optional last argument: true asks for the items' names as well.
+bool names_argument(PyObject* const* args, Py_ssize_t nargs, Py_ssize_t position, bool& out) {
+  out = false;
+  if (nargs == position) return true;
+  if (nargs == position + 1) return bool_argument(args[position], "names", out);
+  PyErr_Format(PyExc_TypeError, "takes %zd or %zd arguments", position, position + 1);
+  return false;
+}
+
+// Parses without the interpreter lock, then builds the dict (and with
+// `names`, the pair of it and the names dict).
 template <class Read>
-PyObject* annotation_dict(Read&& read) {
+PyObject* annotation_dict(Read&& read, bool names = false) {
   return translate_errors([&]() -> PyObject* {
     annotations::ItemTerms groups;
     std::string error;
@@ -168,16 +190,18 @@ PyObject* annotation_dict(Read&& read) {
       set_value_error(error);
       return nullptr;
     }
-    return dict_of_sets(groups);
+    if (!names) return dict_of_sets(groups);
+    Ref sets(dict_of_sets(groups));
+    if (!sets) return nullptr;
+    Ref named(dict_of_names(groups));
+    return named ? PyTuple_Pack(2, sets.get(), named.get()) : nullptr;
   });
 }
 
-// _read_gaf(data, name, aspect, exclude_evidence, include_not, key_is_id)
+// _read_gaf(data, name, aspect, exclude_evidence, include_not, key_is_id[, names])
 PyObject* read_gaf(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 6) {
-    PyErr_SetString(PyExc_TypeError, "_read_gaf takes 6 arguments");
-    return nullptr;
-  }
+  bool names = false;
+  if (!names_argument(args, nargs, 6, names)) return nullptr;
   std::string_view bytes;
   std::string name;
   annotations::GafOptions options;
@@ -188,15 +212,13 @@ PyObject* read_gaf(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     return nullptr;
   if (args[2] != Py_None && !str_argument(args[2], "aspect", options.aspect.emplace()))
     return nullptr;
-  return annotation_dict([&] { return annotations::read_gaf(bytes, name, options); });
+  return annotation_dict([&] { return annotations::read_gaf(bytes, name, options); }, names);
 }
 
-// _read_hpoa(data, name, exclude_not, sources)
+// _read_hpoa(data, name, exclude_not, sources[, names])
 PyObject* read_hpoa(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 4) {
-    PyErr_SetString(PyExc_TypeError, "_read_hpoa takes 4 arguments");
-    return nullptr;
-  }
+  bool names = false;
+  if (!names_argument(args, nargs, 4, names)) return nullptr;
   std::string_view bytes;
   std::string name;
   annotations::HpoaOptions options;
@@ -205,7 +227,7 @@ PyObject* read_hpoa(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     return nullptr;
   if (args[3] != Py_None && !str_tuple(args[3], "sources", options.sources.emplace()))
     return nullptr;
-  return annotation_dict([&] { return annotations::read_hpoa(bytes, name, options); });
+  return annotation_dict([&] { return annotations::read_hpoa(bytes, name, options); }, names);
 }
 
 using GraphReader = ontology::OntologyGraph (*)(std::string_view, std::string);

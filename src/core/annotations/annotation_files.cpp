@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kGafMinFields = 15;
 constexpr std::size_t kGafObjectId = 1, kGafSymbol = 2, kGafQualifier = 3, kGafTerm = 4,
-                      kGafEvidence = 6, kGafAspect = 8;
+                      kGafEvidence = 6, kGafAspect = 8, kGafObjectName = 9;
 
 constexpr std::array<std::string_view, 12> kHpoaHeader = {
     "database_id", "disease_name", "qualifier", "hpo_id", "reference", "evidence",
@@ -165,7 +165,7 @@ bool negated(std::string_view qualifier) {
 
 }  // namespace
 
-void ItemTerms::add(std::string_view item, std::string_view term) {
+void ItemTerms::add(std::string_view item, std::string_view term, std::string_view name) {
   // Files list an item's rows together as a rule: the last item is tried
   // before the map.
   if (items_.empty() || items_[last_] != item) {
@@ -175,10 +175,12 @@ void ItemTerms::add(std::string_view item, std::string_view term) {
       it = position_.emplace(std::string(item), items_.size()).first;
       items_.emplace_back(item);
       terms_.emplace_back();
+      names_.emplace_back();
     }
     last_ = it->second;
   }
   terms_[last_].emplace_back(term);
+  if (names_[last_].empty()) names_[last_] = name;
 }
 
 ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOptions& options) {
@@ -195,7 +197,7 @@ ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOpti
     if (options.aspect && fields[kGafAspect] != *options.aspect) continue;
     if (contains(options.exclude_evidence, fields[kGafEvidence])) continue;
     if (!options.include_not && negated(fields[kGafQualifier])) continue;
-    result.add(fields[key], fields[kGafTerm]);
+    result.add(fields[key], fields[kGafTerm], fields[kGafObjectName]);
   }
   return result;
 }
@@ -203,7 +205,7 @@ ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOpti
 ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options) {
   ItemTerms result;
   Lines lines(text, name);
-  std::size_t disease = 0, qualifier = 2, term = 3, needed = kHpoaHeader.size();
+  std::size_t disease = 0, disease_name = 1, qualifier = 2, term = 3, needed = kHpoaHeader.size();
   bool header_seen = false;
   SourceChoice sources(options.sources);
   while (lines.next()) {
@@ -221,6 +223,8 @@ ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOp
       qualifier = column("qualifier");
       term = column("hpo_id");
       if (!missing.empty()) lines.fail("header lacks " + missing);
+      // The name is optional: without its column, diseases have no name.
+      disease_name = std::size_t(std::find(fields.begin(), fields.end(), "disease_name") - fields.begin());
       needed = fields.size();
       continue;
     }
@@ -234,7 +238,9 @@ ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOp
                  " has no source prefix (expected SOURCE:ID, such as OMIM:600171)");
     const bool chosen = sources.keeps(id.substr(0, colon));
     if (options.exclude_not && fields[qualifier] == "NOT") continue;
-    if (chosen) result.add(id, fields[term]);
+    if (chosen)
+      result.add(id, fields[term],
+                 disease_name < fields.size() ? fields[disease_name] : std::string_view());
   }
   sources.require_all_met(name);
   return result;

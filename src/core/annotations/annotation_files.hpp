@@ -21,16 +21,19 @@ class AnnotationError : public std::runtime_error {
 };
 
 // Items in the order the file first names them, each with its terms in file
-// order (repeats included; the caller's sets drop them).
+// order (repeats included; the caller's sets drop them) and its name: the
+// first non-empty one its rows give, empty when none does.
 class ItemTerms {
  public:
-  void add(std::string_view item, std::string_view term);
+  void add(std::string_view item, std::string_view term, std::string_view name = {});
   const std::vector<std::string>& items() const noexcept { return items_; }
   const std::vector<std::vector<std::string>>& terms() const noexcept { return terms_; }
+  const std::vector<std::string>& names() const noexcept { return names_; }
 
  private:
   std::vector<std::string> items_;
   std::vector<std::vector<std::string>> terms_;
+  std::vector<std::string> names_;
   absl::flat_hash_map<std::string, std::size_t> position_;
   std::size_t last_ = 0;  // the item added to last
 };
