@@ -148,7 +148,7 @@ def workloads(index, genes, gene_count):
                         lambda: index.set_similarity_matrix([genes[query]], genes, "resnik", "bma")),
         "all_vs_all": (f"{len(sample):,} genes all vs all (BMA Resnik)",
                        {"kind": "gene_pairs", "pairs": list(itertools.combinations(sample, 2)),
-                        "measure": "resnik", "method": "bma"},
+                        "measure": "resnik", "method": "bma", "repeats": 1},
                        lambda: index.set_similarity_matrix(sample_sets, None, "resnik", "bma")),
     }
 
@@ -198,7 +198,7 @@ def describe(label, ours, theirs, tolerance=1e-9):
     return gap
 
 
-def agreement(index, genes, table, scores_path, gene_count):
+def agreement(index, genes, scores_path, gene_count):
     """What both define the same way agrees; where definitions differ, by how much."""
     with open(scores_path, encoding="utf-8") as handle:
         peer_scores = json.load(handle)
@@ -248,7 +248,6 @@ def agreement(index, genes, table, scores_path, gene_count):
     describe("  same pairs: go3 resnik vs IC of its deepest_common_ancestor",
              [r["resnik"] for r in rows], [r["deepest_ic"] for r in rows])
 
-    names = sorted(genes)
     query = go_files.query_gene()
     describe(f"BMA Resnik, {query} vs all genes (go3 on GAF lines)",
              index.set_similarity_matrix([genes[query]], genes, "resnik", "bma")[0] * LN2,
@@ -263,7 +262,6 @@ def agreement(index, genes, table, scores_path, gene_count):
     describe(f"BMA Resnik, {len(gene_pairs):,} gene pairs, go3 on GAF lines", ours_bma, peer["bma_lines"])
     describe("  same pairs, go3 termset_similarity on distinct terms", ours_bma, peer["bma_terms"])
     describe("  same pairs, max of Resnik (lines do not matter)", ours_max, peer["max_lines"])
-    del names
 
 
 def main():
@@ -277,9 +275,9 @@ def main():
     index, genes = load_ours()
     with tempfile.TemporaryDirectory() as scratch:
         scores_path = Path(scratch) / "go3_scores.json"
-        table = timings(index, genes, args.rounds, args.repeats, args.genes, args.skip_peer, scores_path)
+        timings(index, genes, args.rounds, args.repeats, args.genes, args.skip_peer, scores_path)
         if not args.skip_peer and not args.skip_agreement:
-            agreement(index, genes, table, scores_path, args.genes)
+            agreement(index, genes, scores_path, args.genes)
 
 
 if __name__ == "__main__":

@@ -261,14 +261,15 @@ def bp_terms() -> List[str]:
 
 def bp_genes() -> Dict[str, List[str]]:
     """{symbol: sorted distinct BP terms} of every gene with a BP line in
-    human.gaf, in symbol order: the gene sets both tools compare."""
+    human.gaf, ND lines left out (go3 drops them as it reads), in symbol
+    order: the gene sets both tools compare."""
     genes: Dict[str, set] = {}
     with open(human_gaf(), encoding="utf-8") as gaf:
         for line in gaf:
             if line.startswith("!"):
                 continue
             fields = line.split("\t")
-            if fields[8] == "P":
+            if fields[8] == "P" and fields[6] != "ND":
                 genes.setdefault(fields[2], set()).add(fields[4])
     return {symbol: sorted(genes[symbol]) for symbol in sorted(genes)}
 

@@ -10,9 +10,9 @@ The library keeps one global ontology and annotation table, and loading the
 full GO and human GAF takes tens of seconds, so one process runs a list of
 jobs after one load (`load_go_terms`, `load_gaf`, `build_term_counter`,
 timed once as `load_seconds`). JOBS.json is {"jobs": [{"name", "kind",
-...inputs}]} holding the shared selections go_files.py drew, so both tools
-score the same terms and genes. Kinds, the first three timed `repeats`
-times (`seconds`: every run; `median_seconds`):
+...inputs, optionally "repeats"}]} holding the shared selections
+go_files.py drew, so both tools score the same terms and genes. Kinds, the
+first two timed `repeats` times (`seconds`: every run; `median_seconds`):
 
 - term_matrix {terms_a, terms_b, measure}: `measure` for every pair of
   terms_a x terms_b through `batch_similarity` over the flattened pair lists
@@ -156,7 +156,8 @@ def main():
                 jobs = json.load(handle)["jobs"]
             report["jobs"] = {}
             for job in jobs:
-                job_report, scores[job["name"]] = KINDS[job["kind"]](go3, counter, job, arguments.repeats)
+                repeats = job.get("repeats", arguments.repeats)
+                job_report, scores[job["name"]] = KINDS[job["kind"]](go3, counter, job, repeats)
                 report["jobs"][job["name"]] = job_report
 
     from importlib.metadata import version
