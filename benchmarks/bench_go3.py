@@ -29,7 +29,9 @@ each on these files):
   ln 2 and Lin is unit-free. The peer drops every ND line when it reads
   the GAF (195 genes whose only BP line is ND to the root disappear);
   ours keeps ND unless told, so ours reads with exclude_evidence={"ND"}.
-  A term without annotations: IC 0 for the peer, none for ours.
+  A term without annotations has IC 0 for the peer and NaN for ours (so
+  a Lin score involving one is NaN), which is why the term workloads draw
+  from annotated terms.
 - Resnik: the peer scores the IC of the deepest common ancestor (longest
   path from the root), not of the most informative one; where the two
   differ the peer's score is lower. Lin is 2 IC(that ancestor) / (IC(a) +
@@ -42,10 +44,13 @@ each on these files):
   (our "bma"; our "funsimavg" is the mean of the two averages instead);
   max and avg are as ours. The peer's `hausdorff` is the smaller of the
   two directions' worst best match (ours has no such method); its
-  `simgic` groupwise is a set measure like our "simgic" measure.
-- The peer's `wang` and `graphic` are defined on the graph (edge weights,
-  ancestor sets) rather than IC, and `jc`, `simrel`, `iccoef`, `topoicsim`
-  have no counterpart here; none of them is compared.
+  `simgic` groupwise is our "simgic" measure (IC-weighted Jaccard of the
+  two ancestor sets) and agrees to rounding.
+- The peer's `wang` (edge-weighted semantic contributions) has no
+  counterpart here; its `graphic` is neither the Jaccard of the two
+  ancestor sets (our "semantic_jaccard") nor their IC-weighted Jaccard,
+  over is_a alone or with part_of, on sampled pairs; `jc`, `simrel`,
+  `iccoef` and `topoicsim` have no counterpart either. None is compared.
 
 The machine is shared: figures are noisy, and ratios come from the same
 rounds. CPU seconds (all threads) are printed beside our wall time.
@@ -224,6 +229,7 @@ def agreement(index, genes, scores_path, gene_count):
         {"name": "bma_terms", "kind": "termset_pairs", "pairs": gene_pairs, "measure": "resnik",
          "method": "bma"},
         {"name": "max_lines", "kind": "gene_pairs", "pairs": gene_pairs, "measure": "resnik", "method": "max"},
+        {"name": "simgic", "kind": "gene_pairs", "pairs": gene_pairs, "measure": "resnik", "method": "simgic"},
     ]
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as handle:
         out = handle.name
@@ -262,6 +268,8 @@ def agreement(index, genes, scores_path, gene_count):
     describe(f"BMA Resnik, {len(gene_pairs):,} gene pairs, go3 on GAF lines", ours_bma, peer["bma_lines"])
     describe("  same pairs, go3 termset_similarity on distinct terms", ours_bma, peer["bma_terms"])
     describe("  same pairs, max of Resnik (lines do not matter)", ours_max, peer["max_lines"])
+    describe("  same pairs, simGIC (unit-free; lines do not matter)",
+             [index.set_similarity(genes[a], genes[b], "simgic") for a, b in gene_pairs], peer["simgic"])
 
 
 def main():
