@@ -71,23 +71,52 @@ TEST(TermScoreMatrix, SameBitsAsSinglePairs) {
   canonicalize(distinct_rows);
   for (const Measure measure : kTermMeasures) {
     for (const auto& run : runners()) {
-      for (const auto& row_list : {rows, distinct_rows}) {
-        std::vector<double> out(row_list.size() * columns.size(), -1.0);
-        ASSERT_TRUE(term_score_matrix(index, measure, row_list, columns, out.data(), run));
-        for (std::size_t r = 0; r < row_list.size(); ++r)
-          for (std::size_t c = 0; c < columns.size(); ++c)
-            ASSERT_EQ(bits(out[r * columns.size() + c]),
-                      bits(term_score(index, measure, row_list[r], columns[c])))
-                << r << "," << c;
+      // Column blocks of one column, around a word of bitset, and the default.
+      for (const std::size_t block : {std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                      std::size_t{65}, std::size_t{0}}) {
+        SCOPED_TRACE("column block " + std::to_string(block));
+        for (const auto& row_list : {rows, distinct_rows}) {
+          std::vector<double> out(row_list.size() * columns.size(), -1.0);
+          ASSERT_TRUE(
+              term_score_matrix(index, measure, row_list, columns, out.data(), run, block));
+          for (std::size_t r = 0; r < row_list.size(); ++r)
+            for (std::size_t c = 0; c < columns.size(); ++c)
+              ASSERT_EQ(bits(out[r * columns.size() + c]),
+                        bits(term_score(index, measure, row_list[r], columns[c])))
+                  << r << "," << c;
 
-        std::vector<double> square(row_list.size() * row_list.size(), -1.0);
-        ASSERT_TRUE(term_score_matrix(index, measure, row_list, std::nullopt, square.data(), run));
-        for (std::size_t r = 0; r < row_list.size(); ++r)
-          for (std::size_t c = 0; c < row_list.size(); ++c)
-            ASSERT_EQ(bits(square[r * row_list.size() + c]),
-                      bits(term_score(index, measure, row_list[r], row_list[c])));
+          std::vector<double> square(row_list.size() * row_list.size(), -1.0);
+          ASSERT_TRUE(term_score_matrix(index, measure, row_list, std::nullopt, square.data(),
+                                        run, block));
+          for (std::size_t r = 0; r < row_list.size(); ++r)
+            for (std::size_t c = 0; c < row_list.size(); ++c)
+              ASSERT_EQ(bits(square[r * row_list.size() + c]),
+                        bits(term_score(index, measure, row_list[r], row_list[c])));
+        }
       }
     }
+  }
+}
+
+// Terms without IC (NaN, never a MICA) and a root every term reaches (IC
+// -0.0 or 0.0): the values where Lin is NaN and Resnik must not give -0.0.
+TEST(TermScoreMatrix, BitsetFillKeepsEdgeValues) {
+  ClosureInput input;
+  input.terms = {"owl:Thing", "R", "A", "B", "C", "D"};
+  input.ancestors = {{}, {1}, {1, 2}, {1, 3}, {1, 2, 4}, {5}};
+  const AncestorIndex index = AncestorIndex::from_closure(std::move(input));
+  std::vector<TermId> terms;
+  for (TermId id = 0; id < index.size(); ++id)
+    for (int copy = 0; copy < 150; ++copy) terms.push_back(id);
+  std::vector<TermId> distinct(terms);
+  canonicalize(distinct);
+  for (const Measure measure : kTermMeasures) {
+    std::vector<double> out(distinct.size() * terms.size());
+    ASSERT_TRUE(term_score_matrix(index, measure, distinct, terms, out.data(), run_in_order, 3));
+    for (std::size_t r = 0; r < distinct.size(); ++r)
+      for (std::size_t c = 0; c < terms.size(); ++c)
+        ASSERT_EQ(bits(out[r * terms.size() + c]),
+                  bits(term_score(index, measure, distinct[r], terms[c])));
   }
 }
 
