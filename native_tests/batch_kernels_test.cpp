@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -11,6 +13,7 @@
 #include "core/index/batch_sets.hpp"
 #include "core/index/batch_terms.hpp"
 #include "core/index/set_methods.hpp"
+#include "core/index/top_matches.hpp"
 #include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::index {
@@ -186,6 +189,59 @@ TEST(SetScoreMatrix, StoppedRunnerStopsTheKernel) {
                                 refuse));
   EXPECT_FALSE(set_score_matrix(index, Measure::kSimGic, Method::kBma, rows, nullptr, out.data(),
                                 refuse));
+}
+
+// Kept rows are each query's ranking of the full matrix row, whatever the
+// block of queries scored at once.
+TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
+  const AncestorIndex index = random_index(4, 150);
+  std::mt19937 random(8);
+  const IdLists queries = random_collections(random, index, 19, 6);
+  const IdLists targets = random_collections(random, index, 31, 6);
+  std::vector<std::uint64_t> tie_rank(targets.size());
+  for (std::size_t t = 0; t < tie_rank.size(); ++t) tie_rank[t] = (t * 7) % tie_rank.size();
+  std::vector<std::int64_t> excluded(queries.size());
+  for (std::size_t q = 0; q < excluded.size(); ++q) excluded[q] = q % 3 == 0 ? -1 : q;
+  std::vector<double> full(queries.size() * targets.size());
+  ASSERT_TRUE(set_score_matrix(index, Measure::kLin, Method::kBma, queries, &targets, full.data(),
+                               run_in_order));
+  for (const std::size_t top : {std::size_t{0}, std::size_t{4}, static_cast<std::size_t>(-1)}) {
+    for (const std::optional<double> min_score : {std::optional<double>{}, std::optional(0.3)}) {
+      TopMatchRule rule{top, min_score, tie_rank, excluded};
+      std::vector<TopMatch> expected;
+      for (std::uint32_t q = 0; q < queries.size(); ++q) {
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t t = 0; t < targets.size(); ++t) {
+          const double score = full[q * targets.size() + t];
+          if (static_cast<std::int64_t>(t) == excluded[q] || (min_score && !(score >= *min_score)))
+            continue;
+          order.push_back(t);
+        }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+          const double x = full[q * targets.size() + a];
+          const double y = full[q * targets.size() + b];
+          if (std::isnan(x) != std::isnan(y)) return std::isnan(y);
+          if (!std::isnan(x) && x != y) return x > y;
+          return tie_rank[a] < tie_rank[b];
+        });
+        for (std::size_t k = 0; k < order.size() && k < top; ++k)
+          expected.push_back({q, order[k], full[q * targets.size() + order[k]]});
+      }
+      for (const std::size_t block_cells : {std::size_t{1}, std::size_t{70}, kTopMatchBlockCells}) {
+        for (const auto& run : runners()) {
+          std::vector<TopMatch> got;
+          ASSERT_TRUE(top_matches(index, Measure::kLin, Method::kBma, queries, targets, rule, got,
+                                  run, block_cells));
+          ASSERT_EQ(got.size(), expected.size());
+          for (std::size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].query, expected[k].query);
+            ASSERT_EQ(got[k].target, expected[k].target);
+            ASSERT_EQ(bits(got[k].score), bits(expected[k].score));
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

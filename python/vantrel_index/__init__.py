@@ -1,6 +1,7 @@
 """An ontology's ancestors validated once, then queried fast."""
 from ._index import AncestorIndex
+from ._native import PreparedSets
 from .loading import load
 from .readers import read_associations, read_gaf, read_hpoa
 
-__all__ = ["AncestorIndex", "load", "read_associations", "read_gaf", "read_hpoa"]
+__all__ = ["AncestorIndex", "PreparedSets", "load", "read_associations", "read_gaf", "read_hpoa"]

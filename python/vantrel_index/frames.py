@@ -15,6 +15,7 @@ from numpy.typing import NDArray
 
 from ._matches import (OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, named_collections,
                        score_column)
+from ._native import PreparedSets
 
 __all__ = ["similarity_frame", "top_matches"]
 
@@ -31,7 +32,7 @@ def _pandas() -> Any:
 
 def _kind(items: Any, what: str) -> Tuple[str, List[Any], List[Any]]:
     """("terms" or "sets", labels, values) of one side of a comparison."""
-    if isinstance(items, Mapping):
+    if isinstance(items, (Mapping, PreparedSets)):
         names, values = named_collections(items, what)
         return "sets", names, values
     if isinstance(items, (str, bytes)):
@@ -110,7 +111,8 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     """Each query's best targets as one long DataFrame.
 
     `queries` and `targets` are mappings of named term collections (or
-    sequences, named by position). Columns: `subject_id` (the query),
+    sequences, named by position, or `PreparedSets`). Computed by
+    `index.top_matches`: only the kept rows are held. Columns: `subject_id` (the query),
     `object_id` (the target) and the score, named after the measure (see
     `SCORE_COLUMNS`); best first within each query, ties by target name.
     """
@@ -127,8 +129,8 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
                   like: Any) -> Any:
     """The matches of named queries against named targets (each a pair of
-    names and term collections, checked) as one DataFrame shaped as `like`,
-    which is returned when nothing matches."""
+    names and term collections or a PreparedSets, checked) as one DataFrame
+    shaped as `like`, which is returned when nothing matches."""
     pandas = _pandas()
     blocks = [matches_table(*block, measure, like=like) for block in iter_matches(
         index, *queries, *targets, measure=measure, method=method, top=top,

@@ -157,10 +157,17 @@ class AncestorIndex {
 
   const IndexData& data() const noexcept { return data_; }
 
+  // A hash of what scores depend on (terms, ancestors, IC), the same in
+  // every process for the same content: an index and its unpickled copy
+  // agree, an index of other content almost surely does not. Computed once,
+  // when the index is built or read.
+  std::uint64_t fingerprint() const noexcept { return fingerprint_; }
+
  private:
   void build_lookups();
 
   IndexData data_;
+  std::uint64_t fingerprint_ = 0;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> terms_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> aliases_;
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> replaced_;
