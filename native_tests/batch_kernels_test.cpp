@@ -202,9 +202,13 @@ TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
   for (std::size_t t = 0; t < tie_rank.size(); ++t) tie_rank[t] = (t * 7) % tie_rank.size();
   std::vector<std::int64_t> excluded(queries.size());
   for (std::size_t q = 0; q < excluded.size(); ++q) excluded[q] = q % 3 == 0 ? -1 : q;
+  for (const auto& [measure, method] :
+       {std::pair{Measure::kLin, Method::kBma}, std::pair{Measure::kResnik, Method::kBma},
+        std::pair{Measure::kResnik, Method::kFunSimAvg}, std::pair{Measure::kResnik, Method::kMax}}) {
   std::vector<double> full(queries.size() * targets.size());
-  ASSERT_TRUE(set_score_matrix(index, Measure::kLin, Method::kBma, queries, &targets, full.data(),
-                               run_in_order));
+  for (std::size_t q = 0; q < queries.size(); ++q)
+    for (std::size_t t = 0; t < targets.size(); ++t)
+      full[q * targets.size() + t] = set_similarity(index, queries[q], targets[t], measure, method);
   for (const std::size_t top : {std::size_t{0}, std::size_t{4}, static_cast<std::size_t>(-1)}) {
     for (const std::optional<double> min_score : {std::optional<double>{}, std::optional(0.3)}) {
       TopMatchRule rule{top, min_score, tie_rank, excluded};
@@ -230,8 +234,8 @@ TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
       for (const std::size_t block_cells : {std::size_t{1}, std::size_t{70}, kTopMatchBlockCells}) {
         for (const auto& run : runners()) {
           std::vector<TopMatch> got;
-          ASSERT_TRUE(top_matches(index, Measure::kLin, Method::kBma, queries, targets, rule, got,
-                                  run, block_cells));
+          ASSERT_TRUE(top_matches(index, measure, method, queries, targets, rule, got, run,
+                                  block_cells));
           ASSERT_EQ(got.size(), expected.size());
           for (std::size_t k = 0; k < got.size(); ++k) {
             ASSERT_EQ(got[k].query, expected[k].query);
@@ -241,6 +245,7 @@ TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
         }
       }
     }
+  }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/index/batch_terms.hpp"
+#include "core/index/resnik_best_matches.hpp"
 #include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::index {
@@ -240,6 +241,13 @@ bool set_score_matrix(const AncestorIndex& index, Measure measure, Method method
                       const IdLists& rows, const IdLists* columns, double* out,
                       const ChunkRunner& run, std::size_t term_score_budget) {
   if (is_set_level(measure)) return set_level_matrix(index, measure, rows, columns, out, run);
+  // Enough rows repay expanding every column collection once.
+  constexpr std::size_t kRowsForBestMatches = 16;
+  if (has_resnik_best_matches(measure, method) && rows.size() >= kRowsForBestMatches) {
+    const IdLists& cols = columns == nullptr ? rows : *columns;
+    const auto targets = ResnikTargets::build(index, cols, run);
+    return targets && targets->score(index, method, rows, 0, rows.size(), out, run);
+  }
   return term_level_matrix(index, measure, method, rows, columns, out, run, term_score_budget);
 }
 

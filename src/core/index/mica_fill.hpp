@@ -31,30 +31,32 @@ class MicaColumnBlock {
   static constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 
   MicaColumnBlock(const AncestorIndex& index, std::span<const TermId> columns)
-      : columns_(columns), words_((columns.size() + 63) / 64), slot_(index.size(), kNoSlot) {
+      : count_(columns.size()), words_((columns.size() + 63) / 64), slot_(index.size(), kNoSlot) {
     column_ic_.reserve(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
       column_ic_.push_back(index.information_content(columns[c]));
-      for (const TermId ancestor : index.ancestors(columns[c])) {
-        if (!index.is_candidate(ancestor)) break;  // candidates come first
-        std::uint32_t& slot = slot_[ancestor];
-        if (slot == kNoSlot) {
-          slot = static_cast<std::uint32_t>(bits_.size() / words_);
-          bits_.resize(bits_.size() + words_, 0);
-        }
-        bits_[slot * words_ + c / 64] |= std::uint64_t{1} << (c % 64);
-      }
+      add_column(index, c, index.ancestors(columns[c]));
     }
   }
 
-  std::size_t size() const noexcept { return columns_.size(); }
+  // Columns given by their ancestor lists (ascending) and their own IC: a
+  // whole collection's expansion makes a column whose MICA with a row term
+  // is the row term's best Resnik match in the collection.
+  MicaColumnBlock(const AncestorIndex& index, const IdLists& ancestor_lists, std::size_t first,
+                  std::size_t count, double column_ic)
+      : count_(count), words_((count + 63) / 64), slot_(index.size(), kNoSlot),
+        column_ic_(count, column_ic) {
+    for (std::size_t c = 0; c < count; ++c) add_column(index, c, ancestor_lists[first + c]);
+  }
+
+  std::size_t size() const noexcept { return count_; }
 
   // Writes row term `row`'s score against every column of the block into
   // line[0, size()). `filled` is scratch of at least words() entries.
   template <class Value>
   void fill_row(const AncestorIndex& index, TermId row, Value value, double* line,
                 std::uint64_t* filled) const {
-    const std::size_t count = columns_.size();
+    const std::size_t count = count_;
     if (count == 0) return;
     for (std::size_t w = 0; w < words_; ++w) filled[w] = 0;
     const double row_ic = index.information_content(row);
@@ -94,7 +96,19 @@ class MicaColumnBlock {
   std::size_t words() const noexcept { return words_; }
 
  private:
-  std::span<const TermId> columns_;
+  void add_column(const AncestorIndex& index, std::size_t c, std::span<const TermId> ancestors) {
+    for (const TermId ancestor : ancestors) {
+      if (!index.is_candidate(ancestor)) break;  // candidates come first
+      std::uint32_t& slot = slot_[ancestor];
+      if (slot == kNoSlot) {
+        slot = static_cast<std::uint32_t>(bits_.size() / words_);
+        bits_.resize(bits_.size() + words_, 0);
+      }
+      bits_[slot * words_ + c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+  }
+
+  std::size_t count_;
   std::size_t words_;
   std::vector<std::uint32_t> slot_;   // by ancestor id: its bitset, or kNoSlot
   std::vector<std::uint64_t> bits_;   // bitsets of `words_` words, back to back

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/index/batch_sets.hpp"
+#include "core/index/resnik_best_matches.hpp"
 
 namespace vantrel::index {
 namespace {
@@ -41,18 +42,27 @@ bool top_matches(const AncestorIndex& index, Measure measure, Method method,
   const std::size_t width = targets.size();
   if (width == 0 || rule.top == 0) return true;
   const std::size_t block_rows = std::max<std::size_t>(1, block_cells / width);
+  std::unique_ptr<ResnikTargets> resnik;
+  if (has_resnik_best_matches(measure, method)) {
+    resnik = ResnikTargets::build(index, targets, run);
+    if (!resnik) return false;
+  }
   std::vector<double> scores;
   std::vector<std::vector<TopMatch>> kept;
   for (std::size_t first = 0; first < queries.size(); first += block_rows) {
     const std::size_t end = std::min(queries.size(), first + block_rows);
-    IdLists block;
-    for (std::size_t q = first; q < end; ++q) block.push_back(queries[q]);
-    scores.resize(block.size() * width);
-    if (!set_score_matrix(index, measure, method, block, &targets, scores.data(), run,
-                          term_score_budget_for(scores.size())))
-      return false;
-    kept.assign(block.size(), {});
-    const bool finished = run(block.size(), [&](std::size_t row) {
+    scores.resize((end - first) * width);
+    if (resnik) {
+      if (!resnik->score(index, method, queries, first, end, scores.data(), run)) return false;
+    } else {
+      IdLists block;
+      for (std::size_t q = first; q < end; ++q) block.push_back(queries[q]);
+      if (!set_score_matrix(index, measure, method, block, &targets, scores.data(), run,
+                            term_score_budget_for(scores.size())))
+        return false;
+    }
+    kept.assign(end - first, {});
+    const bool finished = run(end - first, [&](std::size_t row) {
       std::vector<std::uint32_t> candidates;
       keep_best(std::span<const double>(scores.data() + row * width, width),
                 static_cast<std::uint32_t>(first + row), rule, candidates, kept[row]);
