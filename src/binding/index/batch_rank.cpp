@@ -141,9 +141,16 @@ PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs) {
   const vantrel::index::IdLists& columns = *column_lists;
   rows.push_back(query_ids);
 
+  // Prepared targets keep their Resnik best-match data between calls.
+  const vantrel::index::ResnikTargets* prepared = nullptr;
+  if (vantrel::index::has_resnik_best_matches(measure, method) && is_prepared_sets(targets)) {
+    prepared = resnik_targets_of(targets, index);
+    if (prepared == nullptr) return nullptr;
+  }
   return translate_errors([&]() -> PyObject* {
     std::vector<double> scores(columns.size());
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      if (prepared != nullptr) return prepared->score(index, method, rows, 0, 1, scores.data(), run);
       return vantrel::index::set_score_matrix(index, measure, method, rows, column_lists,
                                               scores.data(), run);
     });

@@ -42,8 +42,18 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* 
   const std::size_t cells = rows.size() * width;
   MatrixOutput out;
   if (!out.allocate(rows.size(), width)) return nullptr;
+  // Prepared columns keep their Resnik best-match data between calls.
+  PyObject* column_object = symmetric ? sets_a : sets_b;
+  const vantrel::index::ResnikTargets* prepared = nullptr;
+  if (vantrel::index::has_resnik_best_matches(measure, method) &&
+      is_prepared_sets(column_object)) {
+    prepared = resnik_targets_of(column_object, index);
+    if (prepared == nullptr) return nullptr;
+  }
   return translate_errors([&]() -> PyObject* {
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      if (prepared != nullptr)
+        return prepared->score(index, method, rows, 0, rows.size(), out.data(), run);
       return vantrel::index::set_score_matrix(index, measure, method, rows,
                                               symmetric ? nullptr : column_lists, out.data(), run,
                                               vantrel::index::term_score_budget_for(cells));

@@ -83,12 +83,18 @@ PyObject* batch__top_matches(PyObject* self, PyObject* args, PyObject* kwargs) {
   }
   rule.tie_rank = tie_ranks;
   rule.excluded = excluded;
+  const vantrel::index::ResnikTargets* prebuilt = nullptr;
+  if (vantrel::index::has_resnik_best_matches(measure, method) && is_prepared_sets(targets)) {
+    prebuilt = resnik_targets_of(targets, index);
+    if (prebuilt == nullptr) return nullptr;
+  }
 
   return translate_errors([&]() -> PyObject* {
     std::vector<vantrel::index::TopMatch> matches;
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
       return vantrel::index::top_matches(index, measure, method, *query_rows, *target_rows, rule,
-                                         matches, run);
+                                         matches, run, vantrel::index::kTopMatchBlockCells,
+                                         prebuilt);
     });
     if (!finished) return nullptr;
     Ref result(PyList_New(static_cast<Py_ssize_t>(matches.size())));

@@ -20,6 +20,7 @@ using vantrel::index::TermId;
 struct PreparedObject {
   PyObject_HEAD
   IdLists* lists;
+  vantrel::index::ResnikTargets* resnik;  // built on first use, or null
   PyObject* names;  // tuple, one name per list
   std::uint64_t fingerprint;
   TermId id_bound;  // one past the largest id held
@@ -38,6 +39,7 @@ PyObject* wrap(IdLists&& lists, Ref names, std::uint64_t fingerprint) {
   TermId bound = 0;
   for (const TermId id : owned->ids) bound = std::max<TermId>(bound, id + 1);
   object->lists = owned.release();
+  object->resnik = nullptr;
   object->names = names.release();
   object->fingerprint = fingerprint;
   object->id_bound = bound;
@@ -45,6 +47,7 @@ PyObject* wrap(IdLists&& lists, Ref names, std::uint64_t fingerprint) {
 }
 
 void dealloc(PyObject* self) {
+  delete as_prepared(self)->resnik;
   delete as_prepared(self)->lists;
   Py_XDECREF(as_prepared(self)->names);
   Py_TYPE(self)->tp_free(self);
@@ -221,6 +224,23 @@ void name_collection(const std::string& where) {
 }  // namespace
 
 bool is_prepared_sets(PyObject* value) { return Py_TYPE(value) == &prepared_type; }
+
+const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
+                                                       const vantrel::index::AncestorIndex& index) {
+  if (!is_prepared_sets(value)) return nullptr;
+  PreparedObject* prepared = as_prepared(value);
+  if (prepared->resnik == nullptr) {
+    PyObject* built = translate_errors([&]() -> PyObject* {
+      auto targets = vantrel::index::ResnikTargets::build(index, *prepared->lists,
+                                                          vantrel::index::run_in_order);
+      prepared->resnik = targets.release();
+      Py_RETURN_NONE;
+    });
+    if (built == nullptr) return nullptr;
+    Py_DECREF(built);
+  }
+  return prepared->resnik;
+}
 
 PyObject* prepare_sets(PyObject* self, PyObject* sets) {
   const vantrel::index::AncestorIndex& index = *core_index(self);

@@ -5,6 +5,7 @@
 #include "binding/common/ref.hpp"
 
 #include "core/index/ancestor_index.hpp"
+#include "core/index/resnik_best_matches.hpp"
 
 namespace vantrel::py::index {
 
@@ -22,6 +23,13 @@ PyObject* prepare_sets(PyObject* self, PyObject* sets);
 bool rows_of(const vantrel::index::AncestorIndex& index, PyObject* value, const char* what,
              vantrel::index::IdLists& owned, const vantrel::index::IdLists*& rows,
              Ref* names = nullptr);
+
+// The Resnik best-match data of a PreparedSets' collections as targets,
+// built on first use and kept (the interpreter lock, held by the caller,
+// makes the first use the only builder). Null for any other object, or with
+// an exception set when it cannot be built.
+const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
+                                                       const vantrel::index::AncestorIndex& index);
 
 // True for a PreparedSets instance.
 bool is_prepared_sets(PyObject* value);

@@ -38,14 +38,20 @@ void keep_best(std::span<const double> scores, std::uint32_t query, const TopMat
 
 bool top_matches(const AncestorIndex& index, Measure measure, Method method,
                  const IdLists& queries, const IdLists& targets, const TopMatchRule& rule,
-                 std::vector<TopMatch>& out, const ChunkRunner& run, std::size_t block_cells) {
+                 std::vector<TopMatch>& out, const ChunkRunner& run, std::size_t block_cells,
+                 const ResnikTargets* prebuilt) {
   const std::size_t width = targets.size();
   if (width == 0 || rule.top == 0) return true;
   const std::size_t block_rows = std::max<std::size_t>(1, block_cells / width);
-  std::unique_ptr<ResnikTargets> resnik;
+  std::unique_ptr<ResnikTargets> built;
+  const ResnikTargets* resnik = nullptr;
   if (has_resnik_best_matches(measure, method)) {
-    resnik = ResnikTargets::build(index, targets, run);
-    if (!resnik) return false;
+    resnik = prebuilt;
+    if (resnik == nullptr) {
+      built = ResnikTargets::build(index, targets, run);
+      if (!built) return false;
+      resnik = built.get();
+    }
   }
   std::vector<double> scores;
   std::vector<std::vector<TopMatch>> kept;

@@ -11,6 +11,7 @@
 
 #include "core/index/ancestor_index.hpp"
 #include "core/index/batch_runner.hpp"
+#include "core/index/resnik_best_matches.hpp"
 #include "core/index/set_methods.hpp"
 
 namespace vantrel::index {
@@ -37,10 +38,12 @@ inline constexpr std::size_t kTopMatchBlockCells = std::size_t{1} << 21;
 // Appends each query's kept matches to `out`, queries in order, each best
 // first (NaN last, then by tie_rank): the order and scores of ranking that
 // query alone against the targets. Scores are set_similarity's bits.
-// Returns false when the runner stopped.
+// `prebuilt`, when not null, is the targets' Resnik best-match data
+// (built from `targets`). Returns false when the runner stopped.
 bool top_matches(const AncestorIndex& index, Measure measure, Method method,
                  const IdLists& queries, const IdLists& targets, const TopMatchRule& rule,
                  std::vector<TopMatch>& out, const ChunkRunner& run,
-                 std::size_t block_cells = kTopMatchBlockCells);
+                 std::size_t block_cells = kTopMatchBlockCells,
+                 const ResnikTargets* prebuilt = nullptr);
 
 }  // namespace vantrel::index
