@@ -121,6 +121,16 @@ LocalColumns localize(const AncestorIndex& index, const IdLists& lists) {
   // costs more than the rest of a one-query ranking.
   constexpr auto kAbsent = std::numeric_limits<std::uint32_t>::max();
   LocalColumns local;
+  if (lists.ids.size() * 64 < index.size()) {
+    // Few ids: sorting them beats a walk over the whole index.
+    local.terms = lists.ids;
+    canonicalize(local.terms);
+    local.positions.reserve(lists.ids.size());
+    for (const TermId id : lists.ids)
+      local.positions.push_back(static_cast<std::uint32_t>(
+          std::lower_bound(local.terms.begin(), local.terms.end(), id) - local.terms.begin()));
+    return local;
+  }
   std::vector<std::uint32_t> position(index.size(), kAbsent);
   for (const TermId id : lists.ids) position[id] = 0;
   for (TermId id = 0; id < index.size(); ++id) {
