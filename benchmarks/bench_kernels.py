@@ -127,12 +127,13 @@ def fmt(seconds):
 def driver(args):
     print(f"load at start: {os.getloadavg()}")
     sides = {"before": args.before, "after": args.after}
+    workloads = args.only or WORKLOADS
     results = {w: {"before": [], "after": [], "peer": [], "before_1": [], "after_1": []}
-               for w in WORKLOADS}
+               for w in workloads}
     extra = {}
     for round_number in range(args.rounds):
         print(f"round {round_number + 1} of {args.rounds}", file=sys.stderr, flush=True)
-        for workload in WORKLOADS:
+        for workload in workloads:
             for side, build in sides.items():
                 figures = run_side(build, workload, args.repeats)
                 results[workload][side] += figures["seconds"]
@@ -175,6 +176,7 @@ def main():
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--skip-peer", action="store_true")
     parser.add_argument("--genes", action="store_true")
+    parser.add_argument("--only", nargs="+", choices=WORKLOADS, help="these workloads only")
     args = parser.parse_args()
     if args.worker:
         print(json.dumps(worker(args.worker, args.repeats)))
