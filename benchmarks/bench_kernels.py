@@ -79,12 +79,12 @@ def worker(workload, repeats):
     if workload == "genes":
         index, genes = go_genes()
         prepared = index.prepare(genes)
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         rows = index.top_matches(prepared, measure="resnik", method="bma", top=10,
                                  exclude_self=True, threads=2)
-        seconds = time.perf_counter() - start
+        seconds, cpu = time.perf_counter() - start, time.process_time() - cpu
         peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-        return {"seconds": [seconds], "genes": len(genes), "rows": len(rows),
+        return {"seconds": [seconds], "cpu": cpu, "genes": len(genes), "rows": len(rows),
                 "peak_mb": peak}
     index = hpo_index()
     if workload == "term_matrix":
@@ -160,9 +160,11 @@ def driver(args):
             print(f"{'  same, threads=1':<22}{fmt(statistics.median(result['before_1'])):>12}"
                   f"{fmt(statistics.median(result['after_1'])):>12}")
     if args.genes:
+        print(f"load before the genes: {os.getloadavg()}")
         figures = run_side(args.after, "genes", 1)
         print(f"\n{figures['genes']:,} GO BP genes all against all, BMA of Resnik, best 10: "
-              f"{figures['seconds'][0]:.1f} s on 2 threads, peak {figures['peak_mb']:.0f} MB, "
+              f"{figures['seconds'][0]:.1f} s on 2 threads ({figures['cpu']:.1f} CPU s), "
+              f"peak {figures['peak_mb']:.0f} MB, "
               f"{figures['rows']:,} rows")
     print(f"load now: {os.getloadavg()}")
 
