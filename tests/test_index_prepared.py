@@ -148,3 +148,17 @@ def test_top_matches_of_sequences_are_named_by_position(index, sets):
 def test_top_matches_argument_errors(index, sets, kwargs, error):
     with pytest.raises(error):
         index.top_matches(sets, **kwargs)
+
+
+def test_frames_take_prepared_sets(index, sets):
+    pytest.importorskip("pandas")
+    from vantrel_index import frames
+    prepared = index.prepare(sets)
+    for measure, method in (("resnik", "bma"), ("lin", "avg")):
+        assert frames.similarity_frame(index, prepared, measure=measure, method=method).equals(
+            frames.similarity_frame(index, sets, measure=measure, method=method))
+        got = frames.top_matches(index, prepared, prepared[1:], measure=measure, method=method,
+                                 top=3)
+        expected = frames.top_matches(index, sets, dict(list(sets.items())[1:]),
+                                      measure=measure, method=method, top=3)
+        assert got.equals(expected)
