@@ -25,8 +25,9 @@ bool score_term_grid(const AncestorIndex& index, Measure measure, std::span<cons
 
 // Scores of every row term against every column term, row-major into
 // out[r * columns.size() + c]. With `columns` absent the rows are compared
-// with themselves and only one half of the matrix is computed (the other
-// is its mirror image: every term-level measure is symmetric to the bit).
+// with themselves; the walk per cell then computes one half and mirrors it
+// (every term-level measure is symmetric to the bit), the bitset fill
+// computes every cell (filling beats writing a column at a time).
 // Repeated terms are scored once. Measure is term-level. Returns false when
 // the runner stopped; `out` is then partly written.
 bool term_score_matrix(const AncestorIndex& index, Measure measure, std::span<const TermId> rows,
