@@ -13,6 +13,7 @@
 #include "binding/index/batch_methods.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/index/errors.hpp"
+#include "binding/index/metadata_methods.hpp"
 #include "core/index/index_codec.hpp"
 #include "core/index/set_methods.hpp"
 #include "binding/index/terms.hpp"
@@ -232,6 +233,7 @@ PyMethodDef methods[] = {
      "A new index whose IC comes from an annotation corpus."},
     {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
     VANTREL_INDEX_BATCH_METHODS
+    VANTREL_INDEX_METADATA_METHODS
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -241,6 +243,7 @@ PyGetSetDef getset[] = {
     {"load_report", get_load_report, nullptr,
      "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",
      nullptr},
+    VANTREL_INDEX_METADATA_GETSET
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

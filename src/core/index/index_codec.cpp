@@ -13,7 +13,9 @@ namespace vantrel::index {
 namespace {
 
 constexpr std::string_view kMagic = "VTIX";
-constexpr std::uint32_t kVersion = 1;
+// Version 2 adds the direct edges and the term metadata; version 1 data
+// (without them) still loads.
+constexpr std::uint32_t kVersion = 2;
 
 template <class T>
 T byte_swapped(T value) {
@@ -49,6 +51,10 @@ class Writer {
   void put_lists(const IdLists& lists) {
     put_array(lists.ends);
     put_array(lists.ids);
+  }
+  void put_string_lists(const StringLists& lists) {
+    put_strings(lists.texts);
+    put_array(lists.ends);
   }
   std::string take() { return std::move(out_); }
 
@@ -90,6 +96,7 @@ class Reader {
     lists.ids = get_array<TermId>();
     return lists;
   }
+  StringLists get_string_lists();
   bool at_end() const noexcept { return rest_.empty(); }
   [[noreturn]] static void malformed() {
     throw InvalidIndexInput("the data is not an index of this version, or it is damaged");
@@ -104,6 +111,13 @@ class Reader {
   }
   std::string_view rest_;
 };
+
+StringLists Reader::get_string_lists() {
+  StringLists lists;
+  lists.texts = get_strings();
+  lists.ends = get_array<std::uint64_t>();
+  return lists;
+}
 
 StringTable to_table(const std::vector<std::string>& strings) {
   StringTable table;
@@ -154,6 +168,21 @@ std::string encode_index(const AncestorIndex& index) {
     out.put(report->skipped);
     out.put_strings(to_table(report->skipped_terms));
   }
+  out.put_lists(data.parents);
+  out.put_array(data.parent_relations);
+  out.put_strings(data.relation_names);
+  out.put<std::uint8_t>(data.has_metadata);
+  if (data.has_metadata) {
+    const TermMetadata& meta = data.metadata;
+    out.put_strings(meta.obsolete_ids);
+    out.put_strings(meta.names);
+    out.put_strings(meta.definitions);
+    out.put_strings(meta.namespaces);
+    out.put_array(meta.namespace_of);
+    for (const StringLists* lists :
+         {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
+      out.put_string_lists(*lists);
+  }
   return out.take();
 }
 
@@ -161,7 +190,8 @@ AncestorIndex decode_index(std::string_view bytes) {
   Reader in(bytes);
   for (const char c : kMagic)
     if (in.get<char>() != c) Reader::malformed();
-  if (in.get<std::uint32_t>() != kVersion) Reader::malformed();
+  const std::uint32_t version = in.get<std::uint32_t>();
+  if (version != 1 && version != kVersion) Reader::malformed();
   IndexData data;
   data.names = in.get_strings();
   check_table(data.names);
@@ -188,6 +218,26 @@ AncestorIndex decode_index(std::string_view bytes) {
     check_table(skipped);
     report.skipped_terms = from_table(skipped);
     data.annotation_report = std::move(report);
+  }
+  if (version >= 2) {
+    data.parents = in.get_lists();
+    data.parent_relations = in.get_array<std::uint32_t>();
+    data.relation_names = in.get_strings();
+    check_table(data.relation_names);
+    data.has_metadata = in.get<std::uint8_t>() != 0;
+    if (data.has_metadata) {
+      TermMetadata& meta = data.metadata;
+      for (StringTable* table : {&meta.obsolete_ids, &meta.names, &meta.definitions, &meta.namespaces}) {
+        *table = in.get_strings();
+        check_table(*table);
+      }
+      meta.namespace_of = in.get_array<std::uint32_t>();
+      for (StringLists* lists :
+           {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider}) {
+        *lists = in.get_string_lists();
+        check_table(lists->texts);
+      }
+    }
   }
   if (!in.at_end()) Reader::malformed();
   return AncestorIndex(std::move(data));

@@ -16,6 +16,13 @@ struct TermEntry {
   bool obsolete = false;
   std::vector<std::string> alt_ids;
   std::vector<std::string> replaced_by;
+  // What the file says about the term, for people: empty when not given.
+  std::string name;
+  std::string definition;
+  std::string name_space;
+  std::vector<std::string> synonyms;
+  std::vector<std::string> xrefs;
+  std::vector<std::string> consider;
 };
 
 // subject --relation--> object. The subject is a position in terms; the
@@ -35,6 +42,9 @@ struct OntologyGraph {
   // JSON property IRI and shorthand): every name in a group is the same
   // relation.
   std::vector<std::vector<std::string>> relation_names;
+  // False when the source holds ids only; true when it can name terms (even
+  // if it names none).
+  bool has_metadata = true;
 };
 
 // "<source>, line N" or, without lines, "<source>, edge S R O": where an

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "absl/container/flat_hash_map.h"
 #include "core/ontology/closure.hpp"
@@ -26,6 +27,10 @@ inline constexpr std::string_view kShorthand =
 inline constexpr std::string_view kReplacedBy = "http://purl.obolibrary.org/obo/IAO_0100001";
 inline constexpr std::string_view kOboInOwlReplacedBy =
     "http://www.geneontology.org/formats/oboInOwl#replacedBy";
+inline constexpr std::string_view kNamespace =
+    "http://www.geneontology.org/formats/oboInOwl#hasOBONamespace";
+inline constexpr std::string_view kConsider =
+    "http://www.geneontology.org/formats/oboInOwl#consider";
 
 template <class Value>
 class JsonGraphWalk {
@@ -111,10 +116,35 @@ class JsonGraphWalk {
           deprecated && deprecated->is_bool())
         term.obsolete = term.obsolete || deprecated->as_bool();
     }
+    if (const std::optional<Value> label = node.find("lbl");
+        label && label->is_string() && term.name.empty())
+      term.name = label->as_string();
     for_each_property(meta, where, [&](std::string_view pred, std::string_view value) {
       if (pred == kAltId) term.alt_ids.push_back(curie_of(std::string(value)));
       if (pred == kReplacedBy || pred == kOboInOwlReplacedBy)
         term.replaced_by.push_back(curie_of(std::string(value)));
+      if (pred == kConsider) term.consider.push_back(curie_of(std::string(value)));
+      if (pred == kNamespace && term.name_space.empty()) term.name_space = value;
+    });
+    if (meta == nullptr) return;
+    // The texts a node states for people; entries of another shape are
+    // skipped, as property values are.
+    if (const std::optional<Value> definition = meta->find("definition");
+        definition && definition->is_object() && term.definition.empty())
+      if (const std::optional<Value> val = definition->find("val"); val && val->is_string())
+        term.definition = val->as_string();
+    for_val(*meta, "synonyms", term.synonyms);
+    for_val(*meta, "xrefs", term.xrefs);
+  }
+
+  // Appends the string "val" of each object in meta's array `name`.
+  void for_val(const Value& meta, const char* name, std::vector<std::string>& out) const {
+    const std::optional<Value> entries = meta.find(name);
+    if (!entries || !entries->is_array()) return;
+    entries->for_each_element([&](const Value& entry) {
+      if (!entry.is_object()) return;
+      const std::optional<Value> val = entry.find("val");
+      if (val && val->is_string()) out.emplace_back(val->as_string());
     });
   }
 
