@@ -1,0 +1,113 @@
+"""What keeping term metadata costs and how fast it answers, on the HPO
+release: from_obo time, the memory the index holds, its pickle, and
+find/name/term calls.
+
+Run: PYTHONPATH=build/dev python3 benchmarks/bench_term_metadata.py
+     [--baseline BUILD_DIR]
+
+With --baseline (a build of an earlier revision, e.g. one without
+metadata), from_obo time and index memory are measured in fresh processes
+of both builds, interleaved round by round, and given as ratios. Figures
+are medians; on a shared machine they are noisy (see `uptime`).
+"""
+
+import argparse
+import json
+import os
+import pickle
+import statistics
+import subprocess
+import sys
+import timeit
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from real_data import hpo_dir  # noqa: E402
+
+# One fresh process: from_obo timed a few times, then the resident memory
+# the last index adds (read from /proc; the earlier ones are freed first).
+PROBE = r"""
+import gc, json, sys, time
+from vantrel_index import AncestorIndex
+
+def resident():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096
+
+path = sys.argv[1]
+times = []
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    index = AncestorIndex.from_obo(path)
+    times.append(time.perf_counter() - start)
+    del index
+    gc.collect()
+before = resident()
+index = AncestorIndex.from_obo(path)
+held = resident() - before
+print(json.dumps({"times": times, "held": held, "pickle": len(index._to_bytes())}))
+"""
+
+
+def probe(build, path, runs):
+    environment = dict(os.environ, PYTHONPATH=build)
+    out = subprocess.run([sys.executable, "-c", PROBE, str(path), str(runs)], env=environment,
+                         check=True, capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--baseline", help="a build directory to compare with")
+    parser.add_argument("--rounds", type=int, default=5)
+    arguments = parser.parse_args()
+    path = hpo_dir() / "hp.obo"
+    current = os.environ.get("PYTHONPATH", "build/dev")
+    builds = {"current": current}
+    if arguments.baseline:
+        builds["baseline"] = arguments.baseline
+    results = {name: {"times": [], "held": [], "pickle": 0} for name in builds}
+    for _ in range(arguments.rounds):
+        for name, build in builds.items():
+            found = probe(build, path, 3)
+            results[name]["times"] += found["times"]
+            results[name]["held"].append(found["held"])
+            results[name]["pickle"] = found["pickle"]
+    for name, found in results.items():
+        print(f"{name:9s} from_obo(hp.obo) {statistics.median(found['times']) * 1e3:7.1f} ms, "
+              f"index holds {statistics.median(found['held']) / 2**20:5.1f} MB, "
+              f"pickle {found['pickle'] / 2**20:5.2f} MB")
+    if "baseline" in results:
+        ratio = statistics.median(results["current"]["times"]) / statistics.median(
+            results["baseline"]["times"])
+        extra = statistics.median(results["current"]["held"]) - statistics.median(
+            results["baseline"]["held"])
+        print(f"metadata: from_obo x{ratio:.2f}, {extra / 2**20:+.1f} MB held")
+
+    from vantrel_index import AncestorIndex
+
+    index = AncestorIndex.from_obo(path)
+    pickled = pickle.dumps(index)
+    print(f"pickle of HPO with names: {len(pickled) / 2**20:.2f} MB")
+    index.find("Seizure")  # builds the search tables once
+    for label, call in [
+        ("find(exact name)", lambda: index.find("Seizure")),
+        ("find(synonym)", lambda: index.find("Epileptic seizure")),
+        ("find(other case)", lambda: index.find("SEIZURE")),
+        ("find(no match)", lambda: index.find("no such phenotype")),
+        ("name(term)", lambda: index.name("HP:0001250")),
+        ("term(term)", lambda: index.term("HP:0001250")),
+        ("parents(term)", lambda: index.parents("HP:0001250")),
+        ("depth(term)", lambda: index.depth("HP:0001250")),
+    ]:
+        loops = 20000
+        best = min(timeit.repeat(call, number=loops, repeat=5)) / loops
+        print(f"{label:18s} {best * 1e6:6.2f} us")
+    start = timeit.default_timer()
+    AncestorIndex.from_obo(path).find("Seizure")
+    print(f"from_obo + first find (search tables built): "
+          f"{(timeit.default_timer() - start) * 1e3:.0f} ms")
+
+
+if __name__ == "__main__":
+    main()
