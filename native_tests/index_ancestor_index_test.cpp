@@ -174,14 +174,20 @@ ClosureInput described_diamond() {
   input.relation_names = {"is_a", "part_of"};
   input.parents = {{}, {{0, 0}}, {{1, 0}, {1, 1}}, {{1, 0}}};
   input.obsolete_ids = {"Q"};
-  for (const char* name : {"root", "p", "x", "y", "q"}) {
-    TermRecord& record = input.records.emplace_back();
-    record.name = name;
-    record.synonyms = {std::string(name) + " synonym"};
-    record.name_space = "space";
+  // Source terms in another numbering than the index's positions: R P X Y Q
+  // are source terms 4 3 2 1 0.
+  input.described = true;
+  input.record_sources = {4, 3, 2, 1, 0};
+  input.slots.resize(5);
+  const char* names[] = {"q", "y", "x", "p", "root"};
+  for (std::uint32_t source = 0; source < 5; ++source) {
+    input.slots[source].name = input.texts.add(source, TextField::kName, names[source]);
+    input.texts.add(source, TextField::kSynonym, std::string(names[source]) + " synonym");
+    input.slots[source].name_space = input.texts.add(source, TextField::kNamespace, "space");
   }
-  input.records[2].alt_ids = {"X2"};
-  input.records[4].replaced_by = {"X", "Y"};
+  input.texts.add(2, TextField::kAltId, "X2");
+  input.texts.add(0, TextField::kReplacedBy, "X");
+  input.texts.add(0, TextField::kReplacedBy, "Y");
   return input;
 }
 
@@ -201,6 +207,9 @@ TEST(AncestorIndex, RecordsAndEdgesFollowTheIdsThroughEveryRenumbering) {
     ASSERT_TRUE(q.has_value());
     EXPECT_EQ(index->record_id(*q), "Q");
     EXPECT_EQ(index->data().metadata.names[*q], "q");
+    const auto& replaced = index->data().metadata.replaced_by;
+    EXPECT_EQ(replaced.end(*q) - replaced.begin(*q), 2u);
+    EXPECT_EQ(index->data().metadata.namespaces.size(), 1u);
     EXPECT_EQ(names_of(*index, index->parents(x)), (std::vector<std::string>{"P", "P"}));
     EXPECT_EQ(index->parent_relations(x).size(), 2u);
     EXPECT_EQ(names_of(*index, index->children(id_of(*index, "P"))),

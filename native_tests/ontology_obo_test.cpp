@@ -9,6 +9,8 @@
 namespace vantrel::ontology {
 namespace {
 
+using index::TextField;
+
 std::string error_of(std::string_view obo) {
   try {
     read_obo(obo, "t.obo");
@@ -91,32 +93,32 @@ TEST(OboReader, ReadsWhatTheFileSaysAboutTerms) {
       "t.obo");
   ASSERT_EQ(graph.terms.size(), 2u);
   const TermEntry& first = graph.terms[0];
-  EXPECT_EQ(first.name, "first");
-  EXPECT_EQ(first.definition, "The \"first\" one.");
-  EXPECT_EQ(first.synonyms, (std::vector<std::string>{"one", "uno"}));
-  EXPECT_EQ(first.xrefs, (std::vector<std::string>{"UMLS:C1", "MSH:D2"}));
-  EXPECT_EQ(first.name_space, "test_ns");
-  EXPECT_EQ(graph.terms[1].name_space, "other");
-  EXPECT_EQ(graph.terms[1].consider, std::vector<std::string>{"T:1"});
+  EXPECT_EQ(graph.text(first.slots.name), "first");
+  EXPECT_EQ(graph.text(first.slots.definition), "The \"first\" one.");
+  EXPECT_EQ(graph.texts_of(0, TextField::kSynonym), (std::vector<std::string>{"one", "uno"}));
+  EXPECT_EQ(graph.texts_of(0, TextField::kXref), (std::vector<std::string>{"UMLS:C1", "MSH:D2"}));
+  EXPECT_EQ(graph.text(first.slots.name_space), "test_ns");
+  EXPECT_EQ(graph.text(graph.terms[1].slots.name_space), "other");
+  EXPECT_EQ(graph.texts_of(1, TextField::kConsider), std::vector<std::string>{"T:1"});
 }
 
 TEST(OboReader, EscapesReadAsTheirCharacters) {
   struct Case {
     std::string_view line;  // a tag of term T:1
-    std::string TermEntry::*field;
+    std::uint32_t index::TextSlots::*field;
     const char* value;
   };
   const Case cases[] = {
-      {"name: a\\ b\\: c", &TermEntry::name, "a b: c"},
-      {"name: bang \\! not a comment ! comment", &TermEntry::name, "bang ! not a comment"},
-      {"name: back\\\\slash\\tTab\\Wspace\\nline", &TermEntry::name, "back\\slash\tTab space\nline"},
-      {"name: braces \\{kept\\}", &TermEntry::name, "braces {kept}"},
-      {"def: \"a \\\"quote\\\" and \\\\\" []", &TermEntry::definition, "a \"quote\" and \\"},
-      {"namespace: a\\ b", &TermEntry::name_space, "a b"},
+      {"name: a\\ b\\: c", &index::TextSlots::name, "a b: c"},
+      {"name: bang \\! not a comment ! comment", &index::TextSlots::name, "bang ! not a comment"},
+      {"name: back\\\\slash\\tTab\\Wspace\\nline", &index::TextSlots::name, "back\\slash\tTab space\nline"},
+      {"name: braces \\{kept\\}", &index::TextSlots::name, "braces {kept}"},
+      {"def: \"a \\\"quote\\\" and \\\\\" []", &index::TextSlots::definition, "a \"quote\" and \\"},
+      {"namespace: a\\ b", &index::TextSlots::name_space, "a b"},
   };
   for (const Case& c : cases) {
     const OntologyGraph graph = read_obo("[Term]\nid: T:1\n" + std::string(c.line) + "\n", "t.obo");
-    EXPECT_EQ(graph.terms[0].*c.field, c.value) << c.line;
+    EXPECT_EQ(graph.text(graph.terms[0].slots.*c.field), c.value) << c.line;
   }
   const OntologyGraph graph =
       read_obo("[Term]\nid: TST:a\\ b\n[Term]\nid: T\\:2\nis_a: TST:a\\ b ! the first\n", "t.obo");
@@ -133,8 +135,8 @@ TEST(OboReader, FramesWithOneIdMerge) {
       "alt_id: T:9\n",
       "t.obo");
   ASSERT_EQ(graph.terms.size(), 2u);
-  EXPECT_EQ(graph.terms[0].name, "one");
-  EXPECT_EQ(graph.terms[0].synonyms, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(graph.text(graph.terms[0].slots.name), "one");
+  EXPECT_EQ(graph.texts_of(0, TextField::kSynonym), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(graph.terms[0].alt_ids, std::vector<std::string>{"T:9"});
   ASSERT_EQ(graph.edges.size(), 2u);
   EXPECT_EQ(graph.edges[0].subject, 0u);

@@ -219,11 +219,18 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
     });
     for (const std::string& relation : input.relation_names) data.relation_names.push_back(relation);
   }
-  if (!input.records.empty()) {
-    if (input.records.size() != count + input.obsolete_ids.size())
-      throw InvalidIndexInput("term records do not match the terms");
+  if (input.described) {
+    const std::size_t sources = input.slots.size();
+    bool fits = input.record_sources.size() == count + input.obsolete_ids.size();
+    for (const std::uint32_t source : input.record_sources) fits = fits && source < sources;
+    for (const std::uint32_t term : input.texts.term) fits = fits && term < sources;
+    for (const TextSlots& slot : input.slots)
+      for (const std::uint32_t text : {slot.name, slot.definition, slot.name_space})
+        fits = fits && (text == kNoText || text < input.texts.size());
+    if (!fits) throw InvalidIndexInput("term records do not match the terms");
     data.has_metadata = true;
-    data.metadata = pack_metadata(input.records, order, input.obsolete_ids);
+    data.metadata = pack_metadata(input.texts, input.slots, input.record_sources, order,
+                                  input.obsolete_ids);
   }
   if (input.predicates) {
     auto& predicates = *input.predicates;

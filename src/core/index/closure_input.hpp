@@ -33,9 +33,13 @@ struct ClosureInput {
   std::optional<std::vector<std::string>> predicates;
 
   // Sources that describe their terms (OBO, OBO Graphs JSON) fill these;
-  // closures leave them empty.
-  // records: one per term, then one per obsolete_ids entry.
-  std::vector<TermRecord> records;
+  // closures leave them empty. Texts are tagged with the source's own term
+  // numbers; record_sources gives the source term of each record (one per
+  // term, then one per obsolete_ids entry).
+  bool described = false;
+  TermTexts texts;
+  std::vector<TextSlots> slots;  // by source term
+  std::vector<std::uint32_t> record_sources;
   std::vector<std::string> obsolete_ids;
   // The direct edges of the selected relations, by term: (parent position,
   // position in relation_names). Empty when the source has none to give

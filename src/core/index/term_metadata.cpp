@@ -10,16 +10,6 @@ namespace {
 // Appends records one at a time, each namespace stored once.
 class MetadataPacker {
  public:
-  void add(const TermRecord& record) {
-    out_.names.push_back(record.name);
-    out_.definitions.push_back(record.definition);
-    out_.namespace_of.push_back(namespace_id(record.name_space));
-    out_.synonyms.push_back(record.synonyms);
-    out_.alt_ids.push_back(record.alt_ids);
-    out_.xrefs.push_back(record.xrefs);
-    out_.replaced_by.push_back(record.replaced_by);
-    out_.consider.push_back(record.consider);
-  }
   void copy(const TermMetadata& from, std::size_t r) {
     out_.names.push_back(from.names[r]);
     out_.definitions.push_back(from.definitions[r]);
@@ -32,15 +22,15 @@ class MetadataPacker {
   }
   TermMetadata& out() { return out_; }
 
- private:
-  std::uint32_t namespace_id(const std::string& name) {
+  std::uint32_t namespace_id(std::string_view name) {
     if (name.empty()) return kNoNamespace;
     auto [it, added] = ids_.try_emplace(name, std::uint32_t(out_.namespaces.size()));
     if (added) out_.namespaces.push_back(name);
     return it->second;
   }
+ private:
   TermMetadata out_;
-  absl::flat_hash_map<std::string, std::uint32_t> ids_;
+  absl::flat_hash_map<std::string_view, std::uint32_t> ids_;  // views into the source
 };
 
 bool lists_fit(const StringLists& lists, std::size_t records) {
@@ -55,13 +45,65 @@ bool lists_fit(const StringLists& lists, std::size_t records) {
 
 }  // namespace
 
-TermMetadata pack_metadata(const std::vector<TermRecord>& records, std::span<const TermId> order,
+TermMetadata pack_metadata(const TermTexts& texts, const std::vector<TextSlots>& slots,
+                           const std::vector<std::uint32_t>& sources,
+                           std::span<const TermId> order,
                            const std::vector<std::string>& obsolete_ids) {
+  const std::size_t records = sources.size();
+  // The source term of each record in its final place, and the reverse.
+  std::vector<std::uint32_t> source_of(records);
+  for (std::size_t r = 0; r < records; ++r)
+    source_of[r] = r < order.size() ? sources[order[r]] : sources[r];
+  std::vector<std::uint32_t> record_of(slots.size(), kNoText);
+  for (std::size_t r = 0; r < records; ++r) record_of[source_of[r]] = std::uint32_t(r);
+
   MetadataPacker packer;
-  for (const TermId old : order) packer.add(records[old]);
-  for (std::size_t r = order.size(); r < records.size(); ++r) packer.add(records[r]);
-  for (const std::string& id : obsolete_ids) packer.out().obsolete_ids.push_back(id);
-  return std::move(packer.out());
+  TermMetadata& out = packer.out();
+  auto slot_text = [&](std::uint32_t slot) {
+    return slot == kNoText ? std::string_view() : texts[slot];
+  };
+  std::size_t name_bytes = 0, definition_bytes = 0;
+  for (const std::uint32_t source : source_of) {
+    name_bytes += slot_text(slots[source].name).size();
+    definition_bytes += slot_text(slots[source].definition).size();
+  }
+  out.names.reserve(records, name_bytes);
+  out.definitions.reserve(records, definition_bytes);
+  out.namespace_of.reserve(records);
+  for (const std::uint32_t source : source_of) {
+    const TextSlots& slot = slots[source];
+    out.names.push_back(slot_text(slot.name));
+    out.definitions.push_back(slot_text(slot.definition));
+    out.namespace_of.push_back(packer.namespace_id(slot_text(slot.name_space)));
+  }
+
+  // Each list field: entries counted per record, placed by a counting sort
+  // (file order within a record), then copied in record order.
+  const std::pair<TextField, StringLists*> lists[] = {
+      {TextField::kSynonym, &out.synonyms}, {TextField::kAltId, &out.alt_ids},
+      {TextField::kXref, &out.xrefs},       {TextField::kReplacedBy, &out.replaced_by},
+      {TextField::kConsider, &out.consider}};
+  std::vector<std::uint64_t> start(records + 1);
+  std::vector<std::uint32_t> placed;
+  for (const auto& [kind, table] : lists) {
+    std::fill(start.begin(), start.end(), 0);
+    std::size_t bytes = 0;
+    for (std::size_t e = 0; e < texts.size(); ++e)
+      if (texts.field[e] == kind && record_of[texts.term[e]] != kNoText) {
+        ++start[record_of[texts.term[e]] + 1];
+        bytes += texts[e].size();
+      }
+    for (std::size_t r = 0; r < records; ++r) start[r + 1] += start[r];
+    table->ends.assign(start.begin() + 1, start.end());
+    placed.resize(start[records]);
+    for (std::size_t e = 0; e < texts.size(); ++e)
+      if (texts.field[e] == kind && record_of[texts.term[e]] != kNoText)
+        placed[start[record_of[texts.term[e]]]++] = std::uint32_t(e);
+    table->texts.reserve(placed.size(), bytes);
+    for (const std::uint32_t e : placed) table->texts.push_back(texts[e]);
+  }
+  for (const std::string& id : obsolete_ids) out.obsolete_ids.push_back(id);
+  return std::move(out);
 }
 
 TermMetadata reorder_metadata(const TermMetadata& metadata, std::span<const TermId> order) {

@@ -14,16 +14,43 @@
 
 namespace vantrel::index {
 
-// One term's metadata as a source gives it; empty strings are "not given".
-struct TermRecord {
-  std::string name;
-  std::string definition;
-  std::string name_space;
-  std::vector<std::string> synonyms;
-  std::vector<std::string> alt_ids;
-  std::vector<std::string> xrefs;
-  std::vector<std::string> replaced_by;
-  std::vector<std::string> consider;
+// A source's texts about its terms, in the order read, each tagged with
+// the source's term number and its field: one arena rather than a string
+// per text. Single-valued fields are chosen by TextSlots; entries of those
+// fields that no slot names are ignored.
+enum class TextField : std::uint8_t {
+  kName, kDefinition, kNamespace, kSynonym, kXref, kConsider, kAltId, kReplacedBy
+};
+inline constexpr std::uint32_t kNoText = UINT32_MAX;
+
+struct TermTexts {
+  StringTable texts;
+  std::vector<std::uint32_t> term;
+  std::vector<TextField> field;
+
+  std::size_t size() const noexcept { return term.size(); }
+  std::string_view operator[](std::size_t i) const noexcept { return texts[i]; }
+  // Adds a text and returns its number.
+  std::uint32_t add(std::uint32_t of, TextField kind, std::string_view text) {
+    texts.push_back(text);
+    term.push_back(of);
+    field.push_back(kind);
+    return static_cast<std::uint32_t>(term.size() - 1);
+  }
+  // Adds the bytes appended to texts.bytes_ since `begin` as one text.
+  std::uint32_t close(std::uint32_t of, TextField kind) {
+    texts.ends_.push_back(texts.bytes_.size());
+    term.push_back(of);
+    field.push_back(kind);
+    return static_cast<std::uint32_t>(term.size() - 1);
+  }
+};
+
+// A source term's single-valued texts (numbers in TermTexts, or kNoText).
+struct TextSlots {
+  std::uint32_t name = kNoText;
+  std::uint32_t definition = kNoText;
+  std::uint32_t name_space = kNoText;
 };
 
 inline constexpr std::uint32_t kNoNamespace = UINT32_MAX;
@@ -43,9 +70,12 @@ struct TermMetadata {
   std::size_t records() const noexcept { return names.size(); }
 };
 
-// Packs records: those of the terms in the order `order` gives (order[new]
-// = position in `records`), then the rest (the obsolete ids') as they come.
-TermMetadata pack_metadata(const std::vector<TermRecord>& records, std::span<const TermId> order,
+// Packs the records of a source: record i describes source term
+// `sources[i]`; the first order.size() records are renumbered (order[new] =
+// old record), the rest (the obsolete ids' records) keep their places.
+TermMetadata pack_metadata(const TermTexts& texts, const std::vector<TextSlots>& slots,
+                           const std::vector<std::uint32_t>& sources,
+                           std::span<const TermId> order,
                            const std::vector<std::string>& obsolete_ids);
 
 // The same tables with the first order.size() records renumbered

@@ -251,29 +251,22 @@ class ClosureBuilder {
     }
   }
 
-  // The metadata of live terms in output order, then of obsolete terms in
-  // file order. The graph is the builder's own, so its texts move.
+  // The texts move over; each record names its source term: live terms in
+  // output order, then obsolete terms in file order.
   void collect_records() {
-    if (!graph_.has_metadata) return;
-    out_.records.resize(out_.terms.size());
+    out_.described = true;
+    out_.slots.reserve(graph_.terms.size());
+    for (const TermEntry& term : graph_.terms) out_.slots.push_back(term.slots);
+    out_.record_sources.resize(out_.terms.size());
     for (std::uint32_t i = 0; i < graph_.terms.size(); ++i) {
-      TermEntry& term = graph_.terms[i];
-      index::TermRecord* record = nullptr;
       if (auto live = position_.find(i); live != position_.end()) {
-        record = &out_.records[live->second];
+        out_.record_sources[live->second] = i;
       } else {
-        out_.obsolete_ids.push_back(term.id);
-        record = &out_.records.emplace_back();
+        out_.obsolete_ids.push_back(graph_.terms[i].id);
+        out_.record_sources.push_back(i);
       }
-      record->name = std::move(term.name);
-      record->definition = std::move(term.definition);
-      record->name_space = std::move(term.name_space);
-      record->synonyms = std::move(term.synonyms);
-      record->alt_ids = std::move(term.alt_ids);
-      record->xrefs = std::move(term.xrefs);
-      record->replaced_by = std::move(term.replaced_by);
-      record->consider = std::move(term.consider);
     }
+    out_.texts = std::move(graph_.texts);
   }
 
   OntologyGraph& graph_;

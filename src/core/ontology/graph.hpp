@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/index/term_metadata.hpp"
+
 namespace vantrel::ontology {
 
 struct TermEntry {
@@ -16,13 +18,8 @@ struct TermEntry {
   bool obsolete = false;
   std::vector<std::string> alt_ids;
   std::vector<std::string> replaced_by;
-  // What the file says about the term, for people: empty when not given.
-  std::string name;
-  std::string definition;
-  std::string name_space;
-  std::vector<std::string> synonyms;
-  std::vector<std::string> xrefs;
-  std::vector<std::string> consider;
+  // The term's name, definition and namespace in the graph's texts.
+  index::TextSlots slots;
 };
 
 // subject --relation--> object. The subject is a position in terms; the
@@ -42,9 +39,21 @@ struct OntologyGraph {
   // JSON property IRI and shorthand): every name in a group is the same
   // relation.
   std::vector<std::vector<std::string>> relation_names;
-  // False when the source holds ids only; true when it can name terms (even
-  // if it names none).
-  bool has_metadata = true;
+  // What the file says about its terms for people (names, definitions,
+  // synonyms, xrefs, namespaces, alt_ids, replaced_by, consider), tagged by
+  // position in `terms`.
+  index::TermTexts texts;
+
+  // The texts of one field of a term, in file order (for tests and tools).
+  std::vector<std::string> texts_of(std::uint32_t term, index::TextField field) const {
+    std::vector<std::string> found;
+    for (std::size_t e = 0; e < texts.size(); ++e)
+      if (texts.term[e] == term && texts.field[e] == field) found.emplace_back(texts[e]);
+    return found;
+  }
+  std::string_view text(std::uint32_t slot) const {
+    return slot == index::kNoText ? std::string_view() : texts[slot];
+  }
 };
 
 // "<source>, line N" or, without lines, "<source>, edge S R O": where an

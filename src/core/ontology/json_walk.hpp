@@ -110,41 +110,52 @@ class JsonGraphWalk {
     if (kind != "CLASS") return;
     auto [it, added] = position_.try_emplace(id, std::uint32_t(graph_.terms.size()));
     if (added) graph_.terms.emplace_back().id = id;
-    TermEntry& term = graph_.terms[it->second];
+    const std::uint32_t at = it->second;
+    TermEntry& term = graph_.terms[at];
     if (meta != nullptr) {
       if (const std::optional<Value> deprecated = meta->find("deprecated");
           deprecated && deprecated->is_bool())
         term.obsolete = term.obsolete || deprecated->as_bool();
     }
-    if (const std::optional<Value> label = node.find("lbl");
-        label && label->is_string() && term.name.empty())
-      term.name = label->as_string();
+    index::TermTexts& texts = graph_.texts;
+    // A node given twice keeps the first name, definition and namespace.
+    auto single = [&](std::uint32_t& slot, index::TextField field, std::string_view text) {
+      if (slot == index::kNoText) slot = texts.add(at, field, text);
+    };
+    if (const std::optional<Value> label = node.find("lbl"); label && label->is_string())
+      single(term.slots.name, index::TextField::kName, label->as_string());
     for_each_property(meta, where, [&](std::string_view pred, std::string_view value) {
-      if (pred == kAltId) term.alt_ids.push_back(curie_of(std::string(value)));
-      if (pred == kReplacedBy || pred == kOboInOwlReplacedBy)
+      if (pred == kAltId) {
+        term.alt_ids.push_back(curie_of(std::string(value)));
+        texts.add(at, index::TextField::kAltId, term.alt_ids.back());
+      } else if (pred == kReplacedBy || pred == kOboInOwlReplacedBy) {
         term.replaced_by.push_back(curie_of(std::string(value)));
-      if (pred == kConsider) term.consider.push_back(curie_of(std::string(value)));
-      if (pred == kNamespace && term.name_space.empty()) term.name_space = value;
+        texts.add(at, index::TextField::kReplacedBy, term.replaced_by.back());
+      } else if (pred == kConsider) {
+        texts.add(at, index::TextField::kConsider, curie_of(std::string(value)));
+      } else if (pred == kNamespace) {
+        single(term.slots.name_space, index::TextField::kNamespace, value);
+      }
     });
     if (meta == nullptr) return;
     // The texts a node states for people; entries of another shape are
     // skipped, as property values are.
     if (const std::optional<Value> definition = meta->find("definition");
-        definition && definition->is_object() && term.definition.empty())
+        definition && definition->is_object())
       if (const std::optional<Value> val = definition->find("val"); val && val->is_string())
-        term.definition = val->as_string();
-    for_val(*meta, "synonyms", term.synonyms);
-    for_val(*meta, "xrefs", term.xrefs);
+        single(term.slots.definition, index::TextField::kDefinition, val->as_string());
+    for_val(*meta, "synonyms", at, index::TextField::kSynonym);
+    for_val(*meta, "xrefs", at, index::TextField::kXref);
   }
 
-  // Appends the string "val" of each object in meta's array `name`.
-  void for_val(const Value& meta, const char* name, std::vector<std::string>& out) const {
+  // Adds the string "val" of each object in meta's array `name`.
+  void for_val(const Value& meta, const char* name, std::uint32_t term, index::TextField field) {
     const std::optional<Value> entries = meta.find(name);
     if (!entries || !entries->is_array()) return;
     entries->for_each_element([&](const Value& entry) {
       if (!entry.is_object()) return;
       const std::optional<Value> val = entry.find("val");
-      if (val && val->is_string()) out.emplace_back(val->as_string());
+      if (val && val->is_string()) graph_.texts.add(term, field, val->as_string());
     });
   }
 

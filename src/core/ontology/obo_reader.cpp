@@ -1,5 +1,6 @@
 #include "core/ontology/obo_reader.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -12,6 +13,8 @@
 
 namespace vantrel::ontology {
 namespace {
+
+using index::TextField;
 
 constexpr std::string_view kSpace = " \t\f\v";
 
@@ -47,9 +50,15 @@ class OboReader {
       begin = end + 1;
     }
     finish_stanza();
-    if (!default_namespace_.empty())
-      for (TermEntry& term : graph_.terms)
-        if (term.name_space.empty()) term.name_space = default_namespace_;
+    // Terms without a namespace share one text of the default.
+    std::uint32_t fallback = index::kNoText;
+    for (std::uint32_t t = 0; t < graph_.terms.size() && !default_namespace_.empty(); ++t) {
+      index::TextSlots& slots = graph_.terms[t].slots;
+      if (slots.name_space != index::kNoText) continue;
+      if (fallback == index::kNoText)
+        fallback = graph_.texts.add(t, TextField::kNamespace, default_namespace_);
+      slots.name_space = fallback;
+    }
     return std::move(graph_);
   }
 
@@ -91,6 +100,7 @@ class OboReader {
     if (name == "Term") {
       stanza_ = Stanza::kTerm;
       current_ = graph_.terms.size();
+      stanza_texts_ = graph_.texts.size();
       graph_.terms.emplace_back().line = line_;
       field_lines_.emplace_back();
       term_ = true;
@@ -113,28 +123,6 @@ class OboReader {
     term_ = false;
   }
 
-  // The identifier a value starts with: up to white space, a trailing
-  // modifier list '{' or a comment '!', none of them escaped. Escapes read
-  // as OBO says: \n newline, \t tab, \W space, any other character after a
-  // backslash as itself (so `TST:a\ b` is the id "TST:a b").
-  std::string token(std::string_view& value, std::string_view tag) const {
-    std::string out;
-    std::size_t i = 0;
-    for (; i < value.size(); ++i) {
-      const char c = value[i];
-      if (c == '\\' && i + 1 < value.size()) {
-        out += unescaped(value[++i]);
-        continue;
-      }
-      if (kSpace.find(c) != std::string_view::npos || c == '{' || c == '!') break;
-      out += c;
-    }
-    if (out.empty()) bad_line(joined({"'", tag, "' without an identifier"}));
-    if (!is_valid_utf8(out)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
-    value = trim(value.substr(i));
-    return out;
-  }
-
   static char unescaped(char c) {
     switch (c) {
       case 'n': return '\n';
@@ -144,19 +132,70 @@ class OboReader {
     }
   }
 
-  // A free-text value (a name): up to a comment '!' not escaped, without a
-  // trailing modifier list "{...}", escapes read as in token().
-  std::string text_value(std::string_view value, std::string_view tag) const {
-    std::size_t end = value.size();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '\\') {
-        ++i;
-      } else if (value[i] == '!') {
-        end = i;
-        break;
+  // Appends `raw` with its escapes read as OBO says: \n newline, \t tab, \W
+  // space, any other character after a backslash as itself (so `TST:a\ b`
+  // is "TST:a b"); a lone backslash at the end stays. Plain runs are copied
+  // whole.
+  template <class Out>
+  static void append_unescaped(Out& out, std::string_view raw) {
+    for (;;) {
+      const std::size_t slash = raw.find('\\');
+      out.insert(out.end(), raw.begin(), raw.begin() + std::min(slash, raw.size()));
+      if (slash == std::string_view::npos) return;
+      if (slash + 1 == raw.size()) {
+        out.push_back('\\');
+        return;
       }
+      out.push_back(unescaped(raw[slash + 1]));
+      raw.remove_prefix(slash + 2);
     }
-    value = trim(value.substr(0, end));
+  }
+
+  // The first position in `text` from `from` holding one of `stops` not
+  // escaped, or npos. `stops` must hold the backslash.
+  static std::size_t find_unescaped(std::string_view text, std::string_view stops,
+                                    std::size_t from = 0) {
+    for (;;) {
+      const std::size_t at = text.find_first_of(stops, from);
+      if (at == std::string_view::npos || text[at] != '\\') return at;
+      from = at + 2;
+      if (from >= text.size()) return std::string_view::npos;
+    }
+  }
+
+  // The identifier a value starts with, as written: up to white space, a
+  // trailing modifier list '{' or a comment '!', none of them escaped.
+  // `value` moves past it.
+  std::string_view token_span(std::string_view& value, std::string_view tag) const {
+    const std::size_t end = find_unescaped(value, " \t\f\v{!\\");
+    const std::string_view raw = value.substr(0, end);
+    if (raw.empty()) bad_line(joined({"'", tag, "' without an identifier"}));
+    // Escapes are ASCII, so the raw text is UTF-8 exactly when the read one is.
+    if (!is_valid_utf8(raw)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
+    value = end == std::string_view::npos ? std::string_view() : trim(value.substr(end));
+    return raw;
+  }
+
+  std::string token(std::string_view& value, std::string_view tag) const {
+    std::string out;
+    append_unescaped(out, token_span(value, tag));
+    return out;
+  }
+
+  // The term's texts go straight into the graph's arena.
+  std::uint32_t add_text(TextField field, std::string_view raw) {
+    append_unescaped(graph_.texts.texts.bytes_, raw);
+    return graph_.texts.close(std::uint32_t(current_), field);
+  }
+
+  std::uint32_t token_text(std::string_view value, std::string_view tag, TextField field) {
+    return add_text(field, token_span(value, tag));
+  }
+
+  // A free-text value (a name): up to a comment '!' not escaped, without a
+  // trailing modifier list "{...}".
+  std::uint32_t free_text(std::string_view value, std::string_view tag, TextField field) {
+    value = trim(value.substr(0, std::min(find_unescaped(value, "!\\"), value.size())));
     if (!value.empty() && value.back() == '}') {
       // The last '{' after white space, not escaped, opens the modifiers.
       for (std::size_t i = value.size() - 1; i > 0; --i)
@@ -166,51 +205,42 @@ class OboReader {
           break;
         }
     }
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i)
-      out += value[i] == '\\' && i + 1 < value.size() ? unescaped(value[++i]) : value[i];
-    if (out.empty()) bad_line(joined({"'", tag, "' without a value"}));
-    if (!is_valid_utf8(out)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
-    return out;
+    if (value.empty()) bad_line(joined({"'", tag, "' without a value"}));
+    if (!is_valid_utf8(value)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
+    return add_text(field, value);
   }
 
   // The quoted text a def or synonym starts with; what follows (scope,
   // cross-references) is not kept.
-  std::string quoted_value(std::string_view value, std::string_view tag) const {
+  std::uint32_t quoted_text(std::string_view value, std::string_view tag, TextField field) {
     if (value.empty() || value.front() != '"')
       bad_line(joined({"'", tag, "' must start with a quoted text"}));
-    std::string out;
-    for (std::size_t i = 1; i < value.size(); ++i) {
-      const char c = value[i];
-      if (c == '\\' && i + 1 < value.size()) {
-        out += unescaped(value[++i]);
-      } else if (c == '"') {
-        if (!is_valid_utf8(out)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
-        return out;
-      } else {
-        out += c;
-      }
-    }
-    bad_line(joined({"'", tag, "' text without its closing quote"}));
+    const std::size_t close = find_unescaped(value, "\"\\", 1);
+    if (close == std::string_view::npos)
+      bad_line(joined({"'", tag, "' text without its closing quote"}));
+    const std::string_view raw = value.substr(1, close - 1);
+    if (!is_valid_utf8(raw)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
+    return add_text(field, raw);
   }
 
   // A tag a term has at most one value of. The same value again (as merged
   // frames often repeat it) is fine; a different one names both lines.
-  void set_single(std::string& field, std::uint64_t& given_on, std::string value,
+  void set_single(std::uint32_t& slot, std::uint64_t& given_on, std::uint32_t text,
                   std::string_view tag) {
-    if (given_on != 0 && field != value)
-      bad_line("a second '" + std::string(tag) + "' (" + quote(value) + ") where line " +
-               std::to_string(given_on) + " gives " + quote(field));
-    if (given_on == 0) given_on = line_;
-    field = std::move(value);
+    if (given_on != 0 && graph_.texts[slot] != graph_.texts[text])
+      bad_line(joined({"a second '", tag, "' (", quote(graph_.texts[text]), ") where line ",
+                       std::to_string(given_on), " gives ", quote(graph_.texts[slot])}));
+    if (given_on != 0) return;
+    given_on = line_;
+    slot = text;
   }
 
-  static std::string quote(const std::string& text) {
+  static std::string quote(std::string_view text) {
     constexpr std::size_t kShown = 80;
     if (text.size() <= kShown) return joined({"'", text, "'"});
     std::size_t cut = kShown;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return joined({"'", std::string_view(text).substr(0, cut), "...'"});
+    return joined({"'", text.substr(0, cut), "...'"});
   }
 
   // A second frame with the id of an earlier one adds to it (OBO 1.4): the
@@ -230,27 +260,28 @@ class OboReader {
     current_ = it->second;
     TermEntry& term = current();
     FieldLines& lines = field_lines_[current_];
-    auto append = [](std::vector<std::string>& to, std::vector<std::string>& from) {
-      for (std::string& text : from) to.push_back(std::move(text));
-    };
-    append(term.alt_ids, early.alt_ids);
-    append(term.replaced_by, early.replaced_by);
-    append(term.synonyms, early.synonyms);
-    append(term.xrefs, early.xrefs);
-    append(term.consider, early.consider);
-    if (early_lines.name) set_single(term.name, lines.name, early.name, "name");
-    if (early_lines.def) set_single(term.definition, lines.def, early.definition, "def");
+    for (std::size_t e = stanza_texts_; e < graph_.texts.size(); ++e)
+      if (graph_.texts.term[e] == fresh) graph_.texts.term[e] = std::uint32_t(current_);
+    for (std::string& alt : early.alt_ids) term.alt_ids.push_back(std::move(alt));
+    for (std::string& to : early.replaced_by) term.replaced_by.push_back(std::move(to));
+    if (early_lines.name) set_single(term.slots.name, lines.name, early.slots.name, "name");
+    if (early_lines.def)
+      set_single(term.slots.definition, lines.def, early.slots.definition, "def");
     if (early_lines.name_space)
-      set_single(term.name_space, lines.name_space, early.name_space, "namespace");
+      set_single(term.slots.name_space, lines.name_space, early.slots.name_space, "namespace");
     if (early_lines.obsolete) set_obsolete(early.obsolete ? "true" : "false");
   }
 
-  void set_obsolete(const std::string& flag) {
+  void set_obsolete(std::string_view flag) {
     if (flag != "true" && flag != "false")
-      bad_line("is_obsolete must be 'true' or 'false', found '" + flag + "'");
-    std::string text = current().obsolete ? "true" : "false";
-    set_single(text, field_lines_[current_].obsolete, flag, "is_obsolete");
-    current().obsolete = text == "true";
+      bad_line(joined({"is_obsolete must be 'true' or 'false', found '", flag, "'"}));
+    const bool obsolete = flag == "true";
+    std::uint64_t& given_on = field_lines_[current_].obsolete;
+    if (given_on != 0 && current().obsolete != obsolete)
+      bad_line(joined({"a second 'is_obsolete' ('", flag, "') where line ",
+                       std::to_string(given_on), " gives '", obsolete ? "false" : "true", "'"}));
+    if (given_on == 0) given_on = line_;
+    current().obsolete = obsolete;
   }
 
   void term_tag(std::string_view tag, std::string_view value) {
@@ -268,22 +299,26 @@ class OboReader {
       add_edge(std::move(relation), token(value, tag));
     } else if (tag == "alt_id") {
       term.alt_ids.push_back(token(value, tag));
+      graph_.texts.add(std::uint32_t(current_), TextField::kAltId, term.alt_ids.back());
     } else if (tag == "replaced_by") {
       term.replaced_by.push_back(token(value, tag));
+      graph_.texts.add(std::uint32_t(current_), TextField::kReplacedBy, term.replaced_by.back());
     } else if (tag == "consider") {
-      term.consider.push_back(token(value, tag));
+      token_text(value, tag, TextField::kConsider);
     } else if (tag == "xref") {
-      term.xrefs.push_back(token(value, tag));
+      token_text(value, tag, TextField::kXref);
     } else if (tag == "is_obsolete") {
-      set_obsolete(value.empty() ? std::string() : token(value, tag));
+      set_obsolete(value.empty() ? std::string_view() : token_span(value, tag));
     } else if (tag == "name") {
-      set_single(term.name, lines.name, text_value(value, tag), tag);
+      set_single(term.slots.name, lines.name, free_text(value, tag, TextField::kName), tag);
     } else if (tag == "def") {
-      set_single(term.definition, lines.def, quoted_value(value, tag), tag);
+      set_single(term.slots.definition, lines.def,
+                 quoted_text(value, tag, TextField::kDefinition), tag);
     } else if (tag == "namespace") {
-      set_single(term.name_space, lines.name_space, token(value, tag), tag);
+      set_single(term.slots.name_space, lines.name_space,
+                 token_text(value, tag, TextField::kNamespace), tag);
     } else if (tag == "synonym") {
-      term.synonyms.push_back(quoted_value(value, tag));
+      quoted_text(value, tag, TextField::kSynonym);
     }
   }
 
@@ -318,6 +353,7 @@ class OboReader {
   std::vector<FieldLines> field_lines_;
   absl::flat_hash_map<std::string, std::size_t> by_id_;
   std::size_t current_ = 0;
+  std::size_t stanza_texts_ = 0;  // texts before the current stanza
   std::string default_namespace_;
 };
 
