@@ -24,31 +24,36 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from real_data import hpo_dir  # noqa: E402
 
-# One fresh process: from_obo timed a few times, then the resident memory
-# the last index adds (read from /proc; the earlier ones are freed first).
 PROBE = r"""
-import gc, json, sys, time
+import ctypes, gc, json, sys, time
 from vantrel_index import AncestorIndex
 
+libc = ctypes.CDLL("libc.so.6")
+
 def resident():
+    gc.collect()
+    libc.malloc_trim(0)  # freed parser memory back to the system first
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * 4096
 
 path = sys.argv[1]
-times = []
-for _ in range(int(sys.argv[2])):
-    start = time.perf_counter()
-    index = AncestorIndex.from_obo(path)
-    times.append(time.perf_counter() - start)
-    del index
-    gc.collect()
 before = resident()
 index = AncestorIndex.from_obo(path)
 held = resident() - before
-print(json.dumps({"times": times, "held": held, "pickle": len(index._to_bytes())}))
+size = len(index._to_bytes())
+del index
+times, cpu = [], []
+for _ in range(int(sys.argv[2])):
+    start, start_cpu = time.perf_counter(), time.process_time()
+    index = AncestorIndex.from_obo(path)
+    times.append(time.perf_counter() - start)
+    cpu.append(time.process_time() - start_cpu)
+    del index
+print(json.dumps({"times": times, "cpu": cpu, "held": held, "pickle": size}))
 """
 
-
+# One fresh process: the resident memory one index holds (parser memory
+# freed and trimmed first), then from_obo timed a few times, wall and CPU.
 def probe(build, path, runs):
     environment = dict(os.environ, PYTHONPATH=build)
     out = subprocess.run([sys.executable, "-c", PROBE, str(path), str(runs)], env=environment,
@@ -66,15 +71,17 @@ def main():
     builds = {"current": current}
     if arguments.baseline:
         builds["baseline"] = arguments.baseline
-    results = {name: {"times": [], "held": [], "pickle": 0} for name in builds}
+    results = {name: {"times": [], "cpu": [], "held": [], "pickle": 0} for name in builds}
     for _ in range(arguments.rounds):
         for name, build in builds.items():
             found = probe(build, path, 3)
             results[name]["times"] += found["times"]
+            results[name]["cpu"] += found["cpu"]
             results[name]["held"].append(found["held"])
             results[name]["pickle"] = found["pickle"]
     for name, found in results.items():
-        print(f"{name:9s} from_obo(hp.obo) {statistics.median(found['times']) * 1e3:7.1f} ms, "
+        print(f"{name:9s} from_obo(hp.obo) {statistics.median(found['times']) * 1e3:7.1f} ms "
+              f"({statistics.median(found['cpu']) * 1e3:.1f} ms CPU), "
               f"index holds {statistics.median(found['held']) / 2**20:5.1f} MB, "
               f"pickle {found['pickle'] / 2**20:5.2f} MB")
     if "baseline" in results:
@@ -82,7 +89,10 @@ def main():
             results["baseline"]["times"])
         extra = statistics.median(results["current"]["held"]) - statistics.median(
             results["baseline"]["held"])
-        print(f"metadata: from_obo x{ratio:.2f}, {extra / 2**20:+.1f} MB held")
+        cpu_ratio = statistics.median(results["current"]["cpu"]) / statistics.median(
+            results["baseline"]["cpu"])
+        print(f"metadata: from_obo x{ratio:.2f} (CPU x{cpu_ratio:.2f}), "
+              f"{extra / 2**20:+.1f} MB held")
 
     from vantrel_index import AncestorIndex
 

@@ -1,5 +1,6 @@
 #include "core/index/term_metadata.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "absl/container/flat_hash_map.h"
@@ -77,30 +78,46 @@ TermMetadata pack_metadata(const TermTexts& texts, const std::vector<TextSlots>&
     out.namespace_of.push_back(packer.namespace_id(slot_text(slot.name_space)));
   }
 
-  // Each list field: entries counted per record, placed by a counting sort
-  // (file order within a record), then copied in record order.
-  const std::pair<TextField, StringLists*> lists[] = {
-      {TextField::kSynonym, &out.synonyms}, {TextField::kAltId, &out.alt_ids},
-      {TextField::kXref, &out.xrefs},       {TextField::kReplacedBy, &out.replaced_by},
-      {TextField::kConsider, &out.consider}};
-  std::vector<std::uint64_t> start(records + 1);
-  std::vector<std::uint32_t> placed;
-  for (const auto& [kind, table] : lists) {
-    std::fill(start.begin(), start.end(), 0);
-    std::size_t bytes = 0;
-    for (std::size_t e = 0; e < texts.size(); ++e)
-      if (texts.field[e] == kind && record_of[texts.term[e]] != kNoText) {
-        ++start[record_of[texts.term[e]] + 1];
-        bytes += texts[e].size();
-      }
-    for (std::size_t r = 0; r < records; ++r) start[r + 1] += start[r];
-    table->ends.assign(start.begin() + 1, start.end());
-    placed.resize(start[records]);
-    for (std::size_t e = 0; e < texts.size(); ++e)
-      if (texts.field[e] == kind && record_of[texts.term[e]] != kNoText)
-        placed[start[record_of[texts.term[e]]]++] = std::uint32_t(e);
-    table->texts.reserve(placed.size(), bytes);
-    for (const std::uint32_t e : placed) table->texts.push_back(texts[e]);
+  // The list fields: every entry counted per record in one pass, placed by
+  // a counting sort (file order within a record), then copied in record
+  // order.
+  constexpr std::size_t kLists = 5;
+  StringLists* tables[kLists] = {&out.synonyms, &out.alt_ids, &out.xrefs, &out.replaced_by,
+                                 &out.consider};
+  auto list_of = [](TextField field) -> int {
+    switch (field) {
+      case TextField::kSynonym: return 0;
+      case TextField::kAltId: return 1;
+      case TextField::kXref: return 2;
+      case TextField::kReplacedBy: return 3;
+      case TextField::kConsider: return 4;
+      default: return -1;
+    }
+  };
+  std::vector<std::uint64_t> start[kLists];
+  std::size_t bytes[kLists] = {};
+  for (auto& counts : start) counts.assign(records + 1, 0);
+  for (std::size_t e = 0; e < texts.size(); ++e) {
+    const int list = list_of(texts.field[e]);
+    if (list < 0 || record_of[texts.term[e]] == kNoText) continue;
+    ++start[list][record_of[texts.term[e]] + 1];
+    bytes[list] += texts[e].size();
+  }
+  std::vector<std::uint32_t> placed[kLists];
+  for (std::size_t list = 0; list < kLists; ++list) {
+    auto& counts = start[list];
+    for (std::size_t r = 0; r < records; ++r) counts[r + 1] += counts[r];
+    tables[list]->ends.assign(counts.begin() + 1, counts.end());
+    placed[list].resize(counts[records]);
+  }
+  for (std::size_t e = 0; e < texts.size(); ++e) {
+    const int list = list_of(texts.field[e]);
+    if (list < 0 || record_of[texts.term[e]] == kNoText) continue;
+    placed[list][start[list][record_of[texts.term[e]]]++] = std::uint32_t(e);
+  }
+  for (std::size_t list = 0; list < kLists; ++list) {
+    tables[list]->texts.reserve(placed[list].size(), bytes[list]);
+    for (const std::uint32_t e : placed[list]) tables[list]->texts.push_back(texts[e]);
   }
   for (const std::string& id : obsolete_ids) out.obsolete_ids.push_back(id);
   return std::move(out);

@@ -31,6 +31,18 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// The characters a scan stops at, as a table (find_first_of would search
+// the stop list once per character).
+struct Stops {
+  explicit constexpr Stops(std::string_view chars) {
+    for (const char c : chars) stop[static_cast<unsigned char>(c)] = true;
+    stop[static_cast<unsigned char>('\\')] = true;
+  }
+  bool stop[256] = {};
+};
+constexpr Stops kTokenEnd{" \t\f\v{!"};
+constexpr Stops kCommentStart{"!"};
+
 enum class Stanza { kHeader, kTerm, kTypedef, kOther };
 
 class OboReader {
@@ -41,6 +53,8 @@ class OboReader {
 
   OntologyGraph read() {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+    // The term texts never outgrow the file; pages untouched cost nothing.
+    graph_.texts.texts.bytes_.reserve(text_.size());
     std::size_t begin = 0;
     while (begin < text_.size()) {
       std::size_t end = text_.find('\n', begin);
@@ -151,23 +165,24 @@ class OboReader {
     }
   }
 
-  // The first position in `text` from `from` holding one of `stops` not
-  // escaped, or npos. `stops` must hold the backslash.
-  static std::size_t find_unescaped(std::string_view text, std::string_view stops,
+  // The first position in `text` from `from` holding a stop character not
+  // escaped, or npos.
+  static std::size_t find_unescaped(std::string_view text, const Stops& stops,
                                     std::size_t from = 0) {
-    for (;;) {
-      const std::size_t at = text.find_first_of(stops, from);
-      if (at == std::string_view::npos || text[at] != '\\') return at;
-      from = at + 2;
-      if (from >= text.size()) return std::string_view::npos;
+    for (std::size_t i = from; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (!stops.stop[c]) continue;
+      if (c != '\\') return i;
+      ++i;  // the escaped character
     }
+    return std::string_view::npos;
   }
 
   // The identifier a value starts with, as written: up to white space, a
   // trailing modifier list '{' or a comment '!', none of them escaped.
   // `value` moves past it.
   std::string_view token_span(std::string_view& value, std::string_view tag) const {
-    const std::size_t end = find_unescaped(value, " \t\f\v{!\\");
+    const std::size_t end = find_unescaped(value, kTokenEnd);
     const std::string_view raw = value.substr(0, end);
     if (raw.empty()) bad_line(joined({"'", tag, "' without an identifier"}));
     // Escapes are ASCII, so the raw text is UTF-8 exactly when the read one is.
@@ -195,7 +210,7 @@ class OboReader {
   // A free-text value (a name): up to a comment '!' not escaped, without a
   // trailing modifier list "{...}".
   std::uint32_t free_text(std::string_view value, std::string_view tag, TextField field) {
-    value = trim(value.substr(0, std::min(find_unescaped(value, "!\\"), value.size())));
+    value = trim(value.substr(0, std::min(find_unescaped(value, kCommentStart), value.size())));
     if (!value.empty() && value.back() == '}') {
       // The last '{' after white space, not escaped, opens the modifiers.
       for (std::size_t i = value.size() - 1; i > 0; --i)
@@ -210,12 +225,26 @@ class OboReader {
     return add_text(field, value);
   }
 
+  // The quote that closes the one `value` starts with, or npos. A quote
+  // after an odd run of backslashes is escaped. Quotes are found by memchr:
+  // definitions are most of a file's bytes.
+  static std::size_t closing_quote(std::string_view value) {
+    for (std::size_t from = 1;;) {
+      const std::size_t quote = value.find('"', from);
+      if (quote == std::string_view::npos) return quote;
+      std::size_t run = quote;
+      while (run > from && value[run - 1] == '\\') --run;
+      if ((quote - run) % 2 == 0) return quote;
+      from = quote + 1;
+    }
+  }
+
   // The quoted text a def or synonym starts with; what follows (scope,
   // cross-references) is not kept.
   std::uint32_t quoted_text(std::string_view value, std::string_view tag, TextField field) {
     if (value.empty() || value.front() != '"')
       bad_line(joined({"'", tag, "' must start with a quoted text"}));
-    const std::size_t close = find_unescaped(value, "\"\\", 1);
+    const std::size_t close = closing_quote(value);
     if (close == std::string_view::npos)
       bad_line(joined({"'", tag, "' text without its closing quote"}));
     const std::string_view raw = value.substr(1, close - 1);
