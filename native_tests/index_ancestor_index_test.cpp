@@ -201,15 +201,16 @@ TEST(AncestorIndex, RecordsAndEdgesFollowTheIdsThroughEveryRenumbering) {
   for (const AncestorIndex* index : {&built, &annotated, &loaded}) {
     ASSERT_TRUE(index->has_metadata());
     const TermId x = id_of(*index, "X");
-    EXPECT_EQ(index->data().metadata.names[x], "x");
+    const TermMetadata& meta = index->data().metadata;
+    EXPECT_EQ(meta.text(meta.name[x]), "x");
+    EXPECT_EQ(meta.text(meta.name_space[x]), "space");
     EXPECT_EQ(index->record("X2"), x);
     const auto q = index->record("Q");
     ASSERT_TRUE(q.has_value());
     EXPECT_EQ(index->record_id(*q), "Q");
-    EXPECT_EQ(index->data().metadata.names[*q], "q");
-    const auto& replaced = index->data().metadata.replaced_by;
-    EXPECT_EQ(replaced.end(*q) - replaced.begin(*q), 2u);
-    EXPECT_EQ(index->data().metadata.namespaces.size(), 1u);
+    EXPECT_EQ(meta.text(meta.name[*q]), "q");
+    ASSERT_EQ(meta.replaced_by.end(*q) - meta.replaced_by.begin(*q), 2u);
+    EXPECT_EQ(meta.item(meta.replaced_by, meta.replaced_by.begin(*q) + 1), "Y");
     EXPECT_EQ(names_of(*index, index->parents(x)), (std::vector<std::string>{"P", "P"}));
     EXPECT_EQ(index->parent_relations(x).size(), 2u);
     EXPECT_EQ(names_of(*index, index->children(id_of(*index, "P"))),

@@ -15,7 +15,8 @@ namespace vantrel::py::index {
 namespace {
 
 using vantrel::index::AncestorIndex;
-using vantrel::index::StringLists;
+using vantrel::index::TermMetadata;
+using vantrel::index::TextLists;
 using vantrel::index::TermId;
 
 const AncestorIndex& index_of(PyObject* self) { return *core_index(self); }
@@ -49,12 +50,12 @@ std::optional<std::uint32_t> record_of(const AncestorIndex& index, PyObject* ter
   return record;
 }
 
-PyObject* str_tuple(const StringLists& lists, std::uint32_t record) {
+PyObject* str_tuple(const TermMetadata& meta, const TextLists& lists, std::uint32_t record) {
   const std::uint64_t begin = lists.begin(record);
   Ref tuple(PyTuple_New(static_cast<Py_ssize_t>(lists.end(record) - begin)));
   if (!tuple) return nullptr;
   for (std::uint64_t k = begin; k < lists.end(record); ++k) {
-    PyObject* item = str_of(lists.texts[k]);
+    PyObject* item = str_of(meta.item(lists, k));
     if (item == nullptr) return nullptr;
     PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(k - begin), item);
   }
@@ -88,7 +89,8 @@ PyObject* metadata_name(PyObject* self, PyObject* term) {
   const auto record = record_of(index, term);
   if (!record) return nullptr;
   if (!index.has_metadata()) Py_RETURN_NONE;
-  return optional_str(index.data().metadata.names[*record]);
+  const TermMetadata& meta = index.data().metadata;
+  return optional_str(meta.text(meta.name[*record]));
 }
 
 // (id, name, definition, synonyms, namespace, alt_ids, xrefs, is_obsolete,
@@ -105,16 +107,15 @@ PyObject* metadata_term_fields(PyObject* self, PyObject* term) {
   if (!index.has_metadata())
     return Py_BuildValue("(OOO()O()()O()())", id.get(), Py_None, Py_None, Py_None, Py_False);
   const auto& meta = index.data().metadata;
-  const std::uint32_t ns = meta.namespace_of[r];
   Ref fields[] = {
-      Ref(optional_str(meta.names[r])),
-      Ref(optional_str(meta.definitions[r])),
-      Ref(str_tuple(meta.synonyms, r)),
-      Ref(ns == vantrel::index::kNoNamespace ? new_none() : str_of(meta.namespaces[ns])),
-      Ref(str_tuple(meta.alt_ids, r)),
-      Ref(str_tuple(meta.xrefs, r)),
-      Ref(str_tuple(meta.replaced_by, r)),
-      Ref(str_tuple(meta.consider, r)),
+      Ref(optional_str(meta.text(meta.name[r]))),
+      Ref(optional_str(meta.text(meta.definition[r]))),
+      Ref(str_tuple(meta, meta.synonyms, r)),
+      Ref(optional_str(meta.text(meta.name_space[r]))),
+      Ref(str_tuple(meta, meta.alt_ids, r)),
+      Ref(str_tuple(meta, meta.xrefs, r)),
+      Ref(str_tuple(meta, meta.replaced_by, r)),
+      Ref(str_tuple(meta, meta.consider, r)),
   };
   for (const Ref& field : fields)
     if (!field) return nullptr;

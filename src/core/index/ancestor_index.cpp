@@ -229,8 +229,8 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
         fits = fits && (text == kNoText || text < input.texts.size());
     if (!fits) throw InvalidIndexInput("term records do not match the terms");
     data.has_metadata = true;
-    data.metadata = pack_metadata(input.texts, input.slots, input.record_sources, order,
-                                  input.obsolete_ids);
+    data.metadata = pack_metadata(std::move(input.texts), input.slots, input.record_sources,
+                                  order, input.obsolete_ids);
   }
   if (input.predicates) {
     auto& predicates = *input.predicates;
@@ -273,7 +273,8 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
     throw InvalidIndexInput("index tables of different sizes");
   }
   if (data_.has_metadata ? !metadata_fits(data_.metadata, count)
-                         : data_.metadata.records() != 0 || data_.metadata.obsolete_ids.size() != 0)
+                         : data_.metadata.records() != 0 || data_.metadata.obsolete_ids.size() != 0 ||
+                               data_.metadata.texts.size() != 0)
     throw InvalidIndexInput("malformed term metadata");
   for (const TermId target : data_.alias_targets)
     if (target >= count) throw InvalidIndexInput("alias target out of range");
@@ -310,9 +311,10 @@ void AncestorIndex::build_lookups() {
       obsolete_records_.try_emplace(meta.obsolete_ids[i], std::uint32_t(size() + i));
   for (std::uint32_t i = 0; i < meta.obsolete_ids.size(); ++i) {
     const std::uint32_t r = std::uint32_t(size() + i);
-    for (std::uint64_t k = meta.alt_ids.begin(r); k < meta.alt_ids.end(r); ++k)
-      if (!terms_.contains(meta.alt_ids.texts[k]) && !aliases_.contains(meta.alt_ids.texts[k]))
-        obsolete_records_.try_emplace(meta.alt_ids.texts[k], r);
+    for (std::uint64_t k = meta.alt_ids.begin(r); k < meta.alt_ids.end(r); ++k) {
+      const std::string_view alt = meta.item(meta.alt_ids, k);
+      if (!terms_.contains(alt) && !aliases_.contains(alt)) obsolete_records_.try_emplace(alt, r);
+    }
   }
   derived_ = std::make_unique<Derived>();
 }

@@ -52,9 +52,9 @@ class Writer {
     put_array(lists.ends);
     put_array(lists.ids);
   }
-  void put_string_lists(const StringLists& lists) {
-    put_strings(lists.texts);
+  void put_text_lists(const TextLists& lists) {
     put_array(lists.ends);
+    put_array(lists.ids);
   }
   std::string take() { return std::move(out_); }
 
@@ -96,7 +96,12 @@ class Reader {
     lists.ids = get_array<TermId>();
     return lists;
   }
-  StringLists get_string_lists();
+  TextLists get_text_lists() {
+    TextLists lists;
+    lists.ends = get_array<std::uint64_t>();
+    lists.ids = get_array<std::uint32_t>();
+    return lists;
+  }
   bool at_end() const noexcept { return rest_.empty(); }
   [[noreturn]] static void malformed() {
     throw InvalidIndexInput("the data is not an index of this version, or it is damaged");
@@ -111,13 +116,6 @@ class Reader {
   }
   std::string_view rest_;
 };
-
-StringLists Reader::get_string_lists() {
-  StringLists lists;
-  lists.texts = get_strings();
-  lists.ends = get_array<std::uint64_t>();
-  return lists;
-}
 
 StringTable to_table(const std::vector<std::string>& strings) {
   StringTable table;
@@ -174,14 +172,12 @@ std::string encode_index(const AncestorIndex& index) {
   out.put<std::uint8_t>(data.has_metadata);
   if (data.has_metadata) {
     const TermMetadata& meta = data.metadata;
+    out.put_strings(meta.texts);
     out.put_strings(meta.obsolete_ids);
-    out.put_strings(meta.names);
-    out.put_strings(meta.definitions);
-    out.put_strings(meta.namespaces);
-    out.put_array(meta.namespace_of);
-    for (const StringLists* lists :
+    for (const auto* slots : {&meta.name, &meta.definition, &meta.name_space}) out.put_array(*slots);
+    for (const TextLists* lists :
          {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
-      out.put_string_lists(*lists);
+      out.put_text_lists(*lists);
   }
   return out.take();
 }
@@ -227,16 +223,15 @@ AncestorIndex decode_index(std::string_view bytes) {
     data.has_metadata = in.get<std::uint8_t>() != 0;
     if (data.has_metadata) {
       TermMetadata& meta = data.metadata;
-      for (StringTable* table : {&meta.obsolete_ids, &meta.names, &meta.definitions, &meta.namespaces}) {
+      for (StringTable* table : {&meta.texts, &meta.obsolete_ids}) {
         *table = in.get_strings();
         check_table(*table);
       }
-      meta.namespace_of = in.get_array<std::uint32_t>();
-      for (StringLists* lists :
-           {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider}) {
-        *lists = in.get_string_lists();
-        check_table(lists->texts);
-      }
+      for (auto* slots : {&meta.name, &meta.definition, &meta.name_space})
+        *slots = in.get_array<std::uint32_t>();
+      for (TextLists* lists :
+           {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
+        *lists = in.get_text_lists();
     }
   }
   if (!in.at_end()) Reader::malformed();

@@ -109,14 +109,14 @@ const AncestorIndex::Derived& AncestorIndex::search() const {
   std::call_once(derived.search_once, [&] {
     const TermMetadata& meta = data_.metadata;
     for (std::uint32_t r = 0; r < meta.records(); ++r) {
-      const std::string_view text = meta.names[r];
+      const std::string_view text = meta.text(meta.name[r]);
       if (text.empty()) continue;
       derived.by_name[text].push_back(r);
       derived.by_folded[folded(text)].push_back(r);
     }
     for (std::uint32_t r = 0; r < meta.records(); ++r)
       for (std::uint64_t k = meta.synonyms.begin(r); k < meta.synonyms.end(r); ++k) {
-        const std::string_view text = meta.synonyms.texts[k];
+        const std::string_view text = meta.item(meta.synonyms, k);
         derived.by_synonym[text].push_back(r);
         derived.by_folded[folded(text)].push_back(r);
       }

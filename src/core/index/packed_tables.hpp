@@ -52,24 +52,4 @@ struct IdLists {
   }
 };
 
-// Lists of strings packed back to back: list i is strings [ends[i-1],
-// ends[i]) of `texts`.
-struct StringLists {
-  StringTable texts;
-  std::vector<std::uint64_t> ends;
-
-  std::size_t size() const noexcept { return ends.size(); }
-  std::uint64_t begin(std::size_t i) const noexcept { return i == 0 ? 0 : ends[i - 1]; }
-  std::uint64_t end(std::size_t i) const noexcept { return ends[i]; }
-  void push_back(const std::vector<std::string>& list) {
-    for (const std::string& text : list) texts.push_back(text);
-    ends.push_back(texts.size());
-  }
-  // List `i` of another table, appended.
-  void push_back(const StringLists& other, std::size_t i) {
-    for (std::uint64_t k = other.begin(i); k < other.end(i); ++k) texts.push_back(other.texts[k]);
-    ends.push_back(texts.size());
-  }
-};
-
 }  // namespace vantrel::index

@@ -37,7 +37,14 @@ struct TermTexts {
     field.push_back(kind);
     return static_cast<std::uint32_t>(term.size() - 1);
   }
-  // Adds the bytes appended to texts.bytes_ since `begin` as one text.
+  // Takes the last text back.
+  void pop_back() {
+    texts.ends_.pop_back();
+    texts.bytes_.resize(texts.ends_.empty() ? 0 : texts.ends_.back());
+    term.pop_back();
+    field.pop_back();
+  }
+  // Adds the bytes appended to texts.bytes_ since the last text as one.
   std::uint32_t close(std::uint32_t of, TextField kind) {
     texts.ends_.push_back(texts.bytes_.size());
     term.push_back(of);
@@ -53,27 +60,45 @@ struct TextSlots {
   std::uint32_t name_space = kNoText;
 };
 
-inline constexpr std::uint32_t kNoNamespace = UINT32_MAX;
+// Lists of text numbers, one list per record: list r is ids [ends[r-1],
+// ends[r]).
+struct TextLists {
+  std::vector<std::uint64_t> ends;
+  std::vector<std::uint32_t> ids;
 
+  std::uint64_t begin(std::size_t r) const noexcept { return r == 0 ? 0 : ends[r - 1]; }
+  std::uint64_t end(std::size_t r) const noexcept { return ends[r]; }
+};
+
+// The index's metadata: the source's texts as read (one arena, kept whole
+// rather than copied apart), and per record the numbers of its texts.
 struct TermMetadata {
+  StringTable texts;
   StringTable obsolete_ids;  // record terms + i is obsolete_ids[i]
-  StringTable names;         // by record; "" where the file gives none
-  StringTable definitions;
-  StringTable namespaces;                   // each distinct namespace once
-  std::vector<std::uint32_t> namespace_of;  // by record; kNoNamespace
-  StringLists synonyms;
-  StringLists alt_ids;
-  StringLists xrefs;
-  StringLists replaced_by;
-  StringLists consider;
+  std::vector<std::uint32_t> name;  // by record: a text number or kNoText
+  std::vector<std::uint32_t> definition;
+  std::vector<std::uint32_t> name_space;
+  TextLists synonyms;
+  TextLists alt_ids;
+  TextLists xrefs;
+  TextLists replaced_by;
+  TextLists consider;
 
-  std::size_t records() const noexcept { return names.size(); }
+  std::size_t records() const noexcept { return name.size(); }
+  std::string_view text(std::uint32_t number) const noexcept {
+    return number == kNoText ? std::string_view() : texts[number];
+  }
+  // Entry k of a list (k from list.begin(r) to list.end(r)).
+  std::string_view item(const TextLists& list, std::uint64_t k) const noexcept {
+    return texts[list.ids[k]];
+  }
 };
 
 // Packs the records of a source: record i describes source term
 // `sources[i]`; the first order.size() records are renumbered (order[new] =
 // old record), the rest (the obsolete ids' records) keep their places.
-TermMetadata pack_metadata(const TermTexts& texts, const std::vector<TextSlots>& slots,
+// The texts' arena moves into the result.
+TermMetadata pack_metadata(TermTexts&& texts, const std::vector<TextSlots>& slots,
                            const std::vector<std::uint32_t>& sources,
                            std::span<const TermId> order,
                            const std::vector<std::string>& obsolete_ids);
@@ -83,8 +108,8 @@ TermMetadata pack_metadata(const TermTexts& texts, const std::vector<TextSlots>&
 TermMetadata reorder_metadata(const TermMetadata& metadata, std::span<const TermId> order);
 
 // Whether every table has one entry per record (`terms` records for the
-// index's terms plus one per obsolete id) and every namespace reference
-// is in range.
+// index's terms plus one per obsolete id) and every text number is in
+// range.
 bool metadata_fits(const TermMetadata& metadata, std::size_t terms);
 
 }  // namespace vantrel::index

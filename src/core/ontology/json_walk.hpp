@@ -133,8 +133,11 @@ class JsonGraphWalk {
         texts.add(at, index::TextField::kReplacedBy, term.replaced_by.back());
       } else if (pred == kConsider) {
         texts.add(at, index::TextField::kConsider, curie_of(std::string(value)));
-      } else if (pred == kNamespace) {
-        single(term.slots.name_space, index::TextField::kNamespace, value);
+      } else if (pred == kNamespace && term.slots.name_space == index::kNoText) {
+        // Namespaces repeat on every node: each is kept once.
+        auto [known, added] = namespaces_.try_emplace(std::string(value), 0);
+        if (added) known->second = texts.add(at, index::TextField::kNamespace, value);
+        term.slots.name_space = known->second;
       }
     });
     if (meta == nullptr) return;
@@ -189,6 +192,7 @@ class JsonGraphWalk {
 
   OntologyGraph graph_;
   absl::flat_hash_map<std::string, std::uint32_t> position_;
+  absl::flat_hash_map<std::string, std::uint32_t> namespaces_;  // text -> its number
 };
 
 }  // namespace vantrel::ontology

@@ -207,6 +207,14 @@ class OboReader {
     return add_text(field, token_span(value, tag));
   }
 
+  // Namespaces repeat on every term: each is kept once.
+  std::uint32_t namespace_text(std::string_view value, std::string_view tag) {
+    const std::uint32_t text = token_text(value, tag, TextField::kNamespace);
+    auto [it, added] = namespaces_.try_emplace(std::string(graph_.texts[text]), text);
+    if (!added) graph_.texts.pop_back();
+    return it->second;
+  }
+
   // A free-text value (a name): up to a comment '!' not escaped, without a
   // trailing modifier list "{...}".
   std::uint32_t free_text(std::string_view value, std::string_view tag, TextField field) {
@@ -344,8 +352,7 @@ class OboReader {
       set_single(term.slots.definition, lines.def,
                  quoted_text(value, tag, TextField::kDefinition), tag);
     } else if (tag == "namespace") {
-      set_single(term.slots.name_space, lines.name_space,
-                 token_text(value, tag, TextField::kNamespace), tag);
+      set_single(term.slots.name_space, lines.name_space, namespace_text(value, tag), tag);
     } else if (tag == "synonym") {
       quoted_text(value, tag, TextField::kSynonym);
     }
@@ -383,6 +390,7 @@ class OboReader {
   absl::flat_hash_map<std::string, std::size_t> by_id_;
   std::size_t current_ = 0;
   std::size_t stanza_texts_ = 0;  // texts before the current stanza
+  absl::flat_hash_map<std::string, std::uint32_t> namespaces_;  // text -> its number
   std::string default_namespace_;
 };
 
