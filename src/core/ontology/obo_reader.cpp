@@ -16,12 +16,16 @@ namespace {
 
 using index::TextField;
 
-constexpr std::string_view kSpace = " \t\f\v";
+constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
+// Without the white space at either end (a plain loop: the text's own
+// find_first_not_of searches the space list once per character).
 std::string_view trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && is_space(text[first])) ++first;
+  while (last > first && is_space(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
 // Parts of a message, joined (one allocation, no temporaries).
@@ -222,7 +226,7 @@ class OboReader {
     if (!value.empty() && value.back() == '}') {
       // The last '{' after white space, not escaped, opens the modifiers.
       for (std::size_t i = value.size() - 1; i > 0; --i)
-        if (value[i] == '{' && kSpace.find(value[i - 1]) != std::string_view::npos &&
+        if (value[i] == '{' && is_space(value[i - 1]) &&
             (i < 2 || value[i - 2] != '\\')) {
           value = trim(value.substr(0, i));
           break;
