@@ -40,6 +40,9 @@ path = sys.argv[1]
 before = resident()
 index = AncestorIndex.from_obo(path)
 held = resident() - before
+index.find("x")
+index.parents(next(iter(index)))
+derived = resident() - before - held
 size = len(index._to_bytes())
 del index
 times, cpu = [], []
@@ -49,7 +52,7 @@ for _ in range(int(sys.argv[2])):
     times.append(time.perf_counter() - start)
     cpu.append(time.process_time() - start_cpu)
     del index
-print(json.dumps({"times": times, "cpu": cpu, "held": held, "pickle": size}))
+print(json.dumps({"times": times, "cpu": cpu, "held": held, "derived": derived, "pickle": size}))
 """
 
 # One fresh process: the resident memory one index holds (parser memory
@@ -71,18 +74,21 @@ def main():
     builds = {"current": current}
     if arguments.baseline:
         builds["baseline"] = arguments.baseline
-    results = {name: {"times": [], "cpu": [], "held": [], "pickle": 0} for name in builds}
+    results = {name: {"times": [], "cpu": [], "held": [], "derived": [], "pickle": 0}
+               for name in builds}
     for _ in range(arguments.rounds):
         for name, build in builds.items():
             found = probe(build, path, 3)
             results[name]["times"] += found["times"]
             results[name]["cpu"] += found["cpu"]
             results[name]["held"].append(found["held"])
+            results[name]["derived"].append(found.get("derived", 0))
             results[name]["pickle"] = found["pickle"]
     for name, found in results.items():
         print(f"{name:9s} from_obo(hp.obo) {statistics.median(found['times']) * 1e3:7.1f} ms "
               f"({statistics.median(found['cpu']) * 1e3:.1f} ms CPU), "
-              f"index holds {statistics.median(found['held']) / 2**20:5.1f} MB, "
+              f"index holds {statistics.median(found['held']) / 2**20:5.1f} MB "
+              f"(+{statistics.median(found['derived']) / 2**20:.1f} MB once searched), "
               f"pickle {found['pickle'] / 2**20:5.2f} MB")
     if "baseline" in results:
         ratio = statistics.median(results["current"]["times"]) / statistics.median(

@@ -9,10 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "core/index/ancestor_index.hpp"
 
 namespace vantrel::index {
+
+// A text of the name search and the record it belongs to.
+struct SearchEntry {
+  std::uint32_t text;
+  std::uint32_t record;
+};
 
 struct AncestorIndex::Derived {
   std::once_flag navigation_once;
@@ -21,10 +26,13 @@ struct AncestorIndex::Derived {
   std::vector<std::uint32_t> depth;
   std::vector<TermId> byte_order;
 
+  // The name search: (text number, record) pairs sorted by the text (by
+  // its ASCII-folded bytes for by_folded), searched by bisection. Eight
+  // bytes a text, where hash maps of strings took over a kilobyte a term.
   std::once_flag search_once;
-  absl::flat_hash_map<std::string_view, std::vector<std::uint32_t>> by_name;
-  absl::flat_hash_map<std::string_view, std::vector<std::uint32_t>> by_synonym;
-  absl::flat_hash_map<std::string, std::vector<std::uint32_t>> by_folded;
+  std::vector<SearchEntry> by_name;
+  std::vector<SearchEntry> by_synonym;
+  std::vector<SearchEntry> by_folded;  // names and synonyms
 };
 
 }  // namespace vantrel::index

@@ -1,5 +1,6 @@
 // The index's navigation and name search, derived on first use.
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "core/index/ancestor_index.hpp"
@@ -80,11 +81,31 @@ std::vector<std::uint32_t> depths(const IdLists& parents, std::size_t count) {
   return depth;
 }
 
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Byte order of the texts with ASCII letters folded to lower case.
+bool folded_less(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(folded(a[i]));
+    const auto y = static_cast<unsigned char>(folded(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+using Entry = SearchEntry;
+
+// The records of the entries whose text equals `text` under `less`.
+template <class Less>
+void add_matches(const std::vector<Entry>& entries, const TermMetadata& meta,
+                 std::string_view text, Less less, std::vector<std::uint32_t>& out) {
+  auto below = std::lower_bound(entries.begin(), entries.end(), text,
+                                [&](const Entry& e, std::string_view t) {
+                                  return less(meta.texts[e.text], t);
+                                });
+  for (; below != entries.end() && !less(text, meta.texts[below->text]); ++below)
+    out.push_back(below->record);
 }
 
 }  // namespace
@@ -108,18 +129,24 @@ const AncestorIndex::Derived& AncestorIndex::search() const {
   Derived& derived = *derived_;
   std::call_once(derived.search_once, [&] {
     const TermMetadata& meta = data_.metadata;
-    for (std::uint32_t r = 0; r < meta.records(); ++r) {
-      const std::string_view text = meta.text(meta.name[r]);
-      if (text.empty()) continue;
-      derived.by_name[text].push_back(r);
-      derived.by_folded[folded(text)].push_back(r);
-    }
     for (std::uint32_t r = 0; r < meta.records(); ++r)
-      for (std::uint64_t k = meta.synonyms.begin(r); k < meta.synonyms.end(r); ++k) {
-        const std::string_view text = meta.item(meta.synonyms, k);
-        derived.by_synonym[text].push_back(r);
-        derived.by_folded[folded(text)].push_back(r);
-      }
+      if (meta.name[r] != kNoText && !meta.texts[meta.name[r]].empty())
+        derived.by_name.push_back({meta.name[r], r});
+    for (std::uint32_t r = 0; r < meta.records(); ++r)
+      for (std::uint64_t k = meta.synonyms.begin(r); k < meta.synonyms.end(r); ++k)
+        derived.by_synonym.push_back({meta.synonyms.ids[k], r});
+    derived.by_folded = derived.by_name;
+    derived.by_folded.insert(derived.by_folded.end(), derived.by_synonym.begin(),
+                             derived.by_synonym.end());
+    auto sort = [&](std::vector<Entry>& entries, auto less) {
+      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return less(meta.texts[a.text], meta.texts[b.text]);
+      });
+      entries.shrink_to_fit();
+    };
+    sort(derived.by_name, std::less<std::string_view>());
+    sort(derived.by_synonym, std::less<std::string_view>());
+    sort(derived.by_folded, folded_less);
   });
   return derived;
 }
@@ -128,20 +155,19 @@ std::vector<std::uint32_t> AncestorIndex::find_text(std::string_view text) const
   std::vector<std::uint32_t> out;
   if (!has_metadata()) return out;
   const Derived& derived = search();
+  const TermMetadata& meta = data_.metadata;
   auto by_id = [&](std::uint32_t a, std::uint32_t b) { return record_id(a) < record_id(b); };
-  auto add_group = [&](const std::vector<std::uint32_t>* group) {
-    if (group == nullptr) return;
-    const std::size_t from = out.size();
-    for (const std::uint32_t r : *group)
+  std::vector<std::uint32_t> group;
+  auto add_group = [&](const std::vector<Entry>& entries, auto less) {
+    group.clear();
+    add_matches(entries, meta, text, less, group);
+    std::sort(group.begin(), group.end(), by_id);
+    for (const std::uint32_t r : group)
       if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), by_id);
   };
-  const auto name_it = derived.by_name.find(text);
-  add_group(name_it == derived.by_name.end() ? nullptr : &name_it->second);
-  const auto synonym_it = derived.by_synonym.find(text);
-  add_group(synonym_it == derived.by_synonym.end() ? nullptr : &synonym_it->second);
-  const auto folded_it = derived.by_folded.find(folded(text));
-  add_group(folded_it == derived.by_folded.end() ? nullptr : &folded_it->second);
+  add_group(derived.by_name, std::less<std::string_view>());
+  add_group(derived.by_synonym, std::less<std::string_view>());
+  add_group(derived.by_folded, folded_less);
   return out;
 }
 
