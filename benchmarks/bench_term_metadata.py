@@ -40,8 +40,9 @@ path = sys.argv[1]
 before = resident()
 index = AncestorIndex.from_obo(path)
 held = resident() - before
-index.find("x")
-index.parents(next(iter(index)))
+if hasattr(index, "find"):  # a build with the name search and navigation
+    index.find("x")
+    index.parents(next(iter(index)))
 derived = resident() - before - held
 size = len(index._to_bytes())
 del index
