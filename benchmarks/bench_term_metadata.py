@@ -1,12 +1,12 @@
 """What keeping term metadata costs and how fast it answers, on the HPO
-release: from_obo time, the memory the index holds, its pickle, and
-find/name/term calls.
+release: from_obo and from_obographs_json time, the memory the index holds,
+its pickle, and find/name/term calls.
 
 Run: PYTHONPATH=build/dev python3 benchmarks/bench_term_metadata.py
      [--baseline BUILD_DIR]
 
 With --baseline (a build of an earlier revision, e.g. one without
-metadata), from_obo time and index memory are measured in fresh processes
+metadata), reading time and index memory are measured in fresh processes
 of both builds, interleaved round by round, and given as ratios. Figures
 are medians; on a shared machine they are noisy (see `uptime`).
 """
@@ -37,8 +37,9 @@ def resident():
         return int(statm.read().split()[1]) * 4096
 
 path = sys.argv[1]
+read = AncestorIndex.from_obo if path.endswith(".obo") else AncestorIndex.from_obographs_json
 before = resident()
-index = AncestorIndex.from_obo(path)
+index = read(path)
 held = resident() - before
 if hasattr(index, "find"):  # a build with the name search and navigation
     index.find("x")
@@ -49,7 +50,7 @@ del index
 times, cpu = [], []
 for _ in range(int(sys.argv[2])):
     start, start_cpu = time.perf_counter(), time.process_time()
-    index = AncestorIndex.from_obo(path)
+    index = read(path)
     times.append(time.perf_counter() - start)
     cpu.append(time.process_time() - start_cpu)
     del index
@@ -57,7 +58,7 @@ print(json.dumps({"times": times, "cpu": cpu, "held": held, "derived": derived, 
 """
 
 # One fresh process: the resident memory one index holds (parser memory
-# freed and trimmed first), then from_obo timed a few times, wall and CPU.
+# freed and trimmed first), then the reader timed a few times, wall and CPU.
 def probe(build, path, runs):
     environment = dict(os.environ, PYTHONPATH=build)
     out = subprocess.run([sys.executable, "-c", PROBE, str(path), str(runs)], env=environment,
@@ -65,12 +66,9 @@ def probe(build, path, runs):
     return json.loads(out)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--baseline", help="a build directory to compare with")
-    parser.add_argument("--rounds", type=int, default=5)
-    arguments = parser.parse_args()
-    path = hpo_dir() / "hp.obo"
+def compare_builds(path, arguments):
+    """from_obo or from_obographs_json of `path` in fresh processes of the
+    current build and the baseline, interleaved."""
     current = os.environ.get("PYTHONPATH", "build/dev")
     builds = {"current": current}
     if arguments.baseline:
@@ -86,7 +84,7 @@ def main():
             results[name]["derived"].append(found.get("derived", 0))
             results[name]["pickle"] = found["pickle"]
     for name, found in results.items():
-        print(f"{name:9s} from_obo(hp.obo) {statistics.median(found['times']) * 1e3:7.1f} ms "
+        print(f"{name:9s} {path.name} {statistics.median(found['times']) * 1e3:7.1f} ms "
               f"({statistics.median(found['cpu']) * 1e3:.1f} ms CPU), "
               f"index holds {statistics.median(found['held']) / 2**20:5.1f} MB "
               f"(+{statistics.median(found['derived']) / 2**20:.1f} MB once searched), "
@@ -98,11 +96,21 @@ def main():
             results["baseline"]["held"])
         cpu_ratio = statistics.median(results["current"]["cpu"]) / statistics.median(
             results["baseline"]["cpu"])
-        print(f"metadata: from_obo x{ratio:.2f} (CPU x{cpu_ratio:.2f}), "
+        print(f"metadata: {path.name} x{ratio:.2f} (CPU x{cpu_ratio:.2f}), "
               f"{extra / 2**20:+.1f} MB held")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--baseline", help="a build directory to compare with")
+    parser.add_argument("--rounds", type=int, default=5)
+    arguments = parser.parse_args()
+    for path in (hpo_dir() / "hp.obo", hpo_dir() / "hp.json"):
+        compare_builds(path, arguments)
 
     from vantrel_index import AncestorIndex
 
+    path = hpo_dir() / "hp.obo"
     index = AncestorIndex.from_obo(path)
     pickled = pickle.dumps(index)
     print(f"pickle of HPO with names: {len(pickled) / 2**20:.2f} MB")
