@@ -93,3 +93,15 @@ def test_tampered_information_content_is_refused(position, value):
     struct.pack_into("<d", damaged, start + 8 * (position % count), value)
     with pytest.raises(ValueError, match="information content"):
         _index._restore(AncestorIndex, bytes(damaged))
+
+
+def test_data_of_the_form_before_edges_and_metadata_still_loads():
+    index = annotated_index()
+    data = index._to_bytes()
+    # The older form ends before the (here empty) edge tables and the
+    # metadata flag: three empty arrays, an empty string table, one byte.
+    assert data[4:8] == struct.pack("<I", 2) and data.endswith(bytes(5 * 8 + 1))
+    older = data[:4] + struct.pack("<I", 1) + data[8:-(5 * 8 + 1)]
+    loaded = _index._restore(AncestorIndex, older)
+    assert loaded._to_bytes() == data
+    assert not loaded.has_metadata and loaded.parents("X") == index.parents("X")
