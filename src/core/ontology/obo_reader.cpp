@@ -28,7 +28,7 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-// Parts of a message, joined (one allocation, no temporaries).
+// Pieces of a message, joined (one allocation, no temporaries).
 std::string joined(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (const std::string_view part : parts) out.append(part);
