@@ -83,7 +83,21 @@ class ResolveReport:
 
 
 class Resolved(NamedTuple):
-    """The terms to use and the report of :meth:`AncestorIndex.resolve`."""
+    """The terms to use and the report of :meth:`AncestorIndex.resolve`.
+
+    Attributes
+    ----------
+    terms : list of str
+        The index's terms for the ids given, in their order, each once.
+    report : ResolveReport
+        What was mapped, replaced, kept or dropped on the way.
+
+    Examples
+    --------
+    >>> terms, report = index.resolve(["HP:0002279"])  # an alt_id  # doctest: +SKIP
+    >>> terms, report.alt_ids                           # doctest: +SKIP
+    (['HP:0001250'], {'HP:0002279': 'HP:0001250'})
+    """
 
     terms: List[str]
     report: ResolveReport
