@@ -57,8 +57,13 @@ class OboReader {
 
   OntologyGraph read() {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
-    // The term texts never outgrow the file; pages untouched cost nothing.
+    // The term texts never outgrow the file, nor their count its lines
+    // (a line is rarely under 16 bytes); pages untouched cost nothing.
     graph_.texts.texts.bytes_.reserve(text_.size());
+    const std::size_t lines = text_.size() / 16;
+    graph_.texts.texts.ends_.reserve(lines);
+    graph_.texts.term.reserve(lines);
+    graph_.texts.field.reserve(lines);
     std::size_t begin = 0;
     while (begin < text_.size()) {
       std::size_t end = text_.find('\n', begin);
