@@ -123,7 +123,6 @@ class AncestorIndex(_native.AncestorIndexBase):
         label = term_labeller(self)
         return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
                            measure, method)
-
     def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]]
                 ) -> PreparedSets:
         """Resolve term collections once, for many comparisons.
@@ -142,23 +141,6 @@ class AncestorIndex(_native.AncestorIndexBase):
             collection of sets accepts it in place of the mapping, with the
             same results, as long as the index has this index's content (an
             unpickled copy does).
-
-    def term(self, term: str) -> TermRecord:
-        """What the ontology file says about a term.
-
-        Parameters
-        ----------
-        term : str
-            A term of the index, one of its alt_ids (which gives the term's
-            record) or an obsolete id the file declares.
-
-        Returns
-        -------
-        TermRecord
-            A read-only record: ``id``, ``name``, ``definition``,
-            ``synonyms``, ``namespace``, ``alt_ids``, ``xrefs``,
-            ``is_obsolete``, ``replaced_by``, ``consider``. An index built
-            from a closure (``has_metadata`` False) gives the id only.
 
         Raises
         ------
@@ -235,6 +217,27 @@ class AncestorIndex(_native.AncestorIndexBase):
                                   -1 if top is None else top, min_score,
                                   name_order(target_names).tolist(), excluded, threads)
         return [(query_names[q], target_names[t], score) for q, t, score in found]
+
+    def term(self, term: str) -> TermRecord:
+        """What the ontology file says about a term.
+
+        Parameters
+        ----------
+        term : str
+            A term of the index, one of its alt_ids (which gives the term's
+            record) or an obsolete id the file declares.
+
+        Returns
+        -------
+        TermRecord
+            A read-only record: ``id``, ``name``, ``definition``,
+            ``synonyms``, ``namespace``, ``alt_ids``, ``xrefs``,
+            ``is_obsolete``, ``replaced_by``, ``consider``. An index built
+            from a closure (``has_metadata`` False) gives the id only.
+
+        Raises
+        ------
+        KeyError
             For an id the index does not know.
 
         Examples
@@ -289,7 +292,6 @@ class AncestorIndex(_native.AncestorIndexBase):
         return (_restore, (type(self), self._to_bytes()))
 
     # Immutable: a copy is the index itself.
-
     def __copy__(self: _Index) -> _Index:
         return self
 
