@@ -59,7 +59,7 @@ def test_jaccard_of_the_index_matches_the_batch_run():
 ])
 def test_rows_are_those_of_the_frame(options):
     frames = pytest.importorskip("vantrel_index.frames")
-    pytest.importorskip("pandas")
+    pandas = pytest.importorskip("pandas")
     status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
     assert (status, err) == (0, b"")
     header, rows = table(out)
@@ -80,7 +80,7 @@ def test_rows_are_those_of_the_frame(options):
     assert rows == list(frame[["subject_id", "object_id", "score"]].itertuples(
         index=False, name=None))
     cells = [line.split("\t")[3:] for line in out.decode().splitlines()[1:]]
-    assert cells == [["" if value is None else value for value in row] for row in
+    assert cells == [["" if pandas.isna(value) else value for value in row] for row in
                      frame[["measure", "method", "ic_source"]].itertuples(index=False)]
 
 

@@ -210,7 +210,7 @@ def test_explain_in_parquet_beside_the_table(files):
     (["--query-file", "{dir}/two.txt"], "{dir}/two.txt line 1: expected one term per line"),
     (["--query-file", "{dir}/empty.txt"], "{dir}/empty.txt holds no terms"),
     (["--query-file", "{dir}/missing.txt"], "{dir}/missing.txt: file does not exist"),
-    (["--query-terms", "X:4,,X:6"], "expected comma-separated terms"),
+    (["--query-terms", "X:4,,X:6"], "--query-terms: expected comma-separated terms"),
 ])
 def test_bad_queries_name_the_term_and_where_it_came_from(files, query, message):
     directory, obo, hpoa = files

@@ -97,9 +97,10 @@ def test_top_matches_rank_every_query(index, sets, measure, top, min_score):
     # What the scores were computed with: no method for the measures of whole
     # sets, no IC source for the measures without IC.
     assert set(frame.measure) <= {measure}
-    assert set(frame.method) <= {None if measure in ("jaccard", "simgic") else method}
-    assert set(frame.ic_source) <= {None if measure in ("jaccard", "semantic_jaccard")
-                                    else "ontology"}
+    assert frame.method.isna().all() if measure in ("jaccard", "simgic") else \
+        set(frame.method) <= {method}
+    assert frame.ic_source.isna().all() if measure in ("jaccard", "semantic_jaccard") else \
+        set(frame.ic_source) <= {"ontology"}
     got = list(frame[["subject_id", "object_id", "score"]].itertuples(index=False, name=None))
     want = expected_matches(index, sets, sets, measure, method, top, min_score)
     assert [row[:2] for row in got] == [row[:2] for row in want]
@@ -170,7 +171,8 @@ def test_top_matches_labels_from_names(index, sets):
     assert list(frame.columns) == ["subject_id", "subject_label", "object_id", "object_label",
                                    "score", "measure", "method", "ic_source"]
     assert set(frame.subject_label) == {"first"}
-    assert list(frame.object_label) == [names.get(name) for name in frame.object_id]
+    assert [None if pandas.isna(label) else label for label in frame.object_label] == \
+        [names.get(name) for name in frame.object_id]
     plain = frames.top_matches(index, {"set1": sets["set1"]}, sets, measure="lin",
                                method="bma")
     pandas.testing.assert_frame_equal(frame.drop(columns=["subject_label", "object_label"]),
@@ -185,4 +187,4 @@ def test_top_matches_labels_from_names(index, sets):
 def test_annotation_ic_is_recorded(index, sets):
     annotated = index.with_annotation_ic({"g1": {"HP:0001250"}, "g2": {"HP:0000118"}})
     frame = frames.top_matches(annotated, sets, sets, measure="simgic", top=1)
-    assert set(frame.ic_source) == {"annotations"} and set(frame.method) == {None}
+    assert set(frame.ic_source) == {"annotations"} and frame.method.isna().all()

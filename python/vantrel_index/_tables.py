@@ -105,7 +105,9 @@ def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
     names : mapping, optional
         Item labels by id, for ``labels=True``.
     labels : bool
-        Add ``subject_label`` and ``object_label``.
+        Add ``subject_label`` and ``object_label``; a label, method or IC
+        source that does not apply is missing (None, or NaN in pandas' str
+        type).
     like : pandas.DataFrame, optional
         An empty table whose id column types the new one takes.
 
@@ -125,16 +127,22 @@ def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
     def ids(values: Sequence[Any], column: str) -> Any:
         return pandas.Series(values, dtype=None if like is None else like[column].dtype)
 
+    # Text columns take the type pandas gives text (str, or object before
+    # pandas 3), missing values its missing marker, so that a Dask frame,
+    # which turns object columns into its own string type, keeps them as
+    # they are.
+    text = pandas.Series(["text"]).dtype
+
     def constant(value: Optional[str]) -> Any:
-        return pandas.Series([value] * count, dtype=object)
+        return pandas.Series([value] * count, dtype=text)
 
     columns = {SUBJECT_ID: ids(subjects, SUBJECT_ID), OBJECT_ID: ids(objects, OBJECT_ID),
                SCORE: np.asarray(scores, dtype=np.float64),
                MEASURE: constant(measure), METHOD: constant(recorded_method(measure, method)),
                IC_SOURCE: constant(recorded_ic_source(measure, ic_source))}
     if labels:
-        columns[SUBJECT_LABEL] = pandas.Series(labels_of(names, subjects), dtype=object)
-        columns[OBJECT_LABEL] = pandas.Series(labels_of(names, objects), dtype=object)
+        columns[SUBJECT_LABEL] = pandas.Series(labels_of(names, subjects), dtype=text)
+        columns[OBJECT_LABEL] = pandas.Series(labels_of(names, objects), dtype=text)
     return pandas.DataFrame({column: columns[column] for column in set_columns(labels)})
 
 
