@@ -7,6 +7,8 @@ import io
 import math
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 import vantrel_index
 
 from batch_helpers import write
@@ -262,3 +264,24 @@ def test_best_matches_ties_and_empty_targets():
     assert entry.match == terms[0] and entry.mica == root
     entry, = best_matches(index, ["HP:0001250"], [], "lin", "bma")
     assert entry.match is None and math.isnan(entry.score)
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.lists(st.one_of(st.binary(max_size=12), st.sampled_from(
+    [b"HP:0001250", b"#", b" ", b"\t", b"\r", b"\n", b"\xff", "\u00e9\u2028".encode()])),
+    max_size=12))
+def test_query_file_content_gives_terms_or_one_error(pieces):
+    """Any content: terms that are whole words without comments, at the line
+    an editor shows, or a QueryError; never another failure."""
+    from vantrel_index._query import QueryError, terms_from_bytes
+    data = b"".join(pieces)
+    try:
+        terms = terms_from_bytes(data, "p.txt")
+    except QueryError as error:
+        assert str(error).startswith("p.txt")
+        return
+    lines = data.split(b"\n")
+    for term, origin in terms:
+        assert term and term.split() == [term] and "#" not in term
+        number = int(origin.rsplit(" ", 1)[1])
+        assert term.encode() in lines[number - 1]

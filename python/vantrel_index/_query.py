@@ -84,8 +84,22 @@ def terms_from_file(path: str) -> List[Term]:
     if not os.path.exists(path):
         raise FileNotFoundError(f"{path}: file does not exist")
     data, _ = read_bytes(path)
+    return terms_from_bytes(data, path)
+
+
+def terms_from_bytes(data: bytes, path: str) -> List[Term]:
+    """The terms of a query file's content, as :func:`terms_from_file`
+    reads them; `path` names the file in origins and messages.
+
+    Examples
+    --------
+    >>> terms_from_bytes(b"HP:0001250 # seizure\n", "patient.txt")
+    [('HP:0001250', 'patient.txt line 1')]
+    """
     terms = []
-    for number, line in enumerate(data.splitlines(), start=1):
+    # Lines end at \n (a \r before it is blank space): the line numbers are
+    # those an editor shows.
+    for number, line in enumerate(data.split(b"\n"), start=1):
         origin = f"{path} line {number}"
         try:
             text = line.decode("utf-8")
