@@ -188,3 +188,30 @@ def test_annotation_ic_is_recorded(index, sets):
     annotated = index.with_annotation_ic({"g1": {"HP:0001250"}, "g2": {"HP:0000118"}})
     frame = frames.top_matches(annotated, sets, sets, measure="simgic", top=1)
     assert set(frame.ic_source) == {"annotations"} and frame.method.isna().all()
+
+
+@pytest.mark.parametrize("measure, method", [("lin", "bma"), ("jaccard", "avg")])
+def test_long_form_of_a_set_matrix_is_the_set_table(index, sets, measure, method):
+    matrix = frames.similarity_frame(index, sets, measure=measure, method=method)
+    assert matrix.attrs["kind"] == "sets" and matrix.attrs["measure"] == measure
+    long = frames.long_form(matrix, labels=True, names={"set2": "second"})
+    # Every cell once, row by row; ranked, the rows of top_matches.
+    assert len(long) == matrix.size
+    assert np.array_equal(long.score.to_numpy(), matrix.to_numpy().ravel(), equal_nan=True)
+    ranked = frames.top_matches(index, sets, sets, measure=measure, method=method)
+    order = {name: position for position, name in enumerate(sets)}
+    resorted = long.drop(columns=["subject_label", "object_label"]).sort_values(
+        ["subject_id", "score", "object_id"], ascending=[True, False, True],
+        key=lambda column: column.map(order) if column.name == "subject_id" else column,
+        na_position="last").reset_index(drop=True)
+    pandas.testing.assert_frame_equal(resorted, ranked)
+    assert set(long.subject_label.dropna()) == {"second"}
+
+
+def test_long_form_refuses_term_matrices_and_other_frames(index):
+    terms = frames.similarity_frame(index, example_terms()[:3], measure="resnik")
+    assert terms.attrs["kind"] == "terms" and terms.attrs["ic_source"] == "ontology"
+    with pytest.raises(ValueError, match="term-pair table"):
+        frames.long_form(terms)
+    with pytest.raises(ValueError, match="similarity_frame"):
+        frames.long_form(pandas.DataFrame([[1.0]]))

@@ -15,9 +15,10 @@ from numpy.typing import NDArray
 
 from ._arguments import check_ranking, check_threads, named_collections, type_name
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
-from ._tables import empty_set_frame, index_ic_source, set_frame
+from ._tables import (empty_set_frame, index_ic_source, recorded_ic_source, recorded_method,
+                      set_frame)
 
-__all__ = ["similarity_frame", "top_matches"]
+__all__ = ["long_form", "similarity_frame", "top_matches"]
 
 
 def _pandas() -> Any:
@@ -57,7 +58,16 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     term collections, or a sequence of collections, compares collections
     (`index.set_similarity_matrix`) with the rows and columns labelled by the
     mapping's keys (or positions). The axes are named `subject_id` and
-    `object_id`, so `frame.stack()` gives the long form.
+    `object_id`. ``frame.attrs`` records ``kind`` (``"terms"`` or
+    ``"sets"``), ``measure``, ``method`` (None for terms and for the
+    measures of whole sets) and ``ic_source``, as the set-level tables'
+    columns do; :func:`long_form` turns a matrix of sets into such a table.
+
+    Examples
+    --------
+    >>> matrix = similarity_frame(index, {"patient": patient}, diseases, measure="lin")
+    >>> matrix.attrs["measure"], matrix.loc["patient"].idxmax()  # doctest: +SKIP
+    ('lin', 'OMIM:619340')
     """
     pandas = _pandas()
     threads = check_threads(threads)
@@ -78,8 +88,70 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     else:
         matrix = index.set_similarity_matrix(values_a, values_b, measure=measure,
                                              method=method, threads=threads)
-    return pandas.DataFrame(matrix, index=pandas.Index(labels_a, name=SUBJECT_COLUMN),
-                            columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
+    frame = pandas.DataFrame(matrix, index=pandas.Index(labels_a, name=SUBJECT_COLUMN),
+                             columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
+    # Checked by the call above: only their spelling is normalised here.
+    measure, method = check_ranking(measure, method)[:2]
+    frame.attrs.update(kind=kind_a, measure=measure,
+                       method=None if kind_a == "terms" else recorded_method(measure, method),
+                       ic_source=recorded_ic_source(measure, index_ic_source(index)))
+    return frame
+
+
+def long_form(frame: Any, *, labels: bool = False,
+              names: Optional[Mapping[Any, Any]] = None) -> Any:
+    """A matrix of set scores from :func:`similarity_frame` as a set-level
+    long table, one row per cell.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+        A matrix of named collections against named collections, as
+        :func:`similarity_frame` returns it (its ``attrs`` record the
+        measure, method and IC source).
+    labels : bool
+        Add ``subject_label`` and ``object_label``, taken from `names`.
+    names : mapping, optional
+        Labels of the collections by name.
+
+    Returns
+    -------
+    pandas.DataFrame
+        The columns of :func:`top_matches`, rows in the matrix's order (row
+        by row), not ranked.
+
+    Raises
+    ------
+    ValueError
+        `frame` is a matrix of term scores (its long form is a table of term
+        pairs, with their MICAs), or not a matrix from
+        :func:`similarity_frame`.
+
+    Examples
+    --------
+    >>> matrix = frames.similarity_frame(index, patients, diseases, measure="lin")
+    >>> frames.long_form(matrix).nlargest(5, "score")  # doctest: +SKIP
+    """
+    pandas = _pandas()
+    attrs = getattr(frame, "attrs", {})
+    if attrs.get("kind") == "terms":
+        raise ValueError("long_form takes a matrix of set scores; a matrix of term scores "
+                         "has a term-pair table as its long form")
+    if attrs.get("kind") != "sets" or "measure" not in attrs:
+        raise ValueError("long_form takes a matrix from similarity_frame (its attrs record "
+                         "the measure, method and IC source)")
+    if names is not None and not isinstance(names, Mapping):
+        raise TypeError(f"names must be a mapping of labels, not {type_name(names)}")
+    rows, cols = frame.shape
+    subjects = list(np.repeat(np.asarray(frame.index, dtype=object), cols))
+    objects = list(np.tile(np.asarray(frame.columns, dtype=object), rows))
+    like = empty_set_frame(pandas, list(frame.index), list(frame.columns),
+                           measure=attrs["measure"], method=attrs["method"],
+                           ic_source=attrs["ic_source"], labels=bool(labels))
+    table = set_frame(pandas, subjects, objects, frame.to_numpy(dtype=np.float64).ravel(),
+                      measure=attrs["measure"], method=attrs["method"],
+                      ic_source=attrs["ic_source"], names=names, labels=bool(labels), like=like)
+    return table
 
 
 def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
