@@ -161,7 +161,7 @@ def test_relations_and_unknown_annotation_terms(tmp_path):
 @pytest.mark.parametrize("files, options, message", [
     (("a.csv", "missing.csv"), ["--measure", "lin"], "missing.csv"),
     (("missing.csv", "c.csv"), ["--measure", "lin"], "missing.csv"),
-    (("unknown.csv", "c.csv"), ["--measure", "lin"], "HP:NOPE"),
+    (("unknown.csv", "c.csv"), ["--measure", "lin"], "unknown term 'HP:NOPE' in set 'set2'"),
     (("unknown.csv", "c.csv"), ["--all-vs-all"], "HP:NOPE"),
     (("a.csv", "c.csv"), ["--query", "set7"], "set7"),
     (("a.csv", "c.csv"), ["--annotations", "{dir}/unknown.csv"], "HP:NOPE"),

@@ -339,6 +339,7 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             sets, names = read_named_sets(args.associations, args.sources)
         else:
             sets, names = read_sets(args.associations, args.sources), None
+        _check_sets(index, sets, args.associations)
         queries = _queries(args, index, sets)
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
@@ -371,6 +372,15 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
 
 
 QUERY_NAME = "query"
+
+
+def _check_sets(index: Any, sets: Dict[str, Any], path: str) -> None:
+    """Names the first unknown term of the sets with its set and file (the
+    kernel would name the term alone)."""
+    for name, terms in sets.items():
+        for term in terms:
+            if term not in index:
+                raise Failure(f"unknown term {term!r} in set {name!r} of {path}")
 
 
 def _queries(args: argparse.Namespace, index: Any, sets: Dict[str, Any]) -> Dict[str, Any]:
