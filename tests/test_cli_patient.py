@@ -233,6 +233,8 @@ def test_bad_queries_name_the_term_and_where_it_came_from(files, query, message)
     (["--query-terms", "X:4", "--measure", "simgic", "--explain", "why.tsv"],
      b"simgic scores whole sets"),
     (["--query-terms", "X:4", "--exclude-self"], b"--exclude-self applies to"),
+    (["--query-terms", "X:4", "--measure", "lin", "--output", "same.tsv", "--explain",
+      "./same.tsv"], b"the same file"),
     (["--query-terms", "X:4", "--query", "OMIM:1"], b"not allowed with"),
     (["--query-file", "p.txt", "--all-vs-all"], b"not allowed with"),
 ])
@@ -285,3 +287,27 @@ def test_query_file_content_gives_terms_or_one_error(pieces):
         assert term and term.split() == [term] and "#" not in term
         number = int(origin.rsplit(" ", 1)[1])
         assert term.encode() in lines[number - 1]
+
+
+def test_labels_and_explain_labels_come_from_the_readers_names(files, monkeypatch, capsys):
+    """A reader that returns names (``names=True``) fills the set labels of
+    the table and of the explanation."""
+    from test_cli import vantrel_compare
+    directory, obo, hpoa = files
+    plain = vantrel_index.read_hpoa
+
+    def named(path, *args, names=False, **options):
+        sets = plain(path, *args, **options)
+        return (sets, {name: f"name of {name}" for name in sets}) if names else sets
+    monkeypatch.setattr(vantrel_index, "read_hpoa", named)
+    explained = directory / "why.tsv"
+    assert vantrel_compare.main([hpoa, "--ontology", obo, "--measure", "resnik", "--sources",
+                                 "ORPHA", "--all-vs-all", "--labels", "--explain",
+                                 str(explained)]) == 0
+    rows = rows_of(capsys.readouterr().out.encode())
+    assert [(row["subject_label"], row["object_label"]) for row in rows] == \
+        [("name of ORPHA:3", "name of ORPHA:3")]
+    why = rows_of(explained.read_bytes())
+    assert {(row["subject_set_label"], row["object_set_label"]) for row in why} == \
+        {("name of ORPHA:3", "name of ORPHA:3")}
+    assert sorted(row["subject_id"] for row in why) == ["X:2", "X:6"]

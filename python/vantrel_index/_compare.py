@@ -276,6 +276,9 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
             args.annotations is not None and is_hpoa(args.annotations)):
         usage_error("--sources applies to an HPOA file (ASSOCIATIONS or --annotations)")
     if args.explain is not None:
+        if args.output is not None and os.path.realpath(args.explain) == \
+                os.path.realpath(args.output):
+            usage_error("--explain and --output name the same file")
         try:
             check_term_level(args.measure or "jaccard")
         except ValueError as error:
