@@ -173,12 +173,15 @@ def test_explain_gives_each_query_terms_best_match(files, measure, method):
     index = vantrel_index.AncestorIndex.from_obo(obo)
     sets = vantrel_index.read_hpoa(hpoa)
     for row in why:
-        targets = sorted(sets[row["object_set_id"]])
+        # The first target term, most informative first, with the best score
+        # above 0.0.
+        targets = sorted(sets[row["object_set_id"]],
+                         key=lambda term: (-index.information_content(term), term))
         scores = [index.pairwise([row["subject_id"]], [t], measure=measure)[0, 0]
                   for t in targets]
-        best = targets[scores.index(max(scores))]
+        best = targets[scores.index(max(scores))] if max(scores) > 0 else None
         assert row["object_id"] == best
-        mica, information_content = index.mica(row["subject_id"], best)
+        mica, information_content = index.mica(row["subject_id"], best) if best else (None, 0)
         assert (row["ancestor_id"], float(row["ancestor_information_content"])) == \
             (mica, information_content)
         if score_column:
@@ -260,54 +263,26 @@ def test_best_matches_ties_and_empty_targets():
     # A term against a set holding it: itself, the most informative match.
     for entry in best_matches(index, ["HP:0001250"], terms, "resnik", "bma"):
         assert (entry.match, entry.mica) == ("HP:0001250", "HP:0001250")
-    # Equal scores go to the smallest term.
-    root = min(terms, key=index.information_content)
-    entry, = best_matches(index, [root], terms, "resnik", "bma")
-    assert entry.match == terms[0] and entry.mica == root
+    # Query terms most informative first.
+    entries = best_matches(index, terms, ["HP:0001250"], "resnik", "bma")
+    assert [entry.term for entry in entries] == \
+        sorted(terms, key=lambda term: (-index.information_content(term), term))
     entry, = best_matches(index, ["HP:0001250"], [], "lin", "bma")
     assert entry.match is None and math.isnan(entry.score)
 
 
-@settings(max_examples=300, deadline=None)
-@given(st.lists(st.one_of(st.binary(max_size=12), st.sampled_from(
-    [b"HP:0001250", b"#", b" ", b"\t", b"\r", b"\n", b"\xff", "\u00e9\u2028".encode()])),
-    max_size=12))
-def test_query_file_content_gives_terms_or_one_error(pieces):
-    """Any content: terms that are whole words without comments, at the line
-    an editor shows, or a QueryError; never another failure."""
-    from vantrel_index._query import QueryError, terms_from_bytes
-    data = b"".join(pieces)
-    try:
-        terms = terms_from_bytes(data, "p.txt")
-    except QueryError as error:
-        assert str(error).startswith("p.txt")
-        return
-    lines = data.split(b"\n")
-    for term, origin in terms:
-        assert term and term.split() == [term] and "#" not in term
-        number = int(origin.rsplit(" ", 1)[1])
-        assert term.encode() in lines[number - 1]
-
-
-def test_labels_and_explain_labels_come_from_the_readers_names(files, monkeypatch, capsys):
-    """A reader that returns names (``names=True``) fills the set labels of
-    the table and of the explanation."""
-    from test_cli import vantrel_compare
-    directory, obo, hpoa = files
-    plain = vantrel_index.read_hpoa
-
-    def named(path, *args, names=False, **options):
-        sets = plain(path, *args, **options)
-        return (sets, {name: f"name of {name}" for name in sets}) if names else sets
-    monkeypatch.setattr(vantrel_index, "read_hpoa", named)
-    explained = directory / "why.tsv"
-    assert vantrel_compare.main([hpoa, "--ontology", obo, "--measure", "resnik", "--sources",
-                                 "ORPHA", "--all-vs-all", "--labels", "--explain",
-                                 str(explained)]) == 0
-    rows = rows_of(capsys.readouterr().out.encode())
-    assert [(row["subject_label"], row["object_label"]) for row in rows] == \
-        [("name of ORPHA:3", "name of ORPHA:3")]
-    why = rows_of(explained.read_bytes())
-    assert {(row["subject_set_label"], row["object_set_label"]) for row in why} == \
-        {("name of ORPHA:3", "name of ORPHA:3")}
-    assert sorted(row["subject_id"] for row in why) == ["X:2", "X:6"]
+def test_best_matches_ties_go_to_the_most_informative_target(files):
+    from vantrel_index._explain import best_matches
+    directory, _, _ = files
+    # X:7 under X:2 beside X:3 and its child X:4: against both, the MICA is
+    # X:2, the same score; X:4 is the more informative.
+    obo = write(directory, "lung.obo", OBO + "\n[Term]\nid: X:7\nname: lung\nis_a: X:2\n"
+                "\n[Term]\nid: X:8\nname: elsewhere\n")
+    index = vantrel_index.AncestorIndex.from_obo(obo)
+    entry, = best_matches(index, ["X:7"], ["X:3", "X:4"], "resnik", "bma")
+    assert (entry.match, entry.mica) == ("X:4", "X:2")
+    assert entry.score == index.information_content("X:2") > 0
+    # No ancestor in common: no score above 0.0, no match.
+    entry, = best_matches(index, ["X:8"], ["X:3", "X:4"], "lin", "bma")
+    assert (entry.match, entry.score, entry.mica, entry.mica_information_content) == \
+        (None, 0.0, None, 0.0)

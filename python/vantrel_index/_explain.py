@@ -8,18 +8,20 @@ are otherwise computed here from ``pairwise`` and ``mica``.
 from __future__ import annotations
 
 import math
-from typing import Any, Iterable, List, NamedTuple, Optional
+from typing import Any, Iterable, List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
 from ._arguments import SET_LEVEL_MEASURES
+from ._matches import SCORE_COLUMNS
 
 # The term-pair columns of an explanation, as the field's similarity tables
 # name them; the measure's own score column follows unless the measure is
 # resnik, whose score is the MICA's IC.
 PAIR_COLUMNS = ["subject_id", "subject_label", "object_id", "object_label", "ancestor_id",
                 "ancestor_label", "ancestor_information_content"]
-MEASURE_COLUMNS = {"lin": "lin_similarity", "semantic_jaccard": "semantic_jaccard_similarity"}
+MEASURE_COLUMNS = {measure: column for measure, column in SCORE_COLUMNS.items()
+                   if measure not in SET_LEVEL_MEASURES and column not in PAIR_COLUMNS}
 
 
 class BestMatch(NamedTuple):
@@ -57,12 +59,24 @@ def check_term_level(measure: str) -> None:
                          "explanations need resnik, lin or semantic_jaccard")
 
 
+def index_order(index: Any, terms: Iterable[str]) -> List[str]:
+    """The distinct terms in the index's own order: most informative first,
+    ties by id (an unknown IC last)."""
+    def key(term: str) -> Tuple[bool, float, str]:
+        information_content = index.information_content(term)
+        unknown = math.isnan(information_content)
+        return unknown, 0.0 if unknown else -information_content, term
+    return sorted(set(terms), key=key)
+
+
 def best_matches(index: Any, query: Iterable[str], target: Iterable[str], measure: str,
                  method: str) -> List[BestMatch]:
-    """Each query term's best match in `target`, in sorted term order.
+    """Each query term's best match in `target`, most informative query term
+    first, as ``index.explain(...).forward`` gives them.
 
-    Ties go to the smallest target term; a term without a scorable match
-    (an empty target, or NaN scores only) has ``match`` None.
+    The match is the first target term, most informative first, with the
+    best score above 0.0; a term without one has ``match`` None and score
+    0.0 (as the set score counts it), or NaN when `target` is empty.
 
     Parameters
     ----------
@@ -72,7 +86,7 @@ def best_matches(index: Any, query: Iterable[str], target: Iterable[str], measur
     measure : {"resnik", "lin", "semantic_jaccard"}
     method : str
         The set method; it does not change a term's best match, and is
-        passed to the index's own ``explain`` where it has one.
+        passed to the index's own ``explain``.
 
     Returns
     -------
@@ -88,23 +102,22 @@ def best_matches(index: Any, query: Iterable[str], target: Iterable[str], measur
         result = native(query, target, measure=measure, method=method)
         return [BestMatch(entry.term, entry.match, entry.score, entry.mica,
                           entry.mica_information_content) for entry in result.forward]
-    rows = sorted(set(query))
-    columns = sorted(set(target))
+    # Without the index's own explain: the same search over pairwise scores.
+    rows = index_order(index, query)
+    columns = index_order(index, target)
     if not rows:
         return []
     if not columns:
-        return [BestMatch(term, None, math.nan, None, math.nan) for term in rows]
+        return [BestMatch(term, None, math.nan, None, 0.0) for term in rows]
     scores = np.asarray(index.pairwise(rows, columns, measure=measure, threads=1))
     matches = []
     for row, term in enumerate(rows):
-        line = scores[row]
-        if np.isnan(line).all():
-            matches.append(BestMatch(term, None, math.nan, None, math.nan))
-            continue
-        best = int(np.nanargmax(line))  # the first of the ties: the smallest term
-        mica, information_content = index.mica(term, columns[best])
-        matches.append(BestMatch(term, columns[best], float(line[best]), mica,
-                                 float(information_content)))
+        best, match = 0.0, None
+        for column, value in enumerate(scores[row].tolist()):
+            if value > best:  # NaN never is
+                best, match = value, columns[column]
+        mica, information_content = (None, 0.0) if match is None else index.mica(term, match)
+        matches.append(BestMatch(term, match, best, mica, float(information_content)))
     return matches
 
 
@@ -127,9 +140,12 @@ def explanation_rows(index: Any, query: Iterable[str], target: Iterable[str], me
     rows = []
     for entry in best_matches(index, query, target, measure, method):
         cells = [entry.term, term_label(index, entry.term), entry.match,
-                 term_label(index, entry.match), entry.mica, term_label(index, entry.mica),
-                 entry.mica_information_content]
+                 term_label(index, entry.match), entry.mica, term_label(index, entry.mica)]
         if measure in MEASURE_COLUMNS:
+            cells += [entry.mica_information_content, entry.score]
+        else:
+            # For resnik the score is the MICA's IC (and NaN against an empty
+            # set): one column holds it.
             cells.append(entry.score)
         rows.append(cells)
     return rows
