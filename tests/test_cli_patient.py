@@ -286,3 +286,48 @@ def test_best_matches_ties_go_to_the_most_informative_target(files):
     entry, = best_matches(index, ["X:8"], ["X:3", "X:4"], "lin", "bma")
     assert (entry.match, entry.score, entry.mica, entry.mica_information_content) == \
         (None, 0.0, None, 0.0)
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.lists(st.one_of(st.binary(max_size=12), st.sampled_from(
+    [b"HP:0001250", b"#", b" ", b"\t", b"\r", b"\n", b"\xff", "\u00e9\u2028".encode()])),
+    max_size=12))
+def test_query_file_content_gives_terms_or_one_error(pieces):
+    """Any content: terms that are whole words without comments, at the line
+    an editor shows, or a QueryError; never another failure."""
+    from vantrel_index._query import QueryError, terms_from_bytes
+    data = b"".join(pieces)
+    try:
+        terms = terms_from_bytes(data, "p.txt")
+    except QueryError as error:
+        assert str(error).startswith("p.txt")
+        return
+    lines = data.split(b"\n")
+    for term, origin in terms:
+        assert term and term.split() == [term] and "#" not in term
+        number = int(origin.rsplit(" ", 1)[1])
+        assert term.encode() in lines[number - 1]
+
+
+def test_labels_and_explain_labels_come_from_the_readers_names(files, monkeypatch, capsys):
+    """A reader that returns names (``names=True``) fills the set labels of
+    the table and of the explanation."""
+    from test_cli import vantrel_compare
+    directory, obo, hpoa = files
+    plain = vantrel_index.read_hpoa
+
+    def named(path, *args, names=False, **options):
+        sets = plain(path, *args, **options)
+        return (sets, {name: f"name of {name}" for name in sets}) if names else sets
+    monkeypatch.setattr(vantrel_index, "read_hpoa", named)
+    explained = directory / "why.tsv"
+    assert vantrel_compare.main([hpoa, "--ontology", obo, "--measure", "resnik", "--sources",
+                                 "ORPHA", "--all-vs-all", "--labels", "--explain",
+                                 str(explained)]) == 0
+    rows = rows_of(capsys.readouterr().out.encode())
+    assert [(row["subject_label"], row["object_label"]) for row in rows] == \
+        [("name of ORPHA:3", "name of ORPHA:3")]
+    why = rows_of(explained.read_bytes())
+    assert {(row["subject_set_label"], row["object_set_label"]) for row in why} == \
+        {("name of ORPHA:3", "name of ORPHA:3")}
+    assert sorted(row["subject_id"] for row in why) == ["X:2", "X:6"]
