@@ -9,11 +9,18 @@ tab-separated table with a header row: set id, score and the size of the
 expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
---measure, --method, --query, --all-vs-all, --min-score, --threads,
+--sources, --measure, --method, --query, --query-terms, --query-file,
+--all-vs-all, --exclude-self, --min-score, --threads, --labels, --explain,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
-writes the long table of vantrel_index.frames.top_matches: subject_id,
-object_id and a score column named after the measure, per query best first,
-ties by object id.
+writes the set-level table of vantrel_index.frames.top_matches: subject_id,
+object_id, score, measure, method and ic_source (with --labels also
+subject_label and object_label), per query best first, ties by object id.
+
+One patient against every disease:
+
+    vantrel-compare phenotype.hpoa --ontology hp.obo --sources OMIM \
+        --annotations phenotype.hpoa --measure resnik \
+        --query-terms HP:0001250,HP:0001263 --top 20 --labels --explain why.tsv
 """
 
 import argparse
@@ -35,7 +42,9 @@ UNKNOWN = ("raise", "skip")
 # Options that select the index path; without them the command runs as it
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "measure", "method",
-                 "query", "min_score", "threads", "format")
+                 "query", "query_terms", "query_file", "sources", "min_score", "threads",
+                 "format", "explain")
+INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels")
 
 
 def _is_panic(error):
@@ -112,14 +121,35 @@ def _parser():
     queries = index.add_mutually_exclusive_group()
     queries.add_argument("--query", metavar="SET_ID",
                          help="the set compared with every set (default: set1)")
+    queries.add_argument("--query-terms", metavar="TERM[,TERM...]",
+                         help="compare these terms (one patient, say) with every set; "
+                              "the subject_id of its rows is 'query'")
+    queries.add_argument("--query-file", metavar="FILE",
+                         help="as --query-terms, the terms read from FILE, one per line "
+                              "('#' starts a comment; blank lines are skipped)")
     queries.add_argument("--all-vs-all", action="store_true",
                          help="compare every set with every set")
+    index.add_argument("--exclude-self", action="store_true",
+                       help="leave out each set's row against itself (it takes no --top "
+                            "place)")
+    index.add_argument("--sources", type=_names, metavar="SOURCE[,SOURCE...]",
+                       help="keep only these databases of an HPOA file (OMIM, ORPHA, "
+                            "DECIPHER; any case), for the sets compared and for the "
+                            "information content alike")
     index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
     index.add_argument("--threads", type=_checked("threads"), metavar="N",
                        help="threads to compute on (default: every core)")
+    index.add_argument("--labels", action="store_true",
+                       help="add subject_label and object_label (the names a GAF or HPOA "
+                            "file gives its sets)")
+    index.add_argument("--explain", metavar="FILE",
+                       help="also write, for every row of the table, each query term's "
+                            "best match, its score and their most informative common "
+                            "ancestor (resnik, lin and semantic_jaccard)")
     index.add_argument("--format", choices=FORMATS,
-                       help="tsv (default) or parquet (needs pyarrow)")
+                       help="tsv (default) or parquet (needs pyarrow), for the table and "
+                            "the explanation")
     return parser
 
 
@@ -301,7 +331,8 @@ def main(argv=None):
 def _run(argv):
     parser = _parser()
     args = parser.parse_args(argv)
-    if args.all_vs_all or any(getattr(args, name) is not None for name in INDEX_OPTIONS):
+    if any(getattr(args, name) for name in INDEX_FLAGS) or \
+            any(getattr(args, name) is not None for name in INDEX_OPTIONS):
         # Imported here: the index and numpy load only when they are used.
         from vantrel_index import _compare
         try:

@@ -100,7 +100,7 @@ def test_numpy_integers_are_ints_and_labelled_sequences_are_collections(index, s
                           index.set_similarity_matrix(sets, threads=1))
     table = frames.top_matches(index, pandas.Series([query], index=["q"]), series,
                                top=np.int64(3), threads=np.uint8(1))
-    assert list(zip(table.object_id, table.ancestor_information_content)) == want
+    assert list(zip(table.object_id, table.score)) == want
     frame = frames.similarity_frame(index, series, threads=np.int64(1))
     assert list(frame.index) == list(sets) and list(frame.columns) == list(sets)
     terms = frames.similarity_frame(index, pandas.Series(sorted(sets["set1"])), threads=1)

@@ -43,7 +43,7 @@ def test_jaccard_of_the_index_matches_the_batch_run():
     status, new, err = compare(ASSOCIATIONS, CLOSURE, "--format", "tsv")
     assert (status, err) == (0, b"")
     header, rows = table(new)
-    assert header == ["subject_id", "object_id", "jaccard_similarity"]
+    assert header == ["subject_id", "object_id", "score", "measure", "method", "ic_source"]
     old_rows = [line.split("\t") for line in old.decode().splitlines()[1:]]
     assert [(row[1], row[2]) for row in rows] == \
         [(set_id, float(score)) for set_id, score, _ in old_rows]
@@ -59,7 +59,7 @@ def test_jaccard_of_the_index_matches_the_batch_run():
 ])
 def test_rows_are_those_of_the_frame(options):
     frames = pytest.importorskip("vantrel_index.frames")
-    pytest.importorskip("pandas")
+    pandas = pytest.importorskip("pandas")
     status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
     assert (status, err) == (0, b"")
     header, rows = table(out)
@@ -77,7 +77,11 @@ def test_rows_are_those_of_the_frame(options):
                                min_score=option("--min-score", None, float))
     assert header == list(frame.columns)
     # Scores are written as repr(float): they read back to the same bits.
-    assert rows == list(frame.itertuples(index=False, name=None))
+    assert rows == list(frame[["subject_id", "object_id", "score"]].itertuples(
+        index=False, name=None))
+    cells = [line.split("\t")[3:] for line in out.decode().splitlines()[1:]]
+    assert cells == [["" if pandas.isna(value) else value for value in row] for row in
+                     frame[["measure", "method", "ic_source"]].itertuples(index=False)]
 
 
 def test_parquet_reads_back_as_the_tsv(tmp_path):
@@ -92,8 +96,11 @@ def test_parquet_reads_back_as_the_tsv(tmp_path):
     assert (status, out, err) == (0, b"", b"")
     read = parquet.read_table(target)
     assert read.column_names == header
-    assert [str(field.type) for field in read.schema] == ["string", "string", "double"]
-    assert list(zip(*(read.column(name).to_pylist() for name in header))) == rows
+    assert [str(field.type) for field in read.schema] == \
+        ["string", "string", "double", "string", "string", "string"]
+    assert list(zip(*(read.column(name).to_pylist() for name in header[:3]))) == rows
+    assert set(zip(*(read.column(name).to_pylist() for name in header[3:]))) == \
+        {("resnik", "funsimavg", "ontology")}
 
 
 def test_annotations_give_the_information_content(tmp_path):
@@ -154,7 +161,7 @@ def test_relations_and_unknown_annotation_terms(tmp_path):
 @pytest.mark.parametrize("files, options, message", [
     (("a.csv", "missing.csv"), ["--measure", "lin"], "missing.csv"),
     (("missing.csv", "c.csv"), ["--measure", "lin"], "missing.csv"),
-    (("unknown.csv", "c.csv"), ["--measure", "lin"], "HP:NOPE"),
+    (("unknown.csv", "c.csv"), ["--measure", "lin"], "unknown term 'HP:NOPE' in set 'set2'"),
     (("unknown.csv", "c.csv"), ["--all-vs-all"], "HP:NOPE"),
     (("a.csv", "c.csv"), ["--query", "set7"], "set7"),
     (("a.csv", "c.csv"), ["--annotations", "{dir}/unknown.csv"], "HP:NOPE"),

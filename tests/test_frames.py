@@ -92,8 +92,16 @@ def test_top_matches_rank_every_query(index, sets, measure, top, min_score):
     method = "funsimavg" if measure != "lin" else "max"
     frame = frames.top_matches(index, sets, sets, measure=measure, method=method, top=top,
                                min_score=min_score, threads=1)
-    assert list(frame.columns) == ["subject_id", "object_id", _matches.SCORE_COLUMNS[measure]]
-    got = list(frame.itertuples(index=False, name=None))
+    assert list(frame.columns) == ["subject_id", "object_id", "score", "measure", "method",
+                                   "ic_source"]
+    # What the scores were computed with: no method for the measures of whole
+    # sets, no IC source for the measures without IC.
+    assert set(frame.measure) <= {measure}
+    assert frame.method.isna().all() if measure in ("jaccard", "simgic") else \
+        set(frame.method) <= {method}
+    assert frame.ic_source.isna().all() if measure in ("jaccard", "semantic_jaccard") else \
+        set(frame.ic_source) <= {"ontology"}
+    got = list(frame[["subject_id", "object_id", "score"]].itertuples(index=False, name=None))
     want = expected_matches(index, sets, sets, measure, method, top, min_score)
     assert [row[:2] for row in got] == [row[:2] for row in want]
     assert np.array_equal([row[2] for row in got], [row[2] for row in want], equal_nan=True)
@@ -152,5 +160,58 @@ def test_top_matches_agree_with_the_index_ranking(index, sets, top, min_score):
                             min_score=min_score)
         rows = frame[frame.subject_id == query]
         assert list(rows.object_id) == [name for name, _ in ranked]
-        assert np.array_equal(rows.semantic_jaccard_similarity.to_numpy(),
+        assert np.array_equal(rows.score.to_numpy(),
                               [score for _, score in ranked], equal_nan=True)
+
+
+def test_top_matches_labels_from_names(index, sets):
+    names = {"set1": "first", "set3": "third", "empty": None}
+    frame = frames.top_matches(index, {"set1": sets["set1"]}, sets, measure="lin",
+                               method="bma", labels=True, names=names)
+    assert list(frame.columns) == ["subject_id", "subject_label", "object_id", "object_label",
+                                   "score", "measure", "method", "ic_source"]
+    assert set(frame.subject_label) == {"first"}
+    assert [None if pandas.isna(label) else label for label in frame.object_label] == \
+        [names.get(name) for name in frame.object_id]
+    plain = frames.top_matches(index, {"set1": sets["set1"]}, sets, measure="lin",
+                               method="bma")
+    pandas.testing.assert_frame_equal(frame.drop(columns=["subject_label", "object_label"]),
+                                      plain)
+    # Without names every label is None; nothing matching keeps the columns.
+    unnamed = frames.top_matches(index, sets, sets, labels=True, min_score=math.inf)
+    assert unnamed.empty and list(unnamed.columns) == list(frame.columns)
+    with pytest.raises(TypeError, match="names must be a mapping"):
+        frames.top_matches(index, sets, sets, labels=True, names=["first"])
+
+
+def test_annotation_ic_is_recorded(index, sets):
+    annotated = index.with_annotation_ic({"g1": {"HP:0001250"}, "g2": {"HP:0000118"}})
+    frame = frames.top_matches(annotated, sets, sets, measure="simgic", top=1)
+    assert set(frame.ic_source) == {"annotations"} and frame.method.isna().all()
+
+
+@pytest.mark.parametrize("measure, method", [("lin", "bma"), ("jaccard", "avg")])
+def test_long_form_of_a_set_matrix_is_the_set_table(index, sets, measure, method):
+    matrix = frames.similarity_frame(index, sets, measure=measure, method=method)
+    assert matrix.attrs["kind"] == "sets" and matrix.attrs["measure"] == measure
+    long = frames.long_form(matrix, labels=True, names={"set2": "second"})
+    # Every cell once, row by row; ranked, the rows of top_matches.
+    assert len(long) == matrix.size
+    assert np.array_equal(long.score.to_numpy(), matrix.to_numpy().ravel(), equal_nan=True)
+    ranked = frames.top_matches(index, sets, sets, measure=measure, method=method)
+    order = {name: position for position, name in enumerate(sets)}
+    resorted = long.drop(columns=["subject_label", "object_label"]).sort_values(
+        ["subject_id", "score", "object_id"], ascending=[True, False, True],
+        key=lambda column: column.map(order) if column.name == "subject_id" else column,
+        na_position="last").reset_index(drop=True)
+    pandas.testing.assert_frame_equal(resorted, ranked)
+    assert set(long.subject_label.dropna()) == {"second"}
+
+
+def test_long_form_refuses_term_matrices_and_other_frames(index):
+    terms = frames.similarity_frame(index, example_terms()[:3], measure="resnik")
+    assert terms.attrs["kind"] == "terms" and terms.attrs["ic_source"] == "ontology"
+    with pytest.raises(ValueError, match="term-pair table"):
+        frames.long_form(terms)
+    with pytest.raises(ValueError, match="similarity_frame"):
+        frames.long_form(pandas.DataFrame([[1.0]]))

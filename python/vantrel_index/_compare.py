@@ -1,28 +1,38 @@
 """The index path of the vantrel-compare command line.
 
-Loads the ontology and the sets, compares the queries with every set through
-the index and streams the long table (TSV or Parquet) block by block. Bad
+Loads the ontology and the sets, compares the queries (one set, every set,
+or the terms of one patient given on the command line) with every set
+through the index and streams the set-level table (TSV or Parquet) block by
+block, then, on request, the explanation of each row. Bad
 input is reported by raising `Failure` with a one-line message; the command
 line prints it and exits with status 1.
 """
 from __future__ import annotations
 
 import argparse
+import contextlib
 import csv
 import os
 import sys
-from typing import (IO, Any, Callable, ContextManager, Dict, Iterator, List, NoReturn,
-                    Optional, Tuple)
+from typing import (IO, Any, Callable, ContextManager, Dict, Iterable, Iterator, List,
+                    Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
 
 import numpy as np
 from numpy.typing import NDArray
 
-from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
+from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
+from ._matches import iter_matches
+from ._query import checked_terms, terms_from_file, terms_from_option
+from ._tables import SCORE, recorded_ic_source, recorded_method, set_columns
 
 PROGRAM = "vantrel-compare"
+# Rows per Parquet row group.
+BLOCK_ROWS = 1 << 16
+EXPLAIN_FLOAT_COLUMNS = {"ancestor_information_content", *MEASURE_COLUMNS.values()}
 # Seconds before a progress bar shows: quick runs never show one.
 PROGRESS_DELAY = 1.0
 Block = Tuple[List[Any], List[Any], NDArray[Any]]
+_Item = TypeVar("_Item")
 Opener = Callable[[Optional[str], bool], ContextManager[IO[Any]]]
 
 
@@ -61,11 +71,42 @@ def _by_suffix(path: str, readers: Dict[str, Callable[[str], Any]],
     return otherwise(path)
 
 
-def read_sets(path: str) -> Dict[str, Any]:
-    """Named term sets from a GAF, HPOA or (set id, term) CSV file."""
+def is_hpoa(path: str) -> bool:
+    return _base_name(path).endswith(".hpoa")
+
+
+def read_sets(path: str, sources: Optional[Tuple[str, ...]] = None) -> Dict[str, Any]:
+    """Named term sets from a GAF, HPOA or (set id, term) CSV file; from an
+    HPOA file only the rows of `sources` (any case) when given."""
     import vantrel_index
-    return _by_suffix(path, {".gaf": vantrel_index.read_gaf, ".hpoa": vantrel_index.read_hpoa},
-                      vantrel_index.read_associations)
+    if sources is not None and is_hpoa(path):
+        return dict(vantrel_index.read_hpoa(path, sources=sources))
+    sets: Dict[str, Any] = _by_suffix(
+        path, {".gaf": vantrel_index.read_gaf, ".hpoa": vantrel_index.read_hpoa},
+        vantrel_index.read_associations)
+    return sets
+
+
+def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
+                    ) -> Tuple[Dict[str, Any], Optional[Dict[str, str]]]:
+    """The sets of :func:`read_sets` and their names where the file gives
+    them (GAF DB Object Name, HPOA disease_name); None where it gives none
+    or the reader cannot return them."""
+    import vantrel_index
+    options: Dict[str, Any] = {} if sources is None or not is_hpoa(path) else \
+        {"sources": sources}
+    readers: Dict[str, Callable[..., Any]] = {".gaf": vantrel_index.read_gaf,
+                                              ".hpoa": vantrel_index.read_hpoa}
+    reader = readers.get(os.path.splitext(_base_name(path))[1])
+    if reader is not None:
+        try:
+            sets, names = reader(path, names=True, **options)
+        except TypeError as error:
+            if "names" not in str(error):
+                raise
+        else:
+            return sets, names
+    return read_sets(path, sources), None
 
 
 def read_ontology(path: str, relations: Tuple[str, ...] = ()) -> Any:
@@ -85,7 +126,7 @@ def load_index(args: argparse.Namespace) -> Any:
     else:
         index = AncestorIndex.from_closure_file(args.closure)
     if args.annotations is not None:
-        index = index.with_annotation_ic(read_sets(args.annotations),
+        index = index.with_annotation_ic(read_sets(args.annotations, args.sources),
                                          unknown=args.unknown or "raise")
         _report_skipped(index.load_report)
     return index
@@ -111,25 +152,109 @@ def _progress_bar(total: int) -> Any:
                 file=sys.stderr, desc=PROGRAM)
 
 
-def write_tsv(blocks: Iterator[Block], column: str, stream: IO[str]) -> None:
-    writer = csv.writer(stream, delimiter="\t", lineterminator="\n")
-    writer.writerow((SUBJECT_COLUMN, OBJECT_COLUMN, column))
+class TableSpec(NamedTuple):
+    """What every row of the set-level table records besides its pair and
+    score, and where its labels come from."""
+
+    measure: str
+    method: str
+    ic_source: Optional[str]
+    labels: bool
+    names: Optional[Mapping[str, str]]
+
+
+def ic_source_of(args: argparse.Namespace) -> str:
+    """The IC source the table records: the annotation file's name (with
+    the HPOA sources kept) or "ontology" for the ontology's own structure."""
+    if args.annotations is None:
+        return "ontology"
+    name: str = os.path.basename(args.annotations)
+    if args.sources is not None and is_hpoa(args.annotations):
+        name += f" ({','.join(sorted({source.upper() for source in args.sources}))})"
+    return name
+
+
+def _label(names: Optional[Mapping[str, str]], key: Any) -> Optional[str]:
+    return None if names is None else names.get(key)
+
+
+def _rows(blocks: Iterator[Block], spec: TableSpec) -> Iterator[List[Any]]:
+    """The cells of each row, in the order of `set_columns`."""
+    method = recorded_method(spec.measure, spec.method)
+    ic_source = recorded_ic_source(spec.measure, spec.ic_source)
     for subjects, objects, scores in blocks:
-        writer.writerows(zip(subjects, objects, map(repr, scores.tolist())))
+        for subject, object_, score in zip(subjects, objects, scores.tolist()):
+            if spec.labels:
+                yield [subject, _label(spec.names, subject), object_,
+                       _label(spec.names, object_), score, spec.measure, method, ic_source]
+            else:
+                yield [subject, object_, score, spec.measure, method, ic_source]
 
 
-def write_parquet(blocks: Iterator[Block], column: str, sink: Any) -> None:
+def _tsv_cell(value: Any) -> Any:
+    if value is None:
+        return ""
+    # repr gives the shortest text that reads back to the same float.
+    return repr(value) if isinstance(value, float) else value
+
+
+def write_tsv(rows: Iterable[List[Any]], columns: List[str], stream: IO[str]) -> None:
+    writer = csv.writer(stream, delimiter="\t", lineterminator="\n")
+    writer.writerow(columns)
+    writer.writerows([_tsv_cell(cell) for cell in row] for row in rows)
+
+
+def write_parquet(rows: Iterable[List[Any]], columns: List[str], float_columns: Set[str],
+                  sink: Any) -> None:
+    """Rows as Parquet, in row groups of BLOCK_ROWS; float64 for
+    `float_columns`, nullable strings for the others."""
     import pyarrow
     import pyarrow.parquet
-    schema = pyarrow.schema([(SUBJECT_COLUMN, pyarrow.string()),
-                             (OBJECT_COLUMN, pyarrow.string()),
-                             (column, pyarrow.float64())])
+    schema = pyarrow.schema([(column, pyarrow.float64() if column in float_columns
+                              else pyarrow.string()) for column in columns])
     with pyarrow.parquet.ParquetWriter(sink, schema) as writer:
-        for subjects, objects, scores in blocks:
+        for chunk in _chunked(rows, BLOCK_ROWS):
             writer.write_table(pyarrow.table(
-                [pyarrow.array(subjects, pyarrow.string()),
-                 pyarrow.array(objects, pyarrow.string()),
-                 pyarrow.array(scores, pyarrow.float64())], schema=schema))
+                [pyarrow.array(list(cells), field.type) for cells, field in
+                 zip(zip(*chunk), schema)], schema=schema))
+
+
+def _chunked(rows: Iterable[List[Any]], size: int) -> Iterator[List[List[Any]]]:
+    chunk: List[List[Any]] = []
+    for row in rows:
+        chunk.append(row)
+        if len(chunk) == size:
+            yield chunk
+            chunk = []
+    if chunk:
+        yield chunk
+
+
+def _without_self(blocks: Iterator[Block], top: Optional[int]) -> Iterator[Block]:
+    """The blocks without the rows of a set against itself, each query
+    keeping at most `top` rows (the blocks were ranked for one more)."""
+    for subjects, objects, scores in blocks:
+        kept: List[int] = []
+        counts: Dict[Any, int] = {}
+        for position, (subject, object_) in enumerate(zip(subjects, objects)):
+            if subject == object_:
+                continue
+            count = counts.get(subject, 0)
+            if top is not None and count >= top:
+                continue
+            counts[subject] = count + 1
+            kept.append(position)
+        yield ([subjects[i] for i in kept], [objects[i] for i in kept],
+               scores[np.asarray(kept, dtype=np.int64)])
+
+
+def _recorded(blocks: Iterator[Block], pairs: Optional[List[Tuple[Any, Any]]],
+              ) -> Iterator[Block]:
+    """The blocks, with each row's pair appended to `pairs` when given."""
+    for block in blocks:
+        if pairs is not None:
+            pairs.extend(zip(block[0], block[1]))
+        yield block
 
 
 def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> None:
@@ -143,15 +268,31 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
                     "file already holds the relations it was made with")
     if args.unknown is not None and args.annotations is None:
         usage_error("--unknown applies to --annotations")
+    queried = args.query_terms is not None or args.query_file is not None
+    if args.exclude_self and queried:
+        usage_error("--exclude-self applies to --all-vs-all or --query: the terms of "
+                    "--query-terms or --query-file are never a target")
+    if args.sources is not None and not is_hpoa(args.associations) and not (
+            args.annotations is not None and is_hpoa(args.annotations)):
+        usage_error("--sources applies to an HPOA file (ASSOCIATIONS or --annotations)")
+    if args.explain is not None:
+        if args.output is not None and os.path.realpath(args.explain) == \
+                os.path.realpath(args.output):
+            usage_error("--explain and --output name the same file")
+        try:
+            check_term_level(args.measure or "jaccard")
+        except ValueError as error:
+            usage_error(f"--explain: {error}")
     if args.format == "parquet" and args.output is None and sys.stdout is not None \
             and sys.stdout.isatty():
         usage_error("Parquet is binary: give --output FILE or redirect standard output")
 
 
-def _guarded(blocks: Iterator[Block]) -> Iterator[Block]:
-    """The blocks, with the failures of bad input turned into `Failure`."""
+def _guarded(items: Iterator[_Item]) -> Iterator[_Item]:
+    """The items (blocks, rows), with the failures of bad input turned into
+    `Failure`."""
     try:
-        yield from blocks
+        yield from items
     except (KeyError, ValueError, TypeError, OverflowError, MemoryError) as error:
         raise Failure(_describe(error)) from error
 
@@ -174,7 +315,8 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     Returns
     -------
     int
-        0 once the table is written.
+        0 once the table (and the explanation, with ``--explain``) is
+        written.
 
     Raises
     ------
@@ -189,7 +331,6 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     _check_usage(args, usage_error)
     measure = args.measure or "jaccard"
     method = args.method or "funsimavg"
-    column = score_column(measure)
     if args.format == "parquet":
         try:
             import pyarrow.parquet  # noqa: F401
@@ -197,34 +338,84 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             raise Failure("Parquet output needs pyarrow: pip install pyarrow") from None
     try:
         index = load_index(args)
-        sets = read_sets(args.associations)
+        if args.labels:
+            sets, names = read_named_sets(args.associations, args.sources)
+        else:
+            sets, names = read_sets(args.associations, args.sources), None
+        _check_sets(index, sets, args.associations)
+        queries = _queries(args, index, sets)
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
 
-    names = list(sets)
-    if args.all_vs_all:
-        queries = names
-    else:
-        query = "set1" if args.query is None else args.query
-        if query not in sets:
-            raise Failure(f"no set {query!r} in {args.associations}")
-        queries = [query]
-    bar = _progress_bar(len(queries) * len(names))
+    spec = TableSpec(measure, method, ic_source_of(args), bool(args.labels), names)
+    targets = list(sets)
+    # Ranked for one more row when a set's own row is to be dropped, so it
+    # never takes a place.
+    top = args.top if not args.exclude_self or args.top is None else args.top + 1
+    bar = _progress_bar(len(queries) * len(targets))
+    pairs: Optional[List[Tuple[Any, Any]]] = [] if args.explain is not None else None
     try:
         blocks = _guarded(iter_matches(
-            index, queries, [sets[name] for name in queries], names,
-            [sets[name] for name in names], measure=measure, method=method, top=args.top,
+            index, list(queries), list(queries.values()), targets,
+            [sets[name] for name in targets], measure=measure, method=method, top=top,
             min_score=args.min_score, threads=args.threads,
             progress=None if bar is None else bar.update))
+        if args.exclude_self:
+            blocks = _without_self(blocks, args.top)
         # Every set is a target of the first block, so every term is resolved
         # (and an unknown one reported) before any output is opened.
         first = next(blocks, None)
-        chained = _chain(first, blocks)
-        _write(chained, column, args, open_output)
+        chained = _recorded(_chain(first, blocks), pairs)
+        _write(chained, spec, args, open_output, lambda: _explanations(
+            index, queries, sets, pairs or [], spec))
     finally:
         if bar is not None:
             bar.close()
     return 0
+
+
+QUERY_NAME = "query"
+
+
+def _check_sets(index: Any, sets: Dict[str, Any], path: str) -> None:
+    """Names the first unknown term of the sets with its set and file (the
+    kernel would name the term alone)."""
+    for name, terms in sets.items():
+        for term in terms:
+            if term not in index:
+                raise Failure(f"unknown term {term!r} in set {name!r} of {path}")
+
+
+def _queries(args: argparse.Namespace, index: Any, sets: Dict[str, Any]) -> Dict[str, Any]:
+    """The query sets by name: the terms given, every set, or one set."""
+    if args.query_terms is not None or args.query_file is not None:
+        given = terms_from_option(args.query_terms) if args.query_terms is not None \
+            else terms_from_file(args.query_file)
+        return {QUERY_NAME: checked_terms(index, given)}
+    if args.all_vs_all:
+        return sets
+    query = "set1" if args.query is None else args.query
+    if query not in sets:
+        raise Failure(f"no set {query!r} in {args.associations}")
+    return {query: sets[query]}
+
+
+def _explanations(index: Any, queries: Dict[str, Any], sets: Dict[str, Any],
+                  pairs: List[Tuple[Any, Any]], spec: TableSpec,
+                  ) -> Tuple[List[str], Iterator[List[Any]]]:
+    """The columns and rows of the explanation of each written row."""
+    columns = ["subject_set_id", "object_set_id"]
+    if spec.labels:
+        columns = ["subject_set_id", "subject_set_label", "object_set_id", "object_set_label"]
+
+    def rows() -> Iterator[List[Any]]:
+        for subject, object_ in pairs:
+            lead = [subject, _label(spec.names, subject), object_,
+                    _label(spec.names, object_)] if spec.labels else [subject, object_]
+            for cells in explanation_rows(index, queries[subject], sets[object_], spec.measure,
+                                          spec.method):
+                yield lead + cells
+    return columns + pair_columns(spec.measure), rows()
 
 
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
@@ -233,16 +424,35 @@ def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
     yield from rest
 
 
-def _write(blocks: Iterator[Block], column: str, args: argparse.Namespace,
-           open_output: Opener) -> None:
-    target = args.output if args.output is not None else "standard output"
+def _write(blocks: Iterator[Block], spec: TableSpec, args: argparse.Namespace,
+           open_output: Opener,
+           explanations: Callable[[], Tuple[List[str], Iterator[List[Any]]]]) -> None:
+    """Writes the table, then the explanation of its rows (``--explain``);
+    a failure leaves neither file changed."""
     binary = args.format == "parquet"
+    with _opened(open_output, args.output, binary) as stream:
+        columns = set_columns(spec.labels)
+        if binary:
+            write_parquet(_rows(blocks, spec), columns, {SCORE}, stream)
+        else:
+            write_tsv(_rows(blocks, spec), columns, stream)
+        if args.explain is not None:
+            with _opened(open_output, args.explain, binary) as explain_stream:
+                columns, rows = explanations()
+                if binary:
+                    write_parquet(_guarded(rows), columns, EXPLAIN_FLOAT_COLUMNS,
+                                  explain_stream)
+                else:
+                    write_tsv(_guarded(rows), columns, explain_stream)
+
+
+@contextlib.contextmanager
+def _opened(open_output: Opener, path: Optional[str], binary: bool) -> Iterator[IO[Any]]:
+    """`open_output(path, binary)` with write failures as `Failure`."""
+    target = path if path is not None else "standard output"
     try:
-        with open_output(args.output, binary) as stream:
-            if binary:
-                write_parquet(blocks, column, stream)
-            else:
-                write_tsv(blocks, column, stream)
+        with open_output(path, binary) as stream:
+            yield stream
     except OSError as error:
         raise Failure(f"cannot write {target}: {error.strerror or error}") from error
     except UnicodeEncodeError as error:

@@ -15,6 +15,7 @@ from __future__ import annotations
 
 import math
 import uuid
+from collections.abc import Mapping
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -29,6 +30,7 @@ except ImportError as error:  # pragma: no cover - depends on the environment
                       "distributed (or the package's 'dask' extra)") from error
 
 from ._arguments import as_int, check_ranking, named_collections
+from ._tables import index_ic_source
 from .frames import empty_matches, matches_frame
 
 __all__ = ["set_similarity_matrix", "top_matches"]
@@ -157,36 +159,51 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
 def _matches_part(index: Any, query_names: List[Any], query_sets: List[Any],
                   targets: Tuple[List[Any], List[Any]], measure: str, method: str,
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
-                  meta: Any) -> Any:
+                  meta: Any, ic_source: Optional[str], names: Optional[Mapping[Any, Any]],
+                  labels: bool) -> Any:
     return matches_frame(index, (query_names, query_sets), targets, measure, method, top,
-                         min_score, threads, meta)
+                         min_score, threads, meta, ic_source=ic_source, names=names,
+                         labels=labels)
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
                 method: str = "funsimavg", top: Optional[int] = None,
                 min_score: Optional[float] = None, chunks: Optional[int] = None,
-                threads: Optional[int] = 1) -> Any:
+                threads: Optional[int] = 1, labels: bool = False,
+                names: Optional[Mapping[Any, Any]] = None) -> Any:
     """Each query's best targets as a lazy Dask DataFrame, one partition per
     chunk of queries.
 
     `queries`, `targets`: mappings of named term collections (or sequences,
     named by position, or `PreparedSets`). Columns as `vantrel_index.frames.top_matches`:
-    `subject_id` (the query), `object_id` (the target) and the score named
-    after the measure; best first within each query, ties by target name.
-    The targets travel to each worker once, the queries once per chunk.
+    `subject_id` (the query), `object_id` (the target), `score`, `measure`,
+    `method` and `ic_source`, with `subject_label` and `object_label` from
+    the `names` mapping when `labels` is true; best first within each
+    query, ties by target name. The targets (and `names`) travel to each
+    worker once, the queries once per chunk.
+
+    Examples
+    --------
+    >>> lazy = top_matches(index, patients, diseases, measure="lin", top=10, chunks=100)
+    >>> lazy.compute()[["subject_id", "object_id", "score"]]  # doctest: +SKIP
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     _check_eagerly(index, [query_sets, target_sets], measure, method)
-    meta = empty_matches(query_names, target_names, measure)
+    if names is not None and not isinstance(names, Mapping):
+        raise TypeError(f"names must be a mapping of labels, not {type(names).__name__}")
+    ic_source = index_ic_source(index)
+    meta = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
+                         labels=bool(labels))
     shared = _graph_value(index, "index")
+    shared_names = None if names is None or not labels else _graph_value(names, "names")
     shared_targets = _graph_value((target_names, target_sets), "targets")
     size = _chunk_size(chunks, len(query_sets), "query")
     part = delayed(_matches_part, pure=True)
     parts = [part(shared, query_names[piece], query_sets[piece], shared_targets, measure,
-                  method, top, min_score, threads, meta)
+                  method, top, min_score, threads, meta, ic_source, shared_names, bool(labels))
              for piece in _slices(len(query_sets), size)]
     if not parts:
         return dd.from_pandas(meta, npartitions=1)

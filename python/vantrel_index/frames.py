@@ -14,10 +14,12 @@ import numpy as np
 from numpy.typing import NDArray
 
 from ._arguments import check_ranking, check_threads, named_collections, type_name
-from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
+from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
 from ._native import PreparedSets
+from ._tables import (empty_set_frame, index_ic_source, recorded_ic_source, recorded_method,
+                      set_frame)
 
-__all__ = ["explain", "similarity_frame", "term_pairs", "top_matches"]
+__all__ = ["explain", "long_form", "similarity_frame", "term_pairs", "top_matches"]
 
 
 def _pandas() -> Any:
@@ -60,7 +62,16 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     term collections, or a sequence of collections, compares collections
     (`index.set_similarity_matrix`) with the rows and columns labelled by the
     mapping's keys (or positions). The axes are named `subject_id` and
-    `object_id`, so `frame.stack()` gives the long form.
+    `object_id`. ``frame.attrs`` records ``kind`` (``"terms"`` or
+    ``"sets"``), ``measure``, ``method`` (None for terms and for the
+    measures of whole sets) and ``ic_source``, as the set-level tables'
+    columns do; :func:`long_form` turns a matrix of sets into such a table.
+
+    Examples
+    --------
+    >>> matrix = similarity_frame(index, {"patient": patient}, diseases, measure="lin")
+    >>> matrix.attrs["measure"], matrix.loc["patient"].idxmax()  # doctest: +SKIP
+    ('lin', 'OMIM:619340')
     """
     pandas = _pandas()
     threads = check_threads(threads)
@@ -81,63 +92,167 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     else:
         matrix = index.set_similarity_matrix(values_a, values_b, measure=measure,
                                              method=method, threads=threads)
-    return pandas.DataFrame(matrix, index=pandas.Index(labels_a, name=SUBJECT_COLUMN),
-                            columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
+    frame = pandas.DataFrame(matrix, index=pandas.Index(labels_a, name=SUBJECT_COLUMN),
+                             columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
+    # Checked by the call above: only their spelling is normalised here.
+    measure, method = check_ranking(measure, method)[:2]
+    frame.attrs.update(kind=kind_a, measure=measure,
+                       method=None if kind_a == "terms" else recorded_method(measure, method),
+                       ic_source=recorded_ic_source(measure, index_ic_source(index)))
+    return frame
+
+
+def long_form(frame: Any, *, labels: bool = False,
+              names: Optional[Mapping[Any, Any]] = None) -> Any:
+    """A matrix of set scores from :func:`similarity_frame` as a set-level
+    long table, one row per cell.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+        A matrix of named collections against named collections, as
+        :func:`similarity_frame` returns it (its ``attrs`` record the
+        measure, method and IC source).
+    labels : bool
+        Add ``subject_label`` and ``object_label``, taken from `names`.
+    names : mapping, optional
+        Labels of the collections by name.
+
+    Returns
+    -------
+    pandas.DataFrame
+        The columns of :func:`top_matches`, rows in the matrix's order (row
+        by row), not ranked.
+
+    Raises
+    ------
+    ValueError
+        `frame` is a matrix of term scores (its long form is a table of term
+        pairs, with their MICAs), or not a matrix from
+        :func:`similarity_frame`.
+
+    Examples
+    --------
+    >>> matrix = frames.similarity_frame(index, patients, diseases, measure="lin")
+    >>> frames.long_form(matrix).nlargest(5, "score")  # doctest: +SKIP
+    """
+    pandas = _pandas()
+    attrs = getattr(frame, "attrs", {})
+    if attrs.get("kind") == "terms":
+        raise ValueError("long_form takes a matrix of set scores; a matrix of term scores "
+                         "has a term-pair table as its long form")
+    if attrs.get("kind") != "sets" or "measure" not in attrs:
+        raise ValueError("long_form takes a matrix from similarity_frame (its attrs record "
+                         "the measure, method and IC source)")
+    if names is not None and not isinstance(names, Mapping):
+        raise TypeError(f"names must be a mapping of labels, not {type_name(names)}")
+    rows, cols = frame.shape
+    subjects = list(np.repeat(np.asarray(frame.index, dtype=object), cols))
+    objects = list(np.tile(np.asarray(frame.columns, dtype=object), rows))
+    like = empty_set_frame(pandas, list(frame.index), list(frame.columns),
+                           measure=attrs["measure"], method=attrs["method"],
+                           ic_source=attrs["ic_source"], labels=bool(labels))
+    table = set_frame(pandas, subjects, objects, frame.to_numpy(dtype=np.float64).ravel(),
+                      measure=attrs["measure"], method=attrs["method"],
+                      ic_source=attrs["ic_source"], names=names, labels=bool(labels), like=like)
+    return table
 
 
 def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
-                  measure: str, like: Any = None) -> Any:
-    """The long table of one block of matches; `like` gives the column types."""
-    pandas = _pandas()
-    return pandas.DataFrame({
-        SUBJECT_COLUMN: pandas.Series(subjects, dtype=None if like is None else
-                                      like[SUBJECT_COLUMN].dtype),
-        OBJECT_COLUMN: pandas.Series(objects, dtype=None if like is None else
-                                     like[OBJECT_COLUMN].dtype),
-        score_column(measure): np.asarray(scores, dtype=np.float64),
-    })
+                  measure: str, like: Any = None, *, method: str = "funsimavg",
+                  ic_source: Optional[str] = None, names: Optional[Mapping[Any, Any]] = None,
+                  labels: bool = False) -> Any:
+    """The long table of one block of matches; `like` gives the id column
+    types."""
+    return set_frame(_pandas(), subjects, objects, scores, measure=measure, method=method,
+                     ic_source=ic_source, names=names, labels=labels, like=like)
 
 
-def empty_matches(query_names: List[Any], target_names: List[Any], measure: str) -> Any:
+def empty_matches(query_names: List[Any], target_names: List[Any], measure: str, *,
+                  method: str = "funsimavg", ic_source: Optional[str] = None,
+                  labels: bool = False) -> Any:
     """A long table without rows whose column types are those the names give
     (so a table of no matches has the types of one with matches)."""
-    pandas = _pandas()
-    return pandas.DataFrame({
-        SUBJECT_COLUMN: pandas.Series(query_names[:1]).iloc[:0],
-        OBJECT_COLUMN: pandas.Series(target_names[:1]).iloc[:0],
-        score_column(measure): np.empty(0, dtype=np.float64),
-    })
+    return empty_set_frame(_pandas(), query_names, target_names, measure=measure,
+                           method=method, ic_source=ic_source, labels=labels)
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
                 method: str = "funsimavg", top: Optional[int] = None,
-                min_score: Optional[float] = None, threads: Optional[int] = None) -> Any:
+                min_score: Optional[float] = None, threads: Optional[int] = None,
+                labels: bool = False, names: Optional[Mapping[Any, Any]] = None) -> Any:
     """Each query's best targets as one long DataFrame.
 
-    `queries` and `targets` are mappings of named term collections (or
-    sequences, named by position, or `PreparedSets`). Computed by
-    `index.top_matches`: only the kept rows are held. Columns: `subject_id` (the query),
-    `object_id` (the target) and the score, named after the measure (see
-    `SCORE_COLUMNS`); best first within each query, ties by target name.
+    Parameters
+    ----------
+    index : AncestorIndex
+    queries, targets : mapping, sequence or PreparedSets
+        Named term collections (sequences are named by position). Computed
+        by `index.top_matches`: only the kept rows are held.
+    measure, method : str
+        As :meth:`AncestorIndex.set_similarity`.
+    top : int, optional
+        Keep each query's `top` best targets.
+    min_score : float, optional
+        Keep targets scoring at least this.
+    threads : int, optional
+        Threads to compute on (default: every core).
+    labels : bool
+        Add ``subject_label`` and ``object_label`` columns, taken from
+        `names` (None where it has no entry).
+    names : mapping, optional
+        Labels of the queries and targets by name, as the readers return
+        them (``read_hpoa(..., names=True)``).
+
+    Returns
+    -------
+    pandas.DataFrame
+        Columns ``subject_id`` (the query), ``subject_label``,
+        ``object_id`` (the target), ``object_label`` (the labels with
+        ``labels=True`` only), ``score`` (the set score), ``measure``,
+        ``method`` (None for ``jaccard`` and ``simgic``, which combine no
+        term scores) and ``ic_source`` (``"annotations"`` or
+        ``"ontology"``; None for measures without IC). Best first within
+        each query, ties by target name.
+
+    Raises
+    ------
+    KeyError
+        A term the index does not know.
+    ValueError, TypeError
+        A bad measure, method, `top`, `min_score` or `threads`.
+
+    Examples
+    --------
+    >>> frame = top_matches(index, {"patient": patient}, diseases, measure="lin",
+    ...                     top=10, labels=True, names=disease_names)
+    >>> frame[["object_id", "object_label", "score"]]  # doctest: +SKIP
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
-    like = empty_matches(query_names, target_names, measure)
+    if names is not None and not isinstance(names, Mapping):
+        raise TypeError(f"names must be a mapping of labels, not {type_name(names)}")
+    ic_source = index_ic_source(index)
+    like = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
+                         labels=bool(labels))
     return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
-                         measure, method, top, min_score, threads, like)
+                         measure, method, top, min_score, threads, like, ic_source=ic_source,
+                         names=names, labels=bool(labels))
 
 
 def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
                   targets: Tuple[List[Any], List[Any]], measure: str, method: str,
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
-                  like: Any) -> Any:
+                  like: Any, *, ic_source: Optional[str] = None,
+                  names: Optional[Mapping[Any, Any]] = None, labels: bool = False) -> Any:
     """The matches of named queries against named targets (each a pair of
     names and term collections or a PreparedSets, checked) as one DataFrame
     shaped as `like`, which is returned when nothing matches."""
     pandas = _pandas()
-    blocks = [matches_table(*block, measure, like=like) for block in iter_matches(
+    blocks = [matches_table(*block, measure, like=like, method=method, ic_source=ic_source,
+                            names=names, labels=labels) for block in iter_matches(
         index, *queries, *targets, measure=measure, method=method, top=top,
         min_score=min_score, threads=threads)]
     if not blocks:

@@ -1,0 +1,147 @@
+"""One query's terms given on the command line or in a file, each checked
+against the index with where it came from, so an unknown term is reported
+as the place the user can fix."""
+from __future__ import annotations
+
+import os
+from typing import Any, Dict, List, Tuple
+
+from ._files import read_bytes
+
+# Where a term came from: a description a message can end with.
+Origin = str
+Term = Tuple[str, Origin]
+
+
+class QueryError(ValueError):
+    """A query that cannot be compared: no terms, a malformed line or a term
+    the index does not know, named with its origin."""
+
+
+def terms_from_option(text: str, option: str = "--query-terms") -> List[Term]:
+    """The terms of a comma-separated option value, each with its origin.
+
+    Parameters
+    ----------
+    text : str
+        ``"HP:0001250,HP:0001263"``; spaces around a term are ignored.
+    option : str
+        The option's name, for messages.
+
+    Returns
+    -------
+    list of (str, str)
+        (term, origin) pairs in the order given.
+
+    Raises
+    ------
+    QueryError
+        An empty term (``"HP:1,,HP:2"``) or no term at all.
+
+    Examples
+    --------
+    >>> terms_from_option("HP:0001250, HP:0001263")
+    [('HP:0001250', '--query-terms'), ('HP:0001263', '--query-terms')]
+    """
+    terms = [term.strip() for term in text.split(",")]
+    if not any(terms):
+        raise QueryError(f"{option} holds no terms")
+    if not all(terms):
+        raise QueryError(f"{option}: expected comma-separated terms, not {text!r}")
+    return [(term, option) for term in terms]
+
+
+def terms_from_file(path: str) -> List[Term]:
+    """The terms of a file, one per line (plain or gzip).
+
+    Blank lines are skipped, and so is everything from a ``#`` to the end of
+    its line.
+
+    Parameters
+    ----------
+    path : str
+        The file.
+
+    Returns
+    -------
+    list of (str, str)
+        (term, origin) pairs in file order; the origin names the file and
+        the line.
+
+    Raises
+    ------
+    FileNotFoundError
+        The file does not exist (the message says so).
+    QueryError
+        A line holding more than one term, a line that is not UTF-8, or a
+        file without terms.
+
+    Examples
+    --------
+    >>> terms_from_file("patient.txt")  # "# seizures\\nHP:0001250\\n"
+    [('HP:0001250', 'patient.txt line 2')]
+    """
+    if not os.path.exists(path):
+        raise FileNotFoundError(f"{path}: file does not exist")
+    data, _ = read_bytes(path)
+    return terms_from_bytes(data, path)
+
+
+def terms_from_bytes(data: bytes, path: str) -> List[Term]:
+    """The terms of a query file's content, as :func:`terms_from_file`
+    reads them; `path` names the file in origins and messages.
+
+    Examples
+    --------
+    >>> terms_from_bytes(b"HP:0001250 # seizure\n", "patient.txt")
+    [('HP:0001250', 'patient.txt line 1')]
+    """
+    terms = []
+    # Lines end at \n (a \r before it is blank space): the line numbers are
+    # those an editor shows.
+    for number, line in enumerate(data.split(b"\n"), start=1):
+        origin = f"{path} line {number}"
+        try:
+            text = line.decode("utf-8")
+        except UnicodeDecodeError:
+            raise QueryError(f"{origin}: not UTF-8 text") from None
+        text = text.split("#", 1)[0].strip()
+        if not text:
+            continue
+        if len(text.split()) > 1:
+            raise QueryError(f"{origin}: expected one term per line, not {text!r}")
+        terms.append((text, origin))
+    if not terms:
+        raise QueryError(f"{path} holds no terms")
+    return terms
+
+
+def checked_terms(index: Any, terms: List[Term]) -> List[str]:
+    """The distinct terms, in first-seen order, once every one is known.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    terms : list of (str, str)
+        (term, origin) pairs.
+
+    Returns
+    -------
+    list of str
+
+    Raises
+    ------
+    QueryError
+        The first term the index does not know, with its origin.
+
+    Examples
+    --------
+    >>> checked_terms(index, [("HP:0001250", "--query-terms")])
+    ['HP:0001250']
+    """
+    seen: Dict[str, Origin] = {}
+    for term, origin in terms:
+        if term not in index:
+            raise QueryError(f"unknown term {term!r} ({origin})")
+        seen.setdefault(term, origin)
+    return list(seen)
