@@ -232,9 +232,10 @@ def test_bad_queries_name_the_term_and_where_it_came_from(files, query, message)
 
 
 @pytest.mark.parametrize("options, message", [
-    (["--query-terms", "X:4", "--explain", "why.tsv"], b"jaccard scores whole sets"),
+    (["--query-terms", "X:4", "--explain", "why.tsv"],
+     b"'jaccard' compares whole ancestor expansions"),
     (["--query-terms", "X:4", "--measure", "simgic", "--explain", "why.tsv"],
-     b"simgic scores whole sets"),
+     b"'simgic' compares whole ancestor expansions"),
     (["--query-terms", "X:4", "--exclude-self"], b"--exclude-self applies to"),
     (["--query-terms", "X:4", "--measure", "lin", "--output", "same.tsv", "--explain",
       "./same.tsv"], b"the same file"),
