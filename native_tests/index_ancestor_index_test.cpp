@@ -74,7 +74,7 @@ TEST(AncestorIndex, RefusesInputItCannotHold) {
     try {
       AncestorIndex::from_closure(std::move(input));
       ADD_FAILURE() << "accepted; expected " << fragment;
-    } catch (const InvalidIndexInput& error) {
+    } catch (const InputError& error) {
       EXPECT_NE(std::string(error.what()).find(fragment), std::string::npos) << error.what();
     }
   };
@@ -152,7 +152,7 @@ TEST(IndexCodec, RoundTripsAndRefusesDamage) {
   EXPECT_EQ(loaded.data().predicates, (std::vector<std::string>{"is_a", "part_of"}));
   EXPECT_EQ(loaded.find("X2"), index.find("X2"));
   for (std::size_t end = 0; end < bytes.size(); ++end)
-    EXPECT_THROW(decode_index(std::string_view(bytes).substr(0, end)), InvalidIndexInput) << end;
+    EXPECT_THROW(decode_index(std::string_view(bytes).substr(0, end)), InputError) << end;
 }
 
 }  // namespace

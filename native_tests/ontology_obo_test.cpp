@@ -12,7 +12,7 @@ namespace {
 std::string error_of(std::string_view obo) {
   try {
     read_obo(obo, "t.obo");
-  } catch (const OntologyError& error) {
+  } catch (const InputError& error) {
     return error.what();
   }
   return "no error";

@@ -7,7 +7,8 @@
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/batch_run.hpp"
 #include "core/index/batch_terms.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 
 namespace vantrel::py::index {

@@ -38,10 +38,10 @@ bool run_released(unsigned threads,
   // lock back. Only a raising signal handler stops a run, and its exception
   // is then set; a C++ exception leaves once the lock is held again.
   GilReleased released;
-  const parallel::Poll poll = [&released] { return released.check_signals(); };
+  StopPoll poll = released.poll();
   const vantrel::index::ChunkRunner runner =
       [&](std::size_t chunk_count, const std::function<void(std::size_t)>& body) {
-        return parallel::run_chunks(chunk_count, threads, body, poll);
+        return parallel::run_chunks(chunk_count, threads, body, &poll);
       };
   return kernel(runner);
 }

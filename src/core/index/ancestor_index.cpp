@@ -22,7 +22,7 @@ constexpr double kNoInformation = std::numeric_limits<double>::quiet_NaN();
 
 std::string quoted(std::string_view text) {
   std::string out = "'";
-  out.append(text);
+  out += clip(text);
   out += "'";
   return out;
 }
@@ -46,7 +46,7 @@ bool can_be_mica(std::string_view name, double information_content) {
 IndexData order_by_information_content(const Unordered& source) {
   const std::size_t count = source.names.size();
   if (count >= std::numeric_limits<TermId>::max())
-    throw InvalidIndexInput("too many terms for 32-bit ids");
+    throw InputError("too many terms for 32-bit ids");
   std::vector<TermId> order(count);
   std::iota(order.begin(), order.end(), TermId{0});
   std::vector<char> candidate(count);
@@ -107,7 +107,7 @@ IndexData order_by_information_content(const Unordered& source) {
 
 void check_position(std::uint32_t position, std::size_t count, std::string_view owner) {
   if (position >= count)
-    throw InvalidIndexInput("position " + std::to_string(position) + " given for " +
+    throw InputError("position " + std::to_string(position) + " given for " +
                             quoted(owner) + " is out of range (" + std::to_string(count) +
                             " terms)");
 }
@@ -116,10 +116,10 @@ void check_ends(const std::vector<std::uint64_t>& ends, std::size_t total, const
   std::uint64_t previous = 0;
   for (const std::uint64_t end : ends) {
     if (end < previous || end > total)
-      throw InvalidIndexInput(std::string("malformed ") + what + " table");
+      throw InputError(std::string("malformed ") + what + " table");
     previous = end;
   }
-  if (previous != total) throw InvalidIndexInput(std::string("malformed ") + what + " table");
+  if (previous != total) throw InputError(std::string("malformed ") + what + " table");
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ void check_ends(const std::vector<std::uint64_t>& ends, std::size_t total, const
 AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
   const std::size_t count = input.terms.size();
   if (input.ancestors.size() != count)
-    throw InvalidIndexInput("ancestor lists do not match the terms");
+    throw InputError("ancestor lists do not match the terms");
   std::vector<std::uint64_t> occurrences(count, 0);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -175,17 +175,17 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
       data_.ancestors.size() != count || data_.candidate_count > count ||
       data_.alias_targets.size() != data_.alias_names.size() ||
       data_.replacements.size() != data_.replaced_names.size())
-    throw InvalidIndexInput("index tables of different sizes");
+    throw InputError("index tables of different sizes");
   for (std::size_t i = 0; i < count; ++i) {
     const auto list = data_.ancestors[i];
     for (std::size_t k = 0; k < list.size(); ++k)
       if (list[k] >= count || (k > 0 && list[k] <= list[k - 1]))
-        throw InvalidIndexInput("malformed ancestors of " + quoted(data_.names[i]));
+        throw InputError("malformed ancestors of " + quoted(data_.names[i]));
   }
   for (const TermId target : data_.alias_targets)
-    if (target >= count) throw InvalidIndexInput("alias target out of range");
+    if (target >= count) throw InputError("alias target out of range");
   for (const TermId target : data_.replacements.ids)
-    if (target >= count) throw InvalidIndexInput("replacement out of range");
+    if (target >= count) throw InputError("replacement out of range");
   build_lookups();
 }
 
@@ -193,12 +193,12 @@ void AncestorIndex::build_lookups() {
   terms_.reserve(data_.names.size());
   for (TermId id = 0; id < data_.names.size(); ++id)
     if (!terms_.emplace(data_.names[id], id).second)
-      throw InvalidIndexInput("term " + quoted(data_.names[id]) + " is given twice");
+      throw InputError("term " + quoted(data_.names[id]) + " is given twice");
   aliases_.reserve(data_.alias_names.size());
   for (std::size_t i = 0; i < data_.alias_names.size(); ++i) {
     const std::string_view alias = data_.alias_names[i];
     if (terms_.contains(alias) || !aliases_.emplace(alias, data_.alias_targets[i]).second)
-      throw InvalidIndexInput("secondary id " + quoted(alias) +
+      throw InputError("secondary id " + quoted(alias) +
                               " is also a term or another secondary id");
   }
   replaced_.reserve(data_.replaced_names.size());
@@ -206,7 +206,7 @@ void AncestorIndex::build_lookups() {
     const std::string_view replaced = data_.replaced_names[i];
     if (terms_.contains(replaced) || aliases_.contains(replaced) ||
         !replaced_.emplace(replaced, i).second)
-      throw InvalidIndexInput("obsolete id " + quoted(replaced) +
+      throw InputError("obsolete id " + quoted(replaced) +
                               " is also a term, a secondary id or given twice");
   }
 }
@@ -274,7 +274,7 @@ AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus) const {
   };
   for (std::uint64_t item = 0; item < items; ++item) {
     for (const TermId term : corpus.items[item]) {
-      if (term >= count) throw InvalidIndexInput("annotation id out of range");
+      if (term >= count) throw InputError("annotation id out of range");
       note(term, item);
       for (const TermId ancestor : ancestors(term)) note(ancestor, item);
     }

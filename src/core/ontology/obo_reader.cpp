@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.hpp"
+#include "core/io/utf8.hpp"
 #include "core/ontology/ontology_error.hpp"
-#include "core/ontology/utf8.hpp"
 
 namespace vantrel::ontology {
 namespace {
@@ -23,19 +24,14 @@ enum class Stanza { kHeader, kTerm, kTypedef, kOther };
 
 class OboReader {
  public:
-  OboReader(std::string_view text, std::string source) : text_(text) {
-    graph_.source = std::move(source);
-  }
+  explicit OboReader(io::LineReader& lines) : lines_(lines) { graph_.source = lines.name(); }
 
   OntologyGraph read() {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
-    std::size_t begin = 0;
-    while (begin < text_.size()) {
-      std::size_t end = text_.find('\n', begin);
-      if (end == std::string_view::npos) end = text_.size();
-      ++line_;
-      read_line(trim(text_.substr(begin, end - begin)));
-      begin = end + 1;
+    // The input layer has taken off the byte order mark and the line ends.
+    std::string_view line;
+    while (lines_.next(line)) {
+      line_ = lines_.number();
+      read_line(trim(line));
     }
     finish_stanza();
     return std::move(graph_);
@@ -45,25 +41,24 @@ class OboReader {
   [[noreturn]] void bad_line(const std::string& why) const {
     std::string where = graph_.source + ", line " + std::to_string(line_);
     if (stanza_ == Stanza::kTerm && term_ && !current().id.empty())
-      where += " (term " + current().id + ")";
-    reject(where + ": " + why);
+      where += " (term " + clip(current().id) + ")";
+    throw InputError(where + ": " + why, graph_.source, line_);
   }
 
   TermEntry& current() { return graph_.terms.back(); }
   const TermEntry& current() const { return graph_.terms.back(); }
 
   void read_line(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line = trim(line.substr(0, line.size() - 1));
     if (line.empty() || line.front() == '!') return;
     if (line.front() == '[') {
-      if (line.back() != ']') bad_line("malformed stanza header '" + std::string(line) + "'");
+      if (line.back() != ']') bad_line("malformed stanza header '" + clip(line) + "'");
       finish_stanza();
       start_stanza(trim(line.substr(1, line.size() - 2)));
       return;
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
-      bad_line("expected 'tag: value', found '" + std::string(line) + "'");
+      bad_line("expected 'tag: value', found '" + clip(line) + "'");
     const std::string_view tag = trim(line.substr(0, colon));
     const std::string_view value = trim(line.substr(colon + 1));
     if (stanza_ == Stanza::kTerm) term_tag(tag, value);
@@ -100,8 +95,8 @@ class OboReader {
   std::string token(std::string_view& value, std::string_view tag) const {
     const std::size_t end = value.find_first_of(" \t\f\v{!");
     const std::string_view token = value.substr(0, end);
-    if (token.empty()) bad_line("'" + std::string(tag) + "' without an identifier");
-    if (!is_valid_utf8(token)) bad_line("'" + std::string(tag) + "' value is not valid UTF-8");
+    if (token.empty()) bad_line("'" + clip(tag) + "' without an identifier");
+    if (!is_valid_utf8(token)) bad_line("'" + clip(tag) + "' value is not valid UTF-8");
     value = end == std::string_view::npos ? std::string_view() : trim(value.substr(end));
     return std::string(token);
   }
@@ -116,7 +111,7 @@ class OboReader {
     } else if (tag == "relationship") {
       std::string relation = token(value, tag);
       if (value.empty() || value.front() == '{' || value.front() == '!')
-        bad_line("relationship '" + relation + "' without a target term");
+        bad_line("relationship '" + clip(relation) + "' without a target term");
       add_edge(std::move(relation), token(value, tag));
     } else if (tag == "alt_id") {
       term.alt_ids.push_back(token(value, tag));
@@ -125,13 +120,13 @@ class OboReader {
     } else if (tag == "is_obsolete") {
       const std::string flag = value.empty() ? std::string() : token(value, tag);
       if (flag != "true" && flag != "false")
-        bad_line("is_obsolete must be 'true' or 'false', found '" + flag + "'");
+        bad_line("is_obsolete must be 'true' or 'false', found '" + clip(flag) + "'");
       term.obsolete = flag == "true";
     }
   }
 
   void add_edge(std::string relation, std::string object) {
-    if (current().id.empty()) bad_line("'" + relation + "' before the term's id");
+    if (current().id.empty()) bad_line("'" + clip(relation) + "' before the term's id");
     graph_.edges.push_back(Edge{std::uint32_t(graph_.terms.size() - 1), std::move(relation),
                                 std::move(object), line_});
   }
@@ -146,7 +141,7 @@ class OboReader {
     }
   }
 
-  std::string_view text_;
+  io::LineReader& lines_;
   OntologyGraph graph_;
   std::uint64_t line_ = 0;
   std::uint64_t stanza_line_ = 0;
@@ -157,8 +152,12 @@ class OboReader {
 
 }  // namespace
 
+OntologyGraph read_obo(io::LineReader& lines) { return OboReader(lines).read(); }
+
 OntologyGraph read_obo(std::string_view text, std::string source) {
-  return OboReader(text, std::move(source)).read();
+  io::Input input = io::Input::memory(text, std::move(source));
+  io::LineReader lines(input);
+  return read_obo(lines);
 }
 
 }  // namespace vantrel::ontology
