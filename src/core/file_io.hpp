@@ -108,22 +108,32 @@ RecordReader read_file(std::string_view path);
 // diagnostics.
 RecordReader read_bytes(std::string_view bytes, std::string name);
 
-// Calls on_record(record) for every record, in file order; fails with
-// InputError "<file>: <diagnostic>" on the reader's errors.
-template <class OnRecord>
-void for_each_record(RecordReader& reader, OnRecord&& on_record) {
+// The one loop over a reader's records: on_record(record) for every record,
+// in file order; on the reader's error, on_error(diagnostic), which throws
+// the caller's failure (each caller words it its own way).
+template <class OnRecord, class OnError>
+void for_each_record(RecordReader& reader, OnRecord&& on_record, OnError&& on_error) {
   Record record;
   for (;;) {
     switch (reader.next(record)) {
       case RecordReader::Outcome::kEnd:
         return;
       case RecordReader::Outcome::kError:
-        throw InputError(reader.path() + ": " + reader.diagnostic(), reader.path());
+        on_error(reader.diagnostic());
+        fail("a record reader's error was not reported");  // on_error throws
       case RecordReader::Outcome::kRecord:
         break;
     }
     on_record(record);
   }
+}
+
+// The same, failing with InputError "<file>: <diagnostic>".
+template <class OnRecord>
+void for_each_record(RecordReader& reader, OnRecord&& on_record) {
+  for_each_record(reader, on_record, [&](const std::string& diagnostic) {
+    throw InputError(reader.path() + ": " + diagnostic, reader.path());
+  });
 }
 
 // Calls on_pair(field 1, field 2) for every record, in file order: the
@@ -132,20 +142,15 @@ void for_each_record(RecordReader& reader, OnRecord&& on_record) {
 // on a record without a second field (the absent-value message).
 template <class OnPair>
 void for_each_association(RecordReader& reader, OnPair&& on_pair) {
-  Record record;
-  for (;;) {
-    switch (reader.next(record)) {
-      case RecordReader::Outcome::kEnd:
-        return;
-      case RecordReader::Outcome::kError:
-        fail("an error result was met while reading " + reader.path() + ": " +
-             reader.diagnostic());
-      case RecordReader::Outcome::kRecord:
-        break;
-    }
-    if (record.size() < 2) fail(kAbsentValueMessage);
-    on_pair(record.field(0), record.field(1));
-  }
+  for_each_record(
+      reader,
+      [&](const Record& record) {
+        if (record.size() < 2) fail(kAbsentValueMessage);
+        on_pair(record.field(0), record.field(1));
+      },
+      [&](const std::string& diagnostic) {
+        fail("an error result was met while reading " + reader.path() + ": " + diagnostic);
+      });
 }
 
 // Drains the reader (closing its file) into key -> distinct values.

@@ -22,33 +22,25 @@ index::ClosureInput read_closure_csv(io::Input input) {
   std::vector<std::uint8_t> columns;
   constexpr std::uint8_t kFirst = 1, kSecond = 2;
   std::uint64_t rows = 0;
-  Record record;
-  for (;;) {
-    switch (reader.next(record)) {
-      case RecordReader::Outcome::kEnd:
-        break;
-      case RecordReader::Outcome::kError:
-        throw InputError("cannot read the closure file " + reader.path() + ": " +
-                             reader.diagnostic(),
-                         reader.path());
-      case RecordReader::Outcome::kRecord:
+  for_each_record(
+      reader,
+      [&](const Record& record) {
         if (record.size() < 2)
           throw InputError("record " + std::to_string(record.position().record) + " (line " +
-                               std::to_string(record.position().line) + ") of " +
-                               reader.path() + " has one field; a closure file needs term,ancestor",
+                               std::to_string(record.position().line) + ") of " + reader.path() +
+                               " has one field; a closure file needs term,ancestor",
                            reader.path(), record.position().line);
-        {
-          const std::uint32_t term = collector.subject(record.field(0));
-          const std::uint32_t ancestor = collector.add(term, predicate, record.field(1));
-          if (columns.size() < collector.term_count()) columns.resize(collector.term_count(), 0);
-          columns[term] |= kFirst;
-          columns[ancestor] |= kSecond;
-          ++rows;
-        }
-        continue;
-    }
-    break;
-  }
+        const std::uint32_t term = collector.subject(record.field(0));
+        const std::uint32_t ancestor = collector.add(term, predicate, record.field(1));
+        if (columns.size() < collector.term_count()) columns.resize(collector.term_count(), 0);
+        columns[term] |= kFirst;
+        columns[ancestor] |= kSecond;
+        ++rows;
+      },
+      [&](const std::string& diagnostic) {
+        throw InputError("cannot read the closure file " + reader.path() + ": " + diagnostic,
+                         reader.path());
+      });
   if (rows > 0 && std::none_of(columns.begin(), columns.end(),
                                [](std::uint8_t both) { return both == (kFirst | kSecond); }))
     throw InputError(reader.path() +
