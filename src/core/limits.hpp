@@ -14,8 +14,9 @@ struct Limits {
   // GO's annotations, are a few hundred MB).
   std::uint64_t input_bytes = std::uint64_t{4} << 30;
   // Entries of an ontology's closure (term, ancestor pairs): 100 million,
-  // 400 MB as ids, about fifty times GO's closure over every relation and
-  // three hundred times HPO's.
+  // 400 MB as ids, over a hundred times GO's closure over is_a, part_of,
+  // has_part, occurs_in and the regulates relations (about 800 thousand)
+  // and four hundred times HPO's (about 220 thousand).
   std::uint64_t closure_entries = 100'000'000;
 };
 
