@@ -336,3 +336,30 @@ def test_load_equals_the_python_route(tmp_path):
             read(annotations), unknown="skip")
         assert loaded._to_bytes() == by_hand._to_bytes()
         assert loaded.load_report == by_hand.load_report
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="needs /proc")
+def test_gzip_is_read_as_a_stream(tmp_path):
+    """A 2 MB gzip file that inflates to 1 GiB is read in a fraction of that
+    memory: the input layer never holds the whole content, compressed or not."""
+    import subprocess
+    import sys
+    import zlib
+    packer = zlib.compressobj(6, zlib.DEFLATED, 31)
+    path = tmp_path / "comments.gaf.gz"
+    with open(path, "wb") as handle:
+        line = b"!" + b" " * 1022 + b"\n"
+        block = line * 1024
+        for _ in range(1024):
+            handle.write(packer.compress(block))
+        handle.write(packer.flush())
+    # The peak resident size of the child's own memory (ru_maxrss would
+    # carry the parent's over the exec).
+    code = ("import sys, vantrel_index\n"
+            "assert vantrel_index.read_gaf(sys.argv[1]) == {}\n"
+            "print([int(line.split()[1]) for line in open('/proc/self/status')\n"
+            "       if line.startswith('VmHWM:')][0])")
+    done = subprocess.run([sys.executable, "-c", code, str(path)], capture_output=True, text=True,
+                          timeout=300, env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)),
+                          check=True)
+    assert int(done.stdout) < 300 * 1024, done.stdout  # KiB

@@ -93,7 +93,8 @@ def test_ctrl_c_stops_the_call_within_0_3_s(tmp_path, kind):
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith("interrupted"), done.stdout
     late = float(done.stdout.split()[1])
-    assert late < 0.3, done.stdout
+    # The sanitizer's allocator makes freeing what was read slower.
+    assert late < (1.0 if os.environ.get("VANTREL_SANITIZED") else 0.3), done.stdout
 
 
 def test_numpy_is_imported_with_the_package():
@@ -104,3 +105,56 @@ def test_numpy_is_imported_with_the_package():
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                           timeout=120, env=env, check=True)
     assert done.stdout.strip() == "True"
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096
+
+
+def open_descriptors():
+    return len(os.listdir("/proc/self/fd"))
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc")
+def test_interrupted_and_failed_reads_leave_nothing_behind(tmp_path):
+    """Readers stopped by Ctrl-C, by a limit or by bad content close their
+    file and free what they read: descriptors and resident size stay flat."""
+    import vantrel_index
+    from vantrel_index import AncestorIndex, read_gaf
+
+    big = repeated_gzip(tmp_path / "big.gaf", b"!gaf comment line\n", 512 << 20)
+    bad = tmp_path / "bad.obo"
+    bad.write_bytes(b"[Term]\nid: A\n" * 1000 + b"is_a: nowhere\n")
+
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+
+    def rounds(count):
+        previous = signal.signal(signal.SIGALRM, interrupt)
+        try:
+            for _ in range(count):
+                signal.setitimer(signal.ITIMER_REAL, 0.02)
+                try:
+                    read_gaf(big)
+                except KeyboardInterrupt:
+                    pass
+                signal.setitimer(signal.ITIMER_REAL, 0)
+                limits = vantrel_index.set_limits(input_bytes=1 << 20)
+                try:
+                    with pytest.raises(MemoryError):
+                        read_gaf(big)
+                finally:
+                    vantrel_index.set_limits(**limits)
+                with pytest.raises(ValueError):
+                    AncestorIndex.from_obo(bad)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
+
+    rounds(3)
+    descriptors, resident = open_descriptors(), resident_bytes()
+    rounds(20)
+    assert open_descriptors() == descriptors
+    if not os.environ.get("VANTREL_SANITIZED"):
+        assert resident_bytes() - resident < 8 << 20

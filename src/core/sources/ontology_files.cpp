@@ -18,9 +18,11 @@ index::ClosureInput read_closure_csv(io::Input input) {
   RecordReader reader(std::move(input));
   TripleCollector collector;
   const std::uint32_t predicate = *collector.predicate("");
-  // Which terms each column names: a closure names its terms in both.
+  // Which terms each column names, until one is named in both (a closure's
+  // first rows do that as a rule, and then the tracking stops).
   std::vector<std::uint8_t> columns;
   constexpr std::uint8_t kFirst = 1, kSecond = 2;
+  bool closure_shaped = false;
   std::uint64_t rows = 0;
   for_each_record(
       reader,
@@ -32,17 +34,18 @@ index::ClosureInput read_closure_csv(io::Input input) {
                            reader.path(), record.position().line);
         const std::uint32_t term = collector.subject(record.field(0));
         const std::uint32_t ancestor = collector.add(term, predicate, record.field(1));
+        ++rows;
+        if (closure_shaped) return;
         if (columns.size() < collector.term_count()) columns.resize(collector.term_count(), 0);
         columns[term] |= kFirst;
         columns[ancestor] |= kSecond;
-        ++rows;
+        closure_shaped = columns[term] == (kFirst | kSecond) || columns[ancestor] == (kFirst | kSecond);
       },
       [&](const std::string& diagnostic) {
         throw InputError("cannot read the closure file " + reader.path() + ": " + diagnostic,
                          reader.path());
       });
-  if (rows > 0 && std::none_of(columns.begin(), columns.end(),
-                               [](std::uint8_t both) { return both == (kFirst | kSecond); }))
+  if (rows > 0 && !closure_shaped)
     throw InputError(reader.path() +
                          ": this looks like an association file (set_id,term), not a closure "
                          "file (term,ancestor): no term is its own ancestor and no value of the "
