@@ -1,7 +1,9 @@
 """Fuzzes the annotation readers (GAF, HPOA, set_id,term associations):
-random bytes as the file, the reader and its filters picked by the input.
+random bytes as the file, written in a form of the input layer
+(fuzz/input_forms.py), the reader and its filters picked by the input.
 Either a ValueError or {str: set of str} with no empty key or term for GAF
-and HPOA.
+and HPOA; the forms whose content is the bytes themselves read exactly as
+the plain file.
 
 Run: python3 fuzz/fuzz_annotation_files.py -max_total_time=60
 """
@@ -17,6 +19,8 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import _native
 
+from input_forms import SAME_AS_PLAIN, outcome, pick_form, written
+
 
 def check(result, nonempty):
     assert isinstance(result, dict)
@@ -31,16 +35,24 @@ def test_one_input(data):
     provider = atheris.FuzzedDataProvider(data)
     reader = provider.ConsumeIntInRange(0, 2)
     flag = provider.ConsumeBool()
+    form = pick_form(provider)
     text = provider.ConsumeBytes(len(data))
-    try:
-        if reader == 0:
-            aspect = (None, "P", "F", "C")[len(text) % 4]
-            result = _native._read_gaf(text, "fuzz.gaf", aspect, ("IEA",) if flag else (), not flag, flag)
-        elif reader == 1:
-            result = _native._read_hpoa(text, "fuzz.hpoa", flag, ("omim",) if flag else None)
-        else:
-            result = _native._read_associations(text, "fuzz.csv")
-    except ValueError:
+    if reader == 0:
+        aspect = (None, "P", "F", "C")[len(text) % 4]
+        name, kind, options = "fuzz.gaf", "gaf", (aspect, ("IEA",) if flag else (), not flag, flag)
+    elif reader == 1:
+        name, kind, options = "fuzz.hpoa", "hpoa", (flag, ("omim",) if flag else None)
+    else:
+        name, kind, options = "fuzz.csv", "csv", ()
+
+    def read(path):
+        return _native._read_annotations(path, kind, options)
+
+    result = outcome(read, written(text, name, form))
+    if form[0] in SAME_AS_PLAIN:
+        assert result == outcome(read, written(text, name))
+    if isinstance(result, tuple):
+        assert result[1] is ValueError
         return
     check(result, reader != 2)
     if reader == 1:

@@ -1,6 +1,8 @@
-"""Fuzzes the OBO reader: random bytes as an OBO file, with a random
-relation selection. Either a ValueError or an index whose ancestor sets
-are reflexive and closed.
+"""Fuzzes the OBO reader: random bytes as an OBO file, written in a form of
+the input layer (fuzz/input_forms.py: gzip, members, byte order mark, CR
+line ends), with a random relation selection. Either a ValueError or an
+index whose ancestor sets are reflexive and closed; the forms whose content
+is the bytes themselves read exactly as the plain file.
 
 Run: python3 fuzz/fuzz_obo.py -max_total_time=60
 """
@@ -18,6 +20,7 @@ with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
 from index_checks import check_closed, check_navigation
+from input_forms import SAME_AS_PLAIN, outcome, pick_form, written
 
 RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"), ("x",)]
 
@@ -25,10 +28,21 @@ RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"
 def test_one_input(data):
     provider = atheris.FuzzedDataProvider(data)
     relations = RELATIONS[provider.ConsumeIntInRange(0, len(RELATIONS) - 1)]
+    form = pick_form(provider)
     text = provider.ConsumeBytes(len(data))
-    try:
-        index = _native._from_obo(AncestorIndex, text, "fuzz.obo", relations)
-    except ValueError:
+
+    def read(path):
+        return _native._read_ontology(AncestorIndex, path, "obo", relations)
+
+    index = outcome(read, written(text, "fuzz.obo", form))
+    if form[0] in SAME_AS_PLAIN:
+        plain = outcome(read, written(text, "fuzz.obo"))
+        assert (plain == index if isinstance(plain, tuple) else
+                isinstance(index, AncestorIndex) and plain._to_bytes() == index._to_bytes())
+    if isinstance(index, tuple):
+        assert index[1] is ValueError
+        return
+    if form[0] not in SAME_AS_PLAIN and form[0] != "plain":
         return
     terms = [line[3:].strip().split(" ")[0] for line in text.decode("utf-8", "replace").splitlines()
              if line.startswith("id:")]

@@ -1,6 +1,8 @@
 """Fuzzes the OBO Graphs JSON reader: random bytes as the document (the
-seed corpus holds a small valid one to mutate), with a random relation
-selection. Either a ValueError or an index whose ancestor sets are closed.
+seed corpus holds a small valid one to mutate), written in a form of the
+input layer (fuzz/input_forms.py), with a random relation selection.
+Either a ValueError or an index whose ancestor sets are closed; gzip forms
+read exactly as the plain file.
 
 Run: python3 fuzz/fuzz_obographs_json.py -max_total_time=60
 """
@@ -18,6 +20,7 @@ with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
 from index_checks import check_closed, check_navigation
+from input_forms import outcome, pick_form, written
 
 PURL = "http://purl.obolibrary.org/obo/"
 
@@ -45,14 +48,24 @@ RELATIONS = [(), ("part_of",), ("http://purl.obolibrary.org/obo/BFO_0000050",), 
 def test_one_input(data):
     provider = atheris.FuzzedDataProvider(data)
     relations = RELATIONS[provider.ConsumeIntInRange(0, len(RELATIONS) - 1)]
+    form = pick_form(provider)
     text = provider.ConsumeBytes(len(data))
-    try:
-        index = _native._from_obographs_json(AncestorIndex, text, "fuzz.json", relations)
-    except ValueError:
+
+    def read(path):
+        return _native._read_ontology(AncestorIndex, path, "json", relations)
+
+    index = outcome(read, written(text, "fuzz.json", form))
+    if form[0] in ("gzip", "gzip-members"):
+        plain = outcome(read, written(text, "fuzz.json"))
+        assert (plain == index if isinstance(plain, tuple) else
+                isinstance(index, AncestorIndex) and plain._to_bytes() == index._to_bytes())
+    if isinstance(index, tuple):
+        assert index[1] is ValueError
         return
-    names = node_names(text)
-    check_closed(index, names)
-    check_navigation(index, names)
+    if form[0] in ("plain", "gzip", "gzip-members"):
+        names = node_names(text)
+        check_closed(index, names)
+        check_navigation(index, names)
 
 
 def main():

@@ -33,7 +33,7 @@ std::string failure(const std::string& text, const Sources& sources = std::nullo
   options.sources = sources;
   try {
     read_hpoa(text, "p.hpoa", options);
-  } catch (const AnnotationError& error) {
+  } catch (const InputError& error) {
     return error.what();
   }
   return "(no error)";

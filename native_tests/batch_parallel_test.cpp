@@ -54,13 +54,14 @@ TEST(RunChunks, PollStopsTheRunBetweenChunks) {
   for (unsigned threads : {1u, 2u, 4u}) {
     std::atomic<std::size_t> ran{0};
     int polls = 0;
+    StopPoll poll([&] { return ++polls >= 3; }, std::chrono::milliseconds(1));
     const bool finished = run_chunks(
         100'000, threads,
         [&](std::size_t) {
           ++ran;
           std::this_thread::sleep_for(std::chrono::microseconds(20));
         },
-        [&] { return ++polls < 3; }, std::chrono::milliseconds(1));
+        &poll);
     EXPECT_FALSE(finished);
     EXPECT_EQ(polls, 3);
     EXPECT_LT(ran.load(), 100'000u);
@@ -70,6 +71,12 @@ TEST(RunChunks, PollStopsTheRunBetweenChunks) {
 TEST(RunChunks, CallerPollsWhileHelpersRunLongChunks) {
   const auto caller = std::this_thread::get_id();
   int polls = 0;
+  StopPoll poll(
+      [&] {
+        ++polls;
+        return false;
+      },
+      std::chrono::milliseconds(5));
   const bool finished = run_chunks(
       1000, 2,
       [&](std::size_t) {
@@ -77,11 +84,7 @@ TEST(RunChunks, CallerPollsWhileHelpersRunLongChunks) {
         std::this_thread::sleep_for(helper ? std::chrono::microseconds(60'000)
                                            : std::chrono::microseconds(10));
       },
-      [&] {
-        ++polls;
-        return true;
-      },
-      std::chrono::milliseconds(5));
+      &poll);
   EXPECT_TRUE(finished);
   EXPECT_GE(polls, 5);
 }

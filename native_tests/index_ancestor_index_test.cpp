@@ -78,7 +78,7 @@ TEST(AncestorIndex, RefusesInputItCannotHold) {
     try {
       AncestorIndex::from_closure(std::move(input));
       ADD_FAILURE() << "accepted; expected " << fragment;
-    } catch (const InvalidIndexInput& error) {
+    } catch (const InputError& error) {
       EXPECT_NE(std::string(error.what()).find(fragment), std::string::npos) << error.what();
     }
   };
@@ -156,7 +156,7 @@ TEST(IndexCodec, RoundTripsAndRefusesDamage) {
   EXPECT_EQ(loaded.data().predicates, (std::vector<std::string>{"is_a", "part_of"}));
   EXPECT_EQ(loaded.find("X2"), index.find("X2"));
   for (std::size_t end = 0; end < bytes.size(); ++end)
-    EXPECT_THROW(decode_index(std::string_view(bytes).substr(0, end)), InvalidIndexInput) << end;
+    EXPECT_THROW(decode_index(std::string_view(bytes).substr(0, end)), InputError) << end;
 }
 
 std::vector<std::string> names_of(const AncestorIndex& index, std::span<const TermId> ids) {
@@ -258,7 +258,7 @@ TEST(IndexCodec, RefusesTamperedInformationContent) {
                        Case{2, 1.0}, Case{3, -inf}}) {
     std::string damaged = bytes;
     std::memcpy(damaged.data() + ic_at + 8 * c.id, &c.value, sizeof c.value);
-    EXPECT_THROW(decode_index(damaged), InvalidIndexInput) << c.id << " " << c.value;
+    EXPECT_THROW(decode_index(damaged), InputError) << c.id << " " << c.value;
   }
 }
 

@@ -86,7 +86,7 @@ TEST(Explain, EmptySideAndSetLevelMeasures) {
   EXPECT_TRUE(std::isnan(result.forward[0].score));
   EXPECT_FALSE(result.forward[0].match.has_value());
   for (const Measure measure : {Measure::kJaccard, Measure::kSimGic})
-    EXPECT_THROW(explain(index, a, a, measure, Method::kMax), InvalidIndexInput);
+    EXPECT_THROW(explain(index, a, a, measure, Method::kMax), InputError);
 }
 
 TEST(MicaMatrix, PositionsNameEachPairsMica) {

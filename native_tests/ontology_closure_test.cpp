@@ -30,7 +30,7 @@ index::ClosureInput build(const char* obo, std::vector<std::string> relations = 
 std::string error_of(const char* obo, std::vector<std::string> relations = {}) {
   try {
     build(obo, relations);
-  } catch (const OntologyError& error) {
+  } catch (const InputError& error) {
     return error.what();
   }
   return "no error";

@@ -16,7 +16,7 @@ namespace {
 std::string error_of(std::string_view json, std::vector<std::string> relations = {}) {
   try {
     build_closure(read_obographs_json(json, "t.json"), relations);
-  } catch (const OntologyError& error) {
+  } catch (const InputError& error) {
     return error.what();
   }
   return "no error";
@@ -129,7 +129,7 @@ std::string outcome(Reader read, std::string_view json) {
       text += "\n";
     }
     return text;
-  } catch (const OntologyError& error) {
+  } catch (const InputError& error) {
     return std::string("error ") + error.what();
   }
 }

@@ -14,7 +14,7 @@ using index::TextField;
 std::string error_of(std::string_view obo) {
   try {
     read_obo(obo, "t.obo");
-  } catch (const OntologyError& error) {
+  } catch (const InputError& error) {
     return error.what();
   }
   return "no error";

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.hpp"
 #include "core/failure.hpp"
 
 namespace vantrel::testing {
@@ -34,12 +35,15 @@ class TempDir : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// The message of the fatal failure that `body` ends with.
+// The message of the failure that `body` ends with: a fatal failure, or a
+// refused open (the batch run reports both as they stand).
 template <class Body>
 std::string failure_of(Body&& body) {
   try {
     body();
   } catch (const FatalFailure& failure) {
+    return failure.message();
+  } catch (const FileOpenError& failure) {
     return failure.message();
   }
   return "<no failure>";

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing vantrel needs on a fresh Debian machine:
-# the compiler tool chain, abseil, simdjson, nlohmann-json and GoogleTest from
+# the compiler tool chain, abseil, simdjson, zlib, nlohmann-json and GoogleTest from
 # Debian, and the Python test tools from PyPI. Extra Debian packages may be
 # named as arguments. Safe to run again; it skips what is already there.
 set -euo pipefail
 
-debian_packages=(g++ cmake ninja-build libabsl-dev libsimdjson-dev libgtest-dev nlohmann-json3-dev binutils "$@")
+debian_packages=(g++ cmake ninja-build libabsl-dev libsimdjson-dev zlib1g-dev libgtest-dev nlohmann-json3-dev binutils "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

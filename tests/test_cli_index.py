@@ -242,3 +242,17 @@ def test_a_progress_bar_only_on_a_terminal(monkeypatch, capsys):
     # 9 sets against 9: 81 pairs, counted as the blocks finish.
     assert "/81.0" in terminal.getvalue() and "pairs" in terminal.getvalue()
     assert capsys.readouterr().out == quiet_out
+
+
+def test_gzip_closure_reads_as_load_reads_it(tmp_path):
+    """--ontology closure.csv.gz (and a gzipped CLOSURE) read through load()'s
+    route: the same table as the plain file."""
+    import gzip
+    packed = tmp_path / "closure.csv.gz"
+    packed.write_bytes(gzip.compress(pathlib.Path(CLOSURE).read_bytes()))
+    status, plain, err = compare(ASSOCIATIONS, "--ontology", CLOSURE, "--all-vs-all")
+    assert (status, err) == (0, b"")
+    for argv in (["--ontology", packed], [packed]):
+        status, out, err = compare(ASSOCIATIONS, *argv, "--all-vs-all")
+        assert (status, err) == (0, b""), err
+        assert out == plain

@@ -64,6 +64,11 @@ def test_set_jaccard_is_the_batch_runs_best_score(tmp_path_factory, rows, data):
     closure = "".join(f"{term},{ancestor}\n" for term, ancestor in rows)
     associations = "".join(f"set1,{t}\n" for t in set1) + "".join(f"set2,{t}\n" for t in set2)
     records = run_files(directory, associations, closure)
+    if not {term for term, _ in rows} & {ancestor for _, ancestor in rows}:
+        # The shape of an association file: the index refuses it as one.
+        with pytest.raises(ValueError, match="looks like an association file"):
+            AncestorIndex.from_closure_file(directory / "closure.csv")
+        return
     index = AncestorIndex.from_closure_file(directory / "closure.csv")
     assert same_float(index.set_similarity(set1, set2, "jaccard"), records["set2"].get_best_score())
 

@@ -1,6 +1,7 @@
 """Building an AncestorIndex: what each builder accepts, and the errors that
 name the offending key, row or term (nothing is built on failure)."""
 
+import errno
 import collections
 import pathlib
 
@@ -103,8 +104,14 @@ def test_closure_file_errors_name_the_row(tmp_path, content, message):
 
 
 def test_closure_file_that_cannot_be_opened(tmp_path):
-    with pytest.raises(OSError, match="Failed to open file"):
-        AncestorIndex.from_closure_file(tmp_path / "missing.csv")
+    missing = tmp_path / "missing.csv"
+    with pytest.raises(FileNotFoundError) as error:
+        AncestorIndex.from_closure_file(missing)
+    assert (error.value.errno, error.value.filename) == (errno.ENOENT, str(missing))
+    with pytest.raises(IsADirectoryError):
+        AncestorIndex.from_closure_file(tmp_path)
+    with pytest.raises(ValueError, match="path contains a NUL byte"):
+        AncestorIndex.from_closure_file(str(missing) + "\0.csv")
     with pytest.raises(TypeError, match="path must be a str"):
         AncestorIndex.from_closure_file(b"closure.csv")
 

@@ -163,8 +163,11 @@ JSON_EDGE_CASES = [
     pytest.param(b'{"graphs": []} {}', syntax_error(15, "unexpected '{'; expected end of input"),
                  id="trailing-document"),
     pytest.param(b'{"graphs": []}\n \t', {}, id="trailing-whitespace"),
-    # A NUL ends the text: nothing after it is read.
-    pytest.param(b'{"graphs": []}\0 ] junk', {}, id="junk-after-nul"),
+    # A NUL does not end the text: from it on, the text is trailing text.
+    pytest.param(b'{"graphs": []}\0 ] junk', syntax_error(
+        14, "unexpected NUL byte; expected end of input"), id="junk-after-nul"),
+    pytest.param(b'{"graphs": []}\0', syntax_error(
+        14, "unexpected NUL byte; expected end of input"), id="nul-at-the-end"),
     pytest.param(b"", syntax_error(0, END_OF_INPUT), id="empty"),
     pytest.param(b"[" * 100000, syntax_error(100000, END_OF_INPUT), id="deep-and-open"),
     pytest.param(a_node(b', "n": ' + b"[" * 1100 + b"]" * 1100), ONE_TERM, id="deep-but-closed"),

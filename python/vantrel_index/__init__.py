@@ -1,6 +1,12 @@
 """An ontology's ancestors validated once, then queried fast."""
+# numpy is imported now, with the package, never lazily by a first batch
+# call that Ctrl-C could interrupt half way (the native module imports it
+# too; this line keeps the order plain).
+import numpy  # noqa: F401
+
 from . import _native
 from ._index import AncestorIndex
+from ._limits import get_limits, set_limits
 from ._native import PreparedSets
 from ._terms import Resolved, ResolveReport, TermRecord
 from .loading import load
@@ -9,6 +15,6 @@ from .readers import read_associations, read_gaf, read_hpoa
 __version__: str = _native.__version__
 
 __all__ = [
-    "AncestorIndex", "PreparedSets", "Resolved", "ResolveReport", "TermRecord", "load",
-    "read_associations", "read_gaf", "read_hpoa",
+    "AncestorIndex", "PreparedSets", "Resolved", "ResolveReport", "TermRecord", "get_limits",
+    "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
 ]

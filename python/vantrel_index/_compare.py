@@ -109,25 +109,36 @@ def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
     return read_sets(path, sources), None
 
 
-def read_ontology(path: str, relations: Tuple[str, ...] = ()) -> Any:
-    """An index from an OBO or OBO Graphs JSON file (is_a, always, and
-    `relations` followed) or from a closure CSV file."""
-    from vantrel_index import AncestorIndex
-    return _by_suffix(path, {".obo": lambda obo: AncestorIndex.from_obo(obo, relations),
-                             ".json": lambda json: AncestorIndex.from_obographs_json(
-                                 json, relations)},
-                      AncestorIndex.from_closure_file)
+def _file_kind(path: str, kinds: Dict[str, str], otherwise: str) -> str:
+    """The reader a file's suffix names (".gz" aside), else `otherwise`."""
+    name = _base_name(path)
+    for suffix, kind in kinds.items():
+        if name.endswith(suffix):
+            return kind
+    return otherwise
 
 
 def load_index(args: argparse.Namespace) -> Any:
-    from vantrel_index import AncestorIndex
+    """The ontology and its annotations read by load()'s own route, so every
+    file reads here exactly as vantrel_index.load reads it (gzip by content,
+    any closure file name)."""
+    from vantrel_index.loading import load_files
     if args.ontology is not None:
-        index = read_ontology(args.ontology, args.relations or ())
+        ontology = args.ontology
+        kind = _file_kind(ontology, {".obo": "obo", ".json": "json"}, "csv")
     else:
-        index = AncestorIndex.from_closure_file(args.closure)
+        ontology, kind = args.closure, "csv"
+    options: Dict[str, Any] = {}
+    if kind != "csv":
+        options["relations"] = tuple(args.relations or ())
+    annotation_kind = None
     if args.annotations is not None:
-        index = index.with_annotation_ic(read_sets(args.annotations, args.sources),
-                                         unknown=args.unknown or "raise")
+        annotation_kind = _file_kind(args.annotations, {".gaf": "gaf", ".hpoa": "hpoa"}, "csv")
+        options["unknown"] = args.unknown or "raise"
+        if annotation_kind == "hpoa" and args.sources is not None:
+            options["sources"] = args.sources
+    index = load_files(ontology, kind, args.annotations, annotation_kind, options)
+    if args.annotations is not None:
         _report_skipped(index.load_report)
     return index
 

@@ -1,13 +1,10 @@
-"""A file's bytes as the readers take them: whole, and decompressed when the
-file is gzip-compressed (recognised by its leading bytes, not its name)."""
-import gzip
+"""Paths as the native readers take them. Every file is opened, recognised
+(gzip by its leading bytes, not its name), decompressed and parsed by the
+native input layer; nothing here reads a file."""
 import os
-import zlib
-from typing import Tuple, Union
+from typing import Union
 
 PathArg = Union[str, "os.PathLike[str]"]
-
-_GZIP_MAGIC = b"\x1f\x8b"
 
 
 def path_text(path: PathArg) -> str:
@@ -19,16 +16,3 @@ def path_text(path: PathArg) -> str:
     if not isinstance(text, str):
         raise TypeError(f"path must be a str or os.PathLike of str, not {type(path).__name__}")
     return text
-
-
-def read_bytes(path: PathArg) -> Tuple[bytes, str]:
-    """The file's content (decompressed if gzip) and its path as a str."""
-    name = path_text(path)
-    with open(name, "rb") as file:
-        data = file.read()
-    if data[:2] == _GZIP_MAGIC:
-        try:
-            data = gzip.decompress(data)
-        except (OSError, EOFError, zlib.error) as error:
-            raise ValueError(f"{name}: not a readable gzip file ({error})") from None
-    return data, name

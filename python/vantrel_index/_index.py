@@ -45,11 +45,12 @@ class AncestorIndex(_native.AncestorIndexBase):
 
     @classmethod
     def from_closure_file(cls: Type[_Index], path: Union[str, "os.PathLike[str]"]) -> _Index:
-        """From a closure file of ``term,ancestor`` rows."""
-        path = os.fspath(path)
-        if not isinstance(path, str):
-            raise TypeError(f"path must be a str or os.PathLike of str, not {type(path).__name__}")
-        return _native._from_closure_file(cls, path)
+        """From a closure file of ``term,ancestor`` rows (gzip or plain):
+        every term and ancestor is a term, each distinct row one occurrence
+        of the ancestor. A file shaped like an association file (no term its
+        own ancestor, no first-column value in the second column) is
+        refused with a ``ValueError`` saying so."""
+        return ontologies.index_from_closure_file(cls, path)
 
     @classmethod
     def from_obo(

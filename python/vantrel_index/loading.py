@@ -1,86 +1,99 @@
 """load(): an index from an ontology file and, optionally, an annotation
-file, each reader picked by the file's name."""
+file, each reader picked by the file's name. Everything after the choice of
+readers runs natively in one call: the ontology read and closed, the index
+built, the annotations read, resolved and counted, with no Python object in
+between."""
 import os
-import tempfile
-from typing import Any, Callable, Dict, Optional, Tuple
+from typing import Any, Dict, Optional, Tuple
 
-from . import readers
-from ._files import PathArg, path_text, read_bytes
+from . import _native
+from ._arguments import str_collection
+from ._files import PathArg, path_text
 from ._index import AncestorIndex
+from .readers import gaf_options, hpoa_options
 
 # Options each kind of file takes, passed on to its reader.
-_ONTOLOGY_OPTIONS = {".obo": ("relations",), ".json": ("relations",), ".csv": ()}
-_ANNOTATION_READERS: Dict[str, Tuple[Callable[..., Dict[str, Any]], Tuple[str, ...]]] = {
-    ".gaf": (readers.read_gaf, ("aspect", "exclude_evidence", "include_not", "key")),
-    ".hpoa": (readers.read_hpoa, ("exclude_not", "sources")),
-    ".csv": (readers.read_associations, ()),
+_ONTOLOGY_KINDS = {".obo": "obo", ".json": "json", ".csv": "csv"}
+_ONTOLOGY_OPTIONS = {"obo": ("relations",), "json": ("relations",), "csv": ()}
+_ANNOTATION_KINDS = {".gaf": "gaf", ".hpoa": "hpoa", ".csv": "csv"}
+_ANNOTATION_OPTIONS = {
+    "gaf": ("aspect", "exclude_evidence", "include_not", "key"),
+    "hpoa": ("exclude_not", "sources"),
+    "csv": (),
 }
 _IC_OPTIONS = ("unknown",)
 
 
-def _kind(path: str, kinds: Dict[str, Any], what: str) -> str:
+def _kind(path: str, kinds: Dict[str, str], what: str) -> str:
     """The file's kind by its name: the last suffix, after any .gz."""
     stem = path[:-3] if path.lower().endswith(".gz") else path
     suffix = os.path.splitext(stem)[1].lower()
     if suffix not in kinds:
         accepted = ", ".join(sorted(kinds))
         raise ValueError(f"cannot tell the {what} file kind of {path!r}: expected {accepted} (optionally .gz)")
-    return suffix
+    return kinds[suffix]
 
 
 def _take(options: Dict[str, Any], names: Tuple[str, ...]) -> Dict[str, Any]:
     return {name: options.pop(name) for name in names if name in options}
 
 
-def _from_closure_file(path: str) -> AncestorIndex:
-    """A closure file, decompressed to a temporary file first when gzip."""
-    data, name = read_bytes(path)
-    with open(name, "rb") as file:
-        compressed = file.read(2) == b"\x1f\x8b"
-    if not compressed:
-        return AncestorIndex.from_closure_file(name)
-    with tempfile.TemporaryDirectory() as directory:
-        plain = os.path.join(directory, "closure.csv")
-        with open(plain, "wb") as file:
-            file.write(data)
-        try:
-            return AncestorIndex.from_closure_file(plain)
-        except ValueError as error:
-            raise ValueError(str(error).replace(plain, name)) from None
+def _annotation_options(kind: str, options: Dict[str, Any]) -> Tuple[Any, ...]:
+    if kind == "gaf":
+        return gaf_options(**options)
+    if kind == "hpoa":
+        return hpoa_options(**options)
+    return ()
+
+
+def _skip_unknown(unknown: str = "raise") -> bool:
+    if unknown not in ("raise", "skip"):
+        raise ValueError(f"unknown must be 'raise' or 'skip', not {unknown!r}")
+    return unknown == "skip"
+
+
+def load_files(ontology: str, ontology_kind: str, annotations: Optional[str],
+               annotation_kind: Optional[str], options: Dict[str, Any]) -> AncestorIndex:
+    """The index of `ontology` read as `ontology_kind` ("obo", "json",
+    "csv") and, if `annotations` is given, its IC from that file read as
+    `annotation_kind` ("gaf", "hpoa", "csv"); `options` as :func:`load`
+    takes them (the dict is emptied). The command line reads its files
+    through this, so it reads them exactly as load() does."""
+    ontology_options = _take(options, _ONTOLOGY_OPTIONS[ontology_kind])
+    relations = str_collection(ontology_options.get("relations", ("is_a",)), "relations")
+    reader_options: Tuple[Any, ...] = ()
+    skip_unknown = False
+    if annotations is not None:
+        assert annotation_kind is not None
+        reader_options = _annotation_options(
+            annotation_kind, _take(options, _ANNOTATION_OPTIONS[annotation_kind]))
+        skip_unknown = _skip_unknown(**_take(options, _IC_OPTIONS))
+    if options:
+        raise TypeError(f"load() got an option the given files do not take: {sorted(options)[0]!r}")
+    return _native._load(AncestorIndex, ontology, ontology_kind, relations, annotations,
+                         annotation_kind, reader_options, skip_unknown)
 
 
 def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **options: Any) -> AncestorIndex:
     """An :class:`AncestorIndex` from an ontology file (``.obo``, OBO Graphs
     ``.json`` or a ``term,ancestor`` closure ``.csv``) and, if given, its
     information content from an annotation file (``.gaf``, ``.hpoa`` or a
-    ``set_id,term`` ``.csv``); each may be gzip-compressed (``.gz``).
+    ``set_id,term`` ``.csv``); each may be gzip-compressed (recognised by
+    its content; a ``.gz`` suffix is looked past to find the kind).
 
     ``options`` go to the reader they belong to: ``relations`` to the
     ontology reader; ``aspect``, ``exclude_evidence``, ``include_not`` and
     ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
     :func:`read_hpoa`; ``unknown`` to :meth:`AncestorIndex.with_annotation_ic`.
     An option the chosen files do not take is a ``TypeError``.
+
+    Reading, building and counting run natively without the interpreter
+    lock, in one call that Ctrl-C interrupts.
     """
     ontology = path_text(ontology_path)
-    ontology_kind = _kind(ontology, _ONTOLOGY_OPTIONS, "ontology")
-    ontology_options = _take(options, _ONTOLOGY_OPTIONS[ontology_kind])
-    annotation_reader = None
-    annotation_options: Dict[str, Any] = {}
-    ic_options: Dict[str, Any] = {}
+    ontology_kind = _kind(ontology, _ONTOLOGY_KINDS, "ontology")
+    annotations = annotation_kind = None
     if annotations_path is not None:
         annotations = path_text(annotations_path)
-        annotation_reader, names = _ANNOTATION_READERS[_kind(annotations, _ANNOTATION_READERS, "annotation")]
-        annotation_options = _take(options, names)
-        ic_options = _take(options, _IC_OPTIONS)
-    if options:
-        raise TypeError(f"load() got an option the given files do not take: {sorted(options)[0]!r}")
-
-    if ontology_kind == ".obo":
-        index = AncestorIndex.from_obo(ontology, **ontology_options)
-    elif ontology_kind == ".json":
-        index = AncestorIndex.from_obographs_json(ontology, **ontology_options)
-    else:
-        index = _from_closure_file(ontology)
-    if annotation_reader is None:
-        return index
-    return index.with_annotation_ic(annotation_reader(annotations, **annotation_options), **ic_options)
+        annotation_kind = _kind(annotations, _ANNOTATION_KINDS, "annotation")
+    return load_files(ontology, ontology_kind, annotations, annotation_kind, dict(options))

@@ -1,10 +1,12 @@
 """Annotation files in: GAF (genes to GO terms), HPOA (diseases to HPO
-terms) and the set_id,term associations that ``vantrel.run`` reads."""
-from typing import Collection, Dict, Iterable, Literal, Optional, Set, Tuple, Union, overload
+terms) and the set_id,term associations that ``vantrel.run`` reads. Each is
+opened, decompressed (gzip, recognised by content) and parsed natively."""
+from typing import (Any, Collection, Dict, Iterable, Literal, Optional, Set, Tuple, Union,
+                    overload)
 
 from . import _native
 from ._arguments import str_collection
-from ._files import PathArg, read_bytes
+from ._files import PathArg, path_text
 
 _GAF_KEYS = ("symbol", "id")
 
@@ -16,6 +18,23 @@ Names = Dict[str, Optional[str]]
 def _str_choice(value: Iterable[str], name: str) -> Tuple[str, ...]:
     """The distinct str of a collection, sorted."""
     return tuple(sorted(set(str_collection(value, name))))
+
+
+def gaf_options(aspect: Optional[str] = None, exclude_evidence: Collection[str] = (),
+                include_not: bool = False, key: str = "symbol") -> Tuple[Any, ...]:
+    """read_gaf's options, checked, as the native reader takes them."""
+    if aspect is not None and aspect not in ("P", "F", "C"):
+        raise ValueError(f"aspect must be None, 'P', 'F' or 'C', not {aspect!r}")
+    excluded = _str_choice(exclude_evidence, "exclude_evidence")
+    if key not in _GAF_KEYS:
+        raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
+    return (aspect, excluded, bool(include_not), key == "id")
+
+
+def hpoa_options(exclude_not: bool = True,
+                 sources: Optional[Collection[str]] = None) -> Tuple[Any, ...]:
+    """read_hpoa's options, checked, as the native reader takes them."""
+    return (bool(exclude_not), None if sources is None else _str_choice(sources, "sources"))
 
 
 @overload
@@ -53,16 +72,10 @@ def read_gaf(
     >>> gene_names["TP53"]  # doctest: +SKIP
     'Cellular tumor antigen p53'
     """
-    if aspect is not None and aspect not in ("P", "F", "C"):
-        raise ValueError(f"aspect must be None, 'P', 'F' or 'C', not {aspect!r}")
-    excluded = _str_choice(exclude_evidence, "exclude_evidence")
-    if key not in _GAF_KEYS:
-        raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
-    data, name = read_bytes(path)
+    options = gaf_options(aspect, exclude_evidence, include_not, key)
     if names:
-        return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id",
-                                 True)
-    return _native._read_gaf(data, name, aspect, excluded, bool(include_not), key == "id")
+        return _native._read_annotations(path_text(path), "gaf", options, True)
+    return _native._read_annotations(path_text(path), "gaf", options)
 
 
 @overload
@@ -123,16 +136,14 @@ def read_hpoa(
     >>> disease_names["OMIM:619340"]  # doctest: +SKIP
     'Developmental and epileptic encephalopathy 96'
     """
-    kept = None if sources is None else _str_choice(sources, "sources")
-    data, name = read_bytes(path)
+    options = hpoa_options(exclude_not, sources)
     if names:
-        return _native._read_hpoa(data, name, bool(exclude_not), kept, True)
-    return _native._read_hpoa(data, name, bool(exclude_not), kept)
+        return _native._read_annotations(path_text(path), "hpoa", options, True)
+    return _native._read_annotations(path_text(path), "hpoa", options)
 
 
 def read_associations(path: PathArg) -> Dict[str, Set[str]]:
     """``{set id: set of terms}`` from the two-column ``set_id,term`` CSV
     that ``vantrel.run`` reads, read by the same reader (gzip or plain).
     A bad record raises ``ValueError`` naming file, record and line."""
-    data, name = read_bytes(path)
-    return _native._read_associations(data, name)
+    return _native._read_annotations(path_text(path), "csv", ())

@@ -1,12 +1,11 @@
 #include "core/file_io.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "core/io/read_error.hpp"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -63,150 +62,65 @@ bool is_ascii(std::string_view text) noexcept {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  auto continuation = [&](std::size_t offset) {
-    return p + offset < end && (p[offset] & 0xC0) == 0x80;
-  };
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (p + 1 >= end || p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i)
-      if (!continuation(i)) return false;
-    p += length;
-  }
-  return true;
-}
-
-namespace {
-
-std::string system_error_text(int error) { return std::strerror(error); }
-
-}  // namespace
-
-RecordReader::RecordReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-
-RecordReader::RecordReader(std::string_view bytes, std::string name)
-    : fd_(-1), path_(std::move(name)), memory_(bytes) {}
+RecordReader::RecordReader(io::Input input) : input_(std::move(input)) {}
 
 RecordReader::RecordReader(RecordReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      memory_(other.memory_),
+    : input_(std::move(other.input_)),
       begin_(other.begin_),
       end_(other.end_),
       buffer_offset_(other.buffer_offset_),
-      line_(other.line_),
+      lines_(other.lines_),
       records_(other.records_),
       expected_fields_(other.expected_fields_),
-      started_(other.started_),
       at_eof_(other.at_eof_),
-      after_cr_(other.after_cr_),
       failed_(other.failed_),
       diagnostic_(std::move(other.diagnostic_)) {
   std::memcpy(buffer_, other.buffer_, end_);
 }
 
-RecordReader::~RecordReader() {
-  if (fd_ >= 0) ::close(fd_);
+RecordReader::~RecordReader() = default;
+
+namespace {
+
+// What the batch run has always read: the bytes as they are.
+io::InputOptions batch_run_options() {
+  io::InputOptions options;
+  options.gzip = false;
+  options.refuse_directories = false;
+  options.max_bytes = io::InputOptions::kNoLimit;
+  return options;
 }
 
+}  // namespace
+
 RecordReader read_file(std::string_view path) {
-  std::string owned(path);
-  // open() would read only up to the first NUL and open some other file.
-  if (owned.find('\0') != std::string::npos)
-    fail("Failed to open file: " + owned + " " + "path contains a NUL byte");
-  int fd;
-  do {
-    fd = ::open(owned.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail("Failed to open file: " + owned + " " + system_error_text(errno));
-  return RecordReader(fd, std::move(owned));
+  return RecordReader(io::Input::open(path, batch_run_options()));
 }
 
 RecordReader read_bytes(std::string_view bytes, std::string name) {
-  return RecordReader(bytes, std::move(name));
+  return RecordReader(io::Input::memory(bytes, std::move(name), batch_run_options()));
 }
 
-// Up to `capacity` next bytes of the source, as read(2) gives them.
-ssize_t RecordReader::read_some(unsigned char* into, std::size_t capacity) {
-  if (fd_ >= 0) return ::read(fd_, into, capacity);
-  const std::size_t count = std::min(capacity, memory_.size());
-  std::memcpy(into, memory_.data(), count);
-  memory_.remove_prefix(count);
-  return static_cast<ssize_t>(count);
-}
-
-// Replaces the buffer's content with the next bytes of the file. False at
-// the end of the file or on a read error (failed_ tells which).
+// Replaces the buffer's content with the next bytes of the input. False at
+// the end of the input or on a read error (failed_ tells which).
 bool RecordReader::refill() {
   if (at_eof_ || failed_) return false;
-  buffer_offset_ += end_;
   begin_ = end_ = 0;
-  for (;;) {
-    const ssize_t got = read_some(buffer_, kBufferSize);
-    if (got > 0) {
-      end_ = static_cast<std::size_t>(got);
-      return true;
-    }
-    if (got == 0) {
-      at_eof_ = true;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    error("read error at byte " + std::to_string(buffer_offset_) + ": " +
-          system_error_text(errno));
+  std::size_t got;
+  try {
+    got = input_.read(reinterpret_cast<char*>(buffer_), kBufferSize);
+  } catch (const io::ReadError& failure) {
+    error(failure.reason());
     return false;
   }
-}
-
-// Skips EF BB BF at the start of the file. Short reads (pipes) may deliver
-// the mark in pieces, so up to three bytes are gathered first.
-bool RecordReader::skip_byte_order_mark() {
-  static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
-  while (end_ < 3 && !at_eof_) {
-    const ssize_t got = read_some(buffer_ + end_, kBufferSize - end_);
-    if (got > 0) {
-      end_ += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      at_eof_ = true;
-    } else if (errno != EINTR) {
-      error("read error at byte " + std::to_string(end_) + ": " + system_error_text(errno));
-      return false;
-    }
+  // Offsets count the byte order mark, as the file holds it.
+  buffer_offset_ = input_.offset() - got + input_.mark_bytes();
+  if (got == 0) {
+    at_eof_ = true;
+    return false;
   }
-  if (end_ >= 3 && std::memcmp(buffer_, kMark, 3) == 0) begin_ = 3;
+  end_ = got;
   return true;
-}
-
-void RecordReader::note_line_break(unsigned char byte) noexcept {
-  if (byte == kCr) {
-    ++line_;
-    after_cr_ = true;
-  } else {  // LF: a new line unless it completes a CRLF
-    if (!after_cr_) ++line_;
-    after_cr_ = false;
-  }
 }
 
 RecordReader::Outcome RecordReader::error(std::string diagnostic) {
@@ -222,20 +136,16 @@ std::string RecordReader::where(const RecordPosition& position) const {
 
 RecordReader::Outcome RecordReader::next(Record& record) {
   if (failed_) return Outcome::kError;
-  if (!started_) {
-    started_ = true;
-    if (!skip_byte_order_mark()) return Outcome::kError;
-  }
   // Blank lines are not records.
   for (;;) {
     if (begin_ == end_ && !refill()) return failed_ ? Outcome::kError : Outcome::kEnd;
     const unsigned char byte = buffer_[begin_];
     if (byte != kCr && byte != kLf) break;
-    note_line_break(byte);
+    lines_.note_break(byte);
     ++begin_;
   }
-  after_cr_ = false;
-  record.position_ = {++records_, line_, buffer_offset_ + begin_};
+  lines_.note_other();
+  record.position_ = {++records_, lines_.line(), buffer_offset_ + begin_};
 
   record.fields_.clear();
   if (!read_in_place(record)) {
@@ -284,7 +194,7 @@ bool RecordReader::read_in_place(Record& record) {
     }
     record.raw_ = std::string_view(reinterpret_cast<const char*>(data + begin_), stop - begin_);
     begin_ = stop + 1;
-    note_line_break(data[stop]);
+    lines_.note_break(data[stop]);
     return true;
   }
 }
@@ -321,7 +231,7 @@ bool RecordReader::read_fields(Record& record) {
     const unsigned char byte = buffer_[begin_++];
     end_field();
     if (byte != kComma) {
-      note_line_break(byte);
+      lines_.note_break(byte);
       return true;
     }
   }
@@ -335,16 +245,16 @@ bool RecordReader::read_quoted(std::string& bytes) {
     if (begin_ == end_ && !refill()) return !failed_;
     const std::size_t start = begin_;
     begin_ = find_stop<kQuote, kCr, kLf>(buffer_, begin_, end_);
-    if (begin_ > start) after_cr_ = false;
+    if (begin_ > start) lines_.note_other();
     bytes.append(reinterpret_cast<const char*>(buffer_ + start), begin_ - start);
     if (begin_ == end_) continue;
     const unsigned char byte = buffer_[begin_++];
     if (byte != kQuote) {
-      note_line_break(byte);
+      lines_.note_break(byte);
       bytes.push_back(static_cast<char>(byte));
       continue;
     }
-    after_cr_ = false;
+    lines_.note_other();
     if (begin_ == end_ && !refill()) return !failed_;
     if (buffer_[begin_] != kQuote) return true;  // the closing quote
     ++begin_;

@@ -1,8 +1,8 @@
 // Reading association and closure files: comma-separated UTF-8 text, one
-// record per line, grouped into key -> set of values.
+// record per line, grouped into key -> set of values. The bytes come from
+// the input layer (core/io/input.hpp), which skips a byte order mark.
 //
-// Format: an optional UTF-8 byte-order mark at the very start is skipped;
-// CR, LF and CRLF end a record; blank lines are skipped; a field that starts
+// Format: CR, LF and CRLF end a record (core/io/line_ends.hpp); blank lines are skipped; a field that starts
 // with a double quote is quoted (commas and line breaks inside are data, ""
 // stands for one quote); no header, comments or trimming; every record has
 // the first record's field count; field 1 is the key, field 2 the value,
@@ -10,22 +10,21 @@
 #pragma once
 
 #include <cstddef>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/failure.hpp"
+#include "core/io/input.hpp"
+#include "core/io/line_ends.hpp"
+#include "core/io/utf8.hpp"
 #include "core/stop_poll.hpp"
 #include "core/term_pool.hpp"
 #include "core/types.hpp"
 
 namespace vantrel {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text) noexcept;
 
 // Where a record starts in its file.
 struct RecordPosition {
@@ -53,40 +52,29 @@ class Record {
   RecordPosition position_;
 };
 
-// Streams records from a file opened by read_file, through a fixed 8192-byte
-// buffer: one record is held at a time. Owns the file descriptor.
+// Streams records from an input through a fixed 8192-byte buffer: one
+// record is held at a time. Owns the input.
 class RecordReader {
  public:
   enum class Outcome { kRecord, kEnd, kError };
 
+  explicit RecordReader(io::Input input);
   RecordReader(RecordReader&& other) noexcept;
   RecordReader& operator=(RecordReader&&) = delete;
   RecordReader(const RecordReader&) = delete;
   ~RecordReader();
 
-  // Reads the next record into `record`. kError means a read error, a
-  // record that is not valid UTF-8, or a record whose field count differs
-  // from the first record's; diagnostic() then says which and where, and
-  // every later call gives kError again.
+  // Reads the next record into `record`. kError means a read error (or a
+  // damaged gzip stream), a record that is not valid UTF-8, or a record
+  // whose field count differs from the first record's; diagnostic() then
+  // says which and where, and every later call gives kError again. A limit
+  // or an interruption of the input is thrown as it comes.
   Outcome next(Record& record);
   const std::string& diagnostic() const noexcept { return diagnostic_; }
-  const std::string& path() const noexcept { return path_; }
+  const std::string& path() const noexcept { return input_.name(); }
 
  private:
-  friend RecordReader read_file(std::string_view path);
-
-// Reads records from `bytes` (which must outlive the reader) exactly as
-// read_file would from a file holding them; `name` stands for the path in
-// diagnostics.
-RecordReader read_bytes(std::string_view bytes, std::string name);
-  friend RecordReader read_bytes(std::string_view bytes, std::string name);
-  RecordReader(int fd, std::string path);
-  RecordReader(std::string_view bytes, std::string name);
-
-  ssize_t read_some(unsigned char* into, std::size_t capacity);
-
   bool refill();
-  bool skip_byte_order_mark();
   bool read_in_place(Record& record);
   bool read_fields(Record& record);
   bool read_quoted(std::string& bytes);
@@ -96,26 +84,23 @@ RecordReader read_bytes(std::string_view bytes, std::string name);
 
   static constexpr std::size_t kBufferSize = 8192;
 
-  int fd_;  // -1 when reading from memory_
-  std::string path_;
-  std::string_view memory_;  // the bytes not yet read, when not from a file
+  io::Input input_;
   unsigned char buffer_[kBufferSize];
   std::size_t begin_ = 0;            // next unread byte in buffer_
   std::size_t end_ = 0;              // bytes held in buffer_
-  std::uint64_t buffer_offset_ = 0;  // file offset of buffer_[0]
-  std::uint64_t line_ = 1;
+  std::uint64_t buffer_offset_ = 0;  // content offset of buffer_[0]
+  io::LineCounter lines_;
   std::uint64_t records_ = 0;
   std::size_t expected_fields_ = 0;  // the first record's count
-  bool started_ = false;
   bool at_eof_ = false;
-  bool after_cr_ = false;  // an LF now would complete a CRLF
   bool failed_ = false;
   std::string diagnostic_;
 };
 
-// Opens `path` for reading (never creating or writing it). Fails with
-// "Failed to open file: <path> <reason>" when the system refuses; a path
-// holding a NUL byte is refused rather than cut short at the NUL.
+// The batch run's reading of `path` (vantrel.run): plain text only (no
+// gzip), no size limit, a directory failing at its first read. Throws
+// FileOpenError ("Failed to open file: <path> <reason>") when the system
+// refuses; a path holding a NUL byte is refused rather than cut short.
 RecordReader read_file(std::string_view path);
 
 // Reads records from `bytes` (which must outlive the reader) exactly as
@@ -123,25 +108,49 @@ RecordReader read_file(std::string_view path);
 // diagnostics.
 RecordReader read_bytes(std::string_view bytes, std::string name);
 
-// Calls on_pair(field 1, field 2) for every record, in file order. Fails on
-// the reader's errors ("an error result was met ..." with its diagnostic),
-// then on a record without a second field (the absent-value message).
-template <class OnPair>
-void for_each_association(RecordReader& reader, OnPair&& on_pair) {
+// The one loop over a reader's records: on_record(record) for every record,
+// in file order; on the reader's error, on_error(diagnostic), which throws
+// the caller's failure (each caller words it its own way).
+template <class OnRecord, class OnError>
+void for_each_record(RecordReader& reader, OnRecord&& on_record, OnError&& on_error) {
   Record record;
   for (;;) {
     switch (reader.next(record)) {
       case RecordReader::Outcome::kEnd:
         return;
       case RecordReader::Outcome::kError:
-        fail("an error result was met while reading " + reader.path() + ": " +
-             reader.diagnostic());
+        on_error(reader.diagnostic());
+        fail("a record reader's error was not reported");  // on_error throws
       case RecordReader::Outcome::kRecord:
         break;
     }
-    if (record.size() < 2) fail(kAbsentValueMessage);
-    on_pair(record.field(0), record.field(1));
+    on_record(record);
   }
+}
+
+// The same, failing with InputError "<file>: <diagnostic>".
+template <class OnRecord>
+void for_each_record(RecordReader& reader, OnRecord&& on_record) {
+  for_each_record(reader, on_record, [&](const std::string& diagnostic) {
+    throw InputError(reader.path() + ": " + diagnostic, reader.path());
+  });
+}
+
+// Calls on_pair(field 1, field 2) for every record, in file order: the
+// batch run's reading. Fails (fatally, as the batch run always has) on the
+// reader's errors ("an error result was met ..." with its diagnostic), then
+// on a record without a second field (the absent-value message).
+template <class OnPair>
+void for_each_association(RecordReader& reader, OnPair&& on_pair) {
+  for_each_record(
+      reader,
+      [&](const Record& record) {
+        if (record.size() < 2) fail(kAbsentValueMessage);
+        on_pair(record.field(0), record.field(1));
+      },
+      [&](const std::string& diagnostic) {
+        fail("an error result was met while reading " + reader.path() + ": " + diagnostic);
+      });
 }
 
 // Drains the reader (closing its file) into key -> distinct values.

@@ -8,7 +8,7 @@ namespace {
 const char* was_or_were(Py_ssize_t n) { return n == 1 ? "was" : "were"; }
 
 void raise_too_many_positional(const Signature& sig, Py_ssize_t given) {
-  const auto p = static_cast<Py_ssize_t>(sig.count);
+  const auto p = static_cast<Py_ssize_t>(sig.count - sig.keyword_only);
   const auto r = static_cast<Py_ssize_t>(sig.required);
   if (r == p) {
     PyErr_Format(PyExc_TypeError,
@@ -64,8 +64,9 @@ bool bind_arguments(const Signature& sig, PyObject* const* args,
                     Py_ssize_t nargsf, PyObject* kwnames, PyObject** slots) {
   const Py_ssize_t given = PyVectorcall_NARGS(nargsf);
   const auto p = static_cast<Py_ssize_t>(sig.count);
-  for (Py_ssize_t i = 0; i < p; ++i) slots[i] = i < given ? args[i] : nullptr;
-  if (given > p) {
+  const auto positional = static_cast<Py_ssize_t>(sig.count - sig.keyword_only);
+  for (Py_ssize_t i = 0; i < p; ++i) slots[i] = i < given && i < positional ? args[i] : nullptr;
+  if (given > positional) {
     raise_too_many_positional(sig, given);
     return false;
   }
@@ -95,6 +96,13 @@ bool bind_arguments(const Signature& sig, PyObject* const* args,
     }
   }
   return true;
+}
+
+bool expect_positional(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
+  if (nargs == expected) return true;
+  PyErr_Format(PyExc_TypeError, "%s() takes exactly %zd arguments (%zd given)", name, expected,
+               nargs);
+  return false;
 }
 
 void wrap_argument_error(std::string_view param) {

@@ -10,22 +10,29 @@
 
 namespace vantrel::py {
 
-// Name, ordered parameter names and how many of them are required. Every
-// parameter is positional-or-keyword.
+// Name, ordered parameter names and how many of them are required. The
+// parameters are positional-or-keyword, except the last `keyword_only` ones
+// (after a `*` in a Python signature).
 struct Signature {
   const char* name;
   const std::string_view* params;
   std::size_t count;
   std::size_t required;
+  std::size_t keyword_only = 0;
 };
 
-inline constexpr std::size_t kMaxParams = 4;
+inline constexpr std::size_t kMaxParams = 9;
 
 // Fills slots[0..count) from a vectorcall argument vector; slots left empty
 // are optional parameters that were not supplied. Returns false with the
 // binding TypeError set.
 bool bind_arguments(const Signature& sig, PyObject* const* args,
                     Py_ssize_t nargsf, PyObject* kwnames, PyObject** slots);
+
+// For functions that take exactly `expected` positional arguments (the
+// index module's private builders and its pair methods): false with
+// "<name>() takes exactly N arguments (M given)" otherwise.
+bool expect_positional(const char* name, Py_ssize_t nargs, Py_ssize_t expected);
 
 // Replaces a pending exception whose type is exactly TypeError by
 // "argument '<param>': <message>"; other exceptions stay as they are.

@@ -28,9 +28,9 @@ class GilReleased {
     return go_on;
   }
 
-  // A core stop poll on check_signals(), for a computation that runs in
-  // this scope on this thread.
-  StopPoll signal_poll() {
+  // The core's stop poll on check_signals() (see stop_polls.hpp), for a
+  // computation that runs in this scope on this thread.
+  StopPoll poll() {
     return StopPoll([this] { return !check_signals(); });
   }
 

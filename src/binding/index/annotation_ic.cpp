@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "binding/common/arguments.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
+#include "binding/common/stop_polls.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/containers.hpp"
 #include "binding/index/terms.hpp"
@@ -81,7 +83,9 @@ PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t n
   return translate_errors([&]() -> PyObject* {
     AnnotationCorpus corpus;
     std::vector<TermId> ids;
+    StopPoll poll = held_lock_poll();
     if (!for_each_entry(slots[0], "annotations", [&](PyObject* item, PyObject* terms) {
+          poll.tick(ids.size() + 1);
           return read_item(index, item, terms, *skip_unknown, corpus, ids);
         }))
       return nullptr;

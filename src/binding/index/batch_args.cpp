@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "binding/common/stop_polls.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
@@ -61,6 +62,24 @@ std::string row_label(const char* what, PyObject* key, Py_ssize_t position) {
   }
   label += ']';
   return label;
+}
+
+// numpy, imported with the module (import_numpy): an import started by the
+// first batch call could be cut short by Ctrl-C and leave numpy half
+// imported for the rest of the process.
+PyObject* numpy_module = nullptr;
+
+// Counts converted items on the stop poll: false (with the signal handler's
+// exception set) when Ctrl-C asked to stop. Large arguments (hundreds of
+// thousands of targets) take most of a second to convert.
+bool keep_converting(StopPoll& poll, std::uint64_t items) {
+  try {
+    poll.tick(items);
+    return true;
+  } catch (const Interrupted&) {
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+    return false;
+  }
 }
 
 // Stands for a row's label in messages until the label is needed.
@@ -175,7 +194,9 @@ bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms, 
     return false;
   }
   Py_ssize_t position = 0;
+  StopPoll poll = held_lock_poll();
   while (Ref item{PyIter_Next(iterator.get())}) {
+    if (!keep_converting(poll, 1)) return false;
     if (!PyUnicode_Check(item.get())) {
       PyErr_Format(PyExc_TypeError, "%s[%zd] must be str, not %.200s", what, position,
                    Py_TYPE(item.get())->tp_name);
@@ -216,7 +237,9 @@ bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
   }
   std::vector<TermId> ids;
   const Py_ssize_t count = PyList_GET_SIZE(values.get());
+  StopPoll poll = held_lock_poll();
   for (Py_ssize_t i = 0; i < count; ++i) {
+    if (!keep_converting(poll, ids.size() + 1)) return false;
     PyObject* key = mapping ? PyList_GET_ITEM(keys.get(), i) : nullptr;
     Ref row = Ref::borrow(PyList_GET_ITEM(values.get(), i));
     // The row's label costs a repr: made only when the row is refused.
@@ -234,12 +257,18 @@ MatrixOutput::~MatrixOutput() {
   if (viewing_) PyBuffer_Release(&view_);
 }
 
+bool import_numpy() {
+  if (numpy_module != nullptr) return true;
+  numpy_module = PyImport_ImportModule("numpy");  // kept for the process
+  return numpy_module != nullptr;
+}
+
 bool MatrixOutput::allocate(std::size_t rows, std::size_t columns) {
-  Ref numpy(PyImport_ImportModule("numpy"));
-  if (!numpy) return false;
+  if (!import_numpy()) return false;
+  PyObject* numpy = numpy_module;
   Ref shape(Py_BuildValue("(nn)", static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(columns)));
   if (!shape) return false;
-  array_ = Ref(PyObject_CallMethod(numpy.get(), "empty", "(Os)", shape.get(), "float64"));
+  array_ = Ref(PyObject_CallMethod(numpy, "empty", "(Os)", shape.get(), "float64"));
   if (!array_) return false;
   if (PyObject_GetBuffer(array_.get(), &view_, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) <
       0)

@@ -42,6 +42,10 @@ Ref as_int(PyObject* value);
 bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
                      const char* what, vantrel::index::IdLists& out, Ref* names = nullptr);
 
+// Imports numpy for the batch methods' results, once; the module's init
+// calls it. False with the import's exception set.
+bool import_numpy();
+
 // A new C-contiguous float64 numpy array of shape (rows, columns) and a
 // writable view of its data; the view stays valid while `array` lives.
 class MatrixOutput {

@@ -1,22 +1,27 @@
 // Many-against-many methods of the AncestorIndex type: entries spliced into
-// the type's method table.
+// the type's method table. Their arguments are bound by the shared binder
+// (binding/common/arguments.hpp), with the interpreter's own error texts.
 #pragma once
 
+#include "binding/common/arguments.hpp"
 #include "binding/common/ref.hpp"
 
 namespace vantrel::py::index {
 
-PyObject* batch_pairwise(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* batch__top_matches(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames);
+PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames);
+PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames);
 
 }  // namespace vantrel::py::index
 
 #define VANTREL_INDEX_BATCH_METHOD(name, doc)                                               \
   {#name,                                                                                   \
    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vantrel::py::index::batch_##name)), \
-   METH_VARARGS | METH_KEYWORDS, doc},
+   METH_FASTCALL | METH_KEYWORDS, doc},
 
 #define VANTREL_INDEX_BATCH_METHODS                                                         \
   VANTREL_INDEX_BATCH_METHOD(                                                               \

@@ -7,20 +7,22 @@
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/batch_run.hpp"
 #include "core/index/batch_terms.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 
 namespace vantrel::py::index {
 
-PyObject* batch_pairwise(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"terms_a", "terms_b", "measure", "threads", nullptr};
-  PyObject* terms_a = nullptr;
-  PyObject* terms_b = Py_None;
-  PyObject* measure_arg = nullptr;
-  PyObject* threads_arg = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OO$O:pairwise", const_cast<char**>(keywords),
-                                   &terms_a, &terms_b, &measure_arg, &threads_arg))
-    return nullptr;
+PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"terms_a", "terms_b", "measure", "threads"};
+  static constexpr Signature kSignature{"pairwise", kParams, 4, 1, 1};
+  PyObject* slots[4];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  PyObject* terms_a = slots[0];
+  PyObject* terms_b = slots[1] != nullptr ? slots[1] : Py_None;
+  PyObject* measure_arg = slots[2];
+  PyObject* threads_arg = slots[3] != nullptr ? slots[3] : Py_None;
   vantrel::index::Measure measure;
   unsigned threads = 1;
   if (!parse_measure(measure_arg, /*term_level_only=*/true, measure) ||

@@ -8,7 +8,8 @@
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/batch_run.hpp"
 #include "core/index/batch_sets.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/index/terms.hpp"
@@ -110,20 +111,20 @@ PyObject* ranked_list(PyObject* names, const std::vector<double>& scores, std::s
 
 }  // namespace
 
-PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"query", "targets", "measure",   "method",
-                                   "top",   "min_score", "threads", nullptr};
-  PyObject* query = nullptr;
-  PyObject* targets = nullptr;
-  PyObject* measure_arg = nullptr;
-  PyObject* method_arg = nullptr;
-  PyObject* top_arg = Py_None;
-  PyObject* min_score_arg = Py_None;
-  PyObject* threads_arg = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOOO$O:rank", const_cast<char**>(keywords),
-                                   &query, &targets, &measure_arg, &method_arg, &top_arg,
-                                   &min_score_arg, &threads_arg))
-    return nullptr;
+PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"query", "targets",   "measure", "method",
+                                                 "top",   "min_score", "threads"};
+  static constexpr Signature kSignature{"rank", kParams, 7, 2, 1};
+  PyObject* slots[7];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  PyObject* query = slots[0];
+  PyObject* targets = slots[1];
+  PyObject* measure_arg = slots[2];
+  PyObject* method_arg = slots[3];
+  PyObject* top_arg = slots[4] != nullptr ? slots[4] : Py_None;
+  PyObject* min_score_arg = slots[5] != nullptr ? slots[5] : Py_None;
+  PyObject* threads_arg = slots[6] != nullptr ? slots[6] : Py_None;
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;

@@ -3,23 +3,25 @@
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/batch_run.hpp"
 #include "core/index/batch_sets.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
 
 namespace vantrel::py::index {
 
-PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"sets_a", "sets_b", "measure", "method", "threads", nullptr};
-  PyObject* sets_a = nullptr;
-  PyObject* sets_b = Py_None;
-  PyObject* measure_arg = nullptr;
-  PyObject* method_arg = nullptr;
-  PyObject* threads_arg = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOO$O:set_similarity_matrix",
-                                   const_cast<char**>(keywords), &sets_a, &sets_b, &measure_arg,
-                                   &method_arg, &threads_arg))
-    return nullptr;
+PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"sets_a", "sets_b", "measure", "method",
+                                                 "threads"};
+  static constexpr Signature kSignature{"set_similarity_matrix", kParams, 5, 1, 1};
+  PyObject* slots[5];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  PyObject* sets_a = slots[0];
+  PyObject* sets_b = slots[1] != nullptr ? slots[1] : Py_None;
+  PyObject* measure_arg = slots[2];
+  PyObject* method_arg = slots[3];
+  PyObject* threads_arg = slots[4] != nullptr ? slots[4] : Py_None;
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;

@@ -7,7 +7,8 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/batch_run.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/arguments.hpp"
+#include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "core/index/top_matches.hpp"
@@ -32,23 +33,24 @@ bool int_list(PyObject* value, const char* what, std::vector<Int>& out) {
 
 }  // namespace
 
-PyObject* batch__top_matches(PyObject* self, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"queries", "targets",   "measure",  "method",  "top",
-                                   "min_score", "tie_ranks", "excluded", "threads", nullptr};
-  PyObject* queries = nullptr;
-  PyObject* targets = nullptr;
-  PyObject* measure_arg = nullptr;
-  PyObject* method_arg = nullptr;
-  Py_ssize_t top = -1;
-  PyObject* min_score_arg = Py_None;
-  PyObject* tie_ranks_arg = nullptr;
-  PyObject* excluded_arg = Py_None;
-  PyObject* threads_arg = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOOnOOOO:_top_matches",
-                                   const_cast<char**>(keywords), &queries, &targets,
-                                   &measure_arg, &method_arg, &top, &min_score_arg,
-                                   &tie_ranks_arg, &excluded_arg, &threads_arg))
-    return nullptr;
+PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"queries", "targets",   "measure",  "method",
+                                                 "top",     "min_score", "tie_ranks", "excluded",
+                                                 "threads"};
+  static constexpr Signature kSignature{"_top_matches", kParams, 9, 9};
+  PyObject* slots[9];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  PyObject* queries = slots[0];
+  PyObject* targets = slots[1];
+  PyObject* measure_arg = slots[2];
+  PyObject* method_arg = slots[3];
+  const Py_ssize_t top = PyLong_AsSsize_t(slots[4]);
+  if (top == -1 && PyErr_Occurred()) return nullptr;
+  PyObject* min_score_arg = slots[5];
+  PyObject* tie_ranks_arg = slots[6];
+  PyObject* excluded_arg = slots[7];
+  PyObject* threads_arg = slots[8];
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;

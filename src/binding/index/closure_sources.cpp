@@ -8,12 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "binding/index/errors.hpp"
-#include "core/file_io.hpp"
-#include "core/index/index_codec.hpp"
-#include "binding/index/index_object.hpp"
+#include "binding/common/arguments.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
+#include "binding/common/stop_polls.hpp"
 #include "binding/index/containers.hpp"
+#include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
+#include "core/index/index_codec.hpp"
+#include "core/sources/ontology_files.hpp"
+#include "core/sources/triple_collector.hpp"
 #include "core/types.hpp"
 
 namespace vantrel::py::index {
@@ -21,60 +25,7 @@ namespace {
 
 using vantrel::index::ClosureInput;
 
-// Collects (subject, predicate, object) triples: every subject becomes a
-// term, an object only under a selected predicate. Repeated triples count
-// once; one object under two predicates counts twice, as two triples.
-class TripleCollector {
- public:
-  // Every predicate selected.
-  TripleCollector() = default;
-  explicit TripleCollector(std::optional<TermSet> selection) : selection_(std::move(selection)) {}
-
-  std::uint32_t subject(std::string_view text) { return intern(text); }
-  // A number for a selected predicate; nothing for one the selection
-  // leaves out.
-  std::optional<std::uint32_t> predicate(std::string_view text) {
-    if (selection_ && !selection_->contains(text)) return std::nullopt;
-    return predicates_.try_emplace(text, static_cast<std::uint32_t>(predicates_.size()))
-        .first->second;
-  }
-  void add(std::uint32_t subject, std::uint32_t predicate, std::string_view object) {
-    const std::uint32_t object_position = intern(object);
-    entries_[subject].emplace_back(predicate, object_position);
-  }
-
-  ClosureInput finish() && {
-    ClosureInput input;
-    input.ancestors.resize(terms_.size());
-    for (std::size_t i = 0; i < terms_.size(); ++i) {
-      auto& pairs = entries_[i];
-      std::sort(pairs.begin(), pairs.end());
-      pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-      input.ancestors[i].reserve(pairs.size());
-      for (const auto& [predicate, object] : pairs) input.ancestors[i].push_back(object);
-      std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs);
-    }
-    input.terms = std::move(terms_);
-    if (selection_) input.predicates.emplace(selection_->begin(), selection_->end());
-    return input;
-  }
-
- private:
-  std::uint32_t intern(std::string_view text) {
-    auto [it, added] = positions_.try_emplace(text, static_cast<std::uint32_t>(terms_.size()));
-    if (added) {
-      terms_.emplace_back(text);
-      entries_.emplace_back();
-    }
-    return it->second;
-  }
-
-  std::optional<TermSet> selection_;
-  TermMap<std::uint32_t> positions_;
-  TermMap<std::uint32_t> predicates_;
-  std::vector<std::string> terms_;
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> entries_;
-};
+using vantrel::sources::TripleCollector;
 
 bool builder_class(PyObject* object, PyTypeObject*& out) {
   if (!PyType_Check(object) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(object),
@@ -84,13 +35,6 @@ bool builder_class(PyObject* object, PyTypeObject*& out) {
   }
   out = reinterpret_cast<PyTypeObject*>(object);
   return true;
-}
-
-bool check_arguments(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
-  if (nargs == expected) return true;
-  PyErr_Format(PyExc_TypeError, "%s() takes exactly %zd arguments (%zd given)", name, expected,
-               nargs);
-  return false;
 }
 
 // None selects every predicate; any other collection of str, its members.
@@ -109,7 +53,9 @@ bool predicate_selection(PyObject* object, std::optional<TermSet>& out) {
 }
 
 bool read_closure_table(PyObject* table, TripleCollector& collector) {
+  StopPoll poll = held_lock_poll();
   return for_each_entry(table, "the closure table", [&](PyObject* subject, PyObject* relations) {
+    poll.tick();
     std::string_view subject_text;
     if (!PyUnicode_Check(subject)) {
       PyErr_Format(PyExc_TypeError, "closure table keys must be str, not %.200s (key %R)",
@@ -155,7 +101,9 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
 
 bool read_triples(PyObject* triples, TripleCollector& collector) {
   Py_ssize_t row = 0;
+  StopPoll poll = held_lock_poll();
   return for_each_member(triples, described_as("triples"), [&](PyObject* item) {
+    poll.tick();
     if (!PyTuple_Check(item) && !PyList_Check(item)) {
       PyErr_Format(PyExc_TypeError,
                    "triple %zd must be a (subject, predicate, object) tuple, not %.200s", row,
@@ -190,7 +138,7 @@ bool read_triples(PyObject* triples, TripleCollector& collector) {
 
 template <class Read>
 PyObject* build(const char* name, PyObject* const* args, Py_ssize_t nargs, Read&& read) {
-  if (!check_arguments(name, nargs, 3)) return nullptr;
+  if (!expect_positional(name, nargs, 3)) return nullptr;
   PyTypeObject* cls = nullptr;
   if (!builder_class(args[0], cls)) return nullptr;
   std::optional<TermSet> selection;
@@ -200,31 +148,6 @@ PyObject* build(const char* name, PyObject* const* args, Py_ssize_t nargs, Read&
     if (!read(args[1], collector)) return nullptr;
     return make_index(cls, std::move(collector).finish());
   });
-}
-
-// Reads term,ancestor records: every term and ancestor is a term, each
-// distinct (term, ancestor) row one occurrence of the ancestor.
-ClosureInput read_closure_file(std::string_view path) {
-  RecordReader reader = read_file(path);
-  TripleCollector collector;
-  const std::uint32_t predicate = *collector.predicate("");
-  Record record;
-  for (;;) {
-    switch (reader.next(record)) {
-      case RecordReader::Outcome::kEnd:
-        return std::move(collector).finish();
-      case RecordReader::Outcome::kError:
-        fail("cannot read the closure file " + reader.path() + ": " + reader.diagnostic());
-      case RecordReader::Outcome::kRecord:
-        break;
-    }
-    if (record.size() < 2)
-      fail("record " + std::to_string(record.position().record) + " (line " +
-           std::to_string(record.position().line) + ") of " + reader.path() +
-           " has one field; a closure file needs term,ancestor");
-    const std::uint32_t term = collector.subject(record.field(0));
-    collector.add(term, predicate, record.field(1));
-  }
 }
 
 }  // namespace
@@ -237,24 +160,8 @@ PyObject* from_triples(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   return build("_from_triples", args, nargs, read_triples);
 }
 
-PyObject* from_closure_file(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (!check_arguments("_from_closure_file", nargs, 2)) return nullptr;
-  PyTypeObject* cls = nullptr;
-  if (!builder_class(args[0], cls)) return nullptr;
-  std::string_view path;
-  if (!term_text(args[1], "path", path)) return nullptr;
-  return translate_errors([&]() -> PyObject* {
-    std::optional<ClosureInput> input;
-    {
-      GilReleased released;
-      input.emplace(read_closure_file(path));
-    }
-    return make_index(cls, std::move(*input));
-  });
-}
-
 PyObject* from_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (!check_arguments("_from_bytes", nargs, 2)) return nullptr;
+  if (!expect_positional("_from_bytes", nargs, 2)) return nullptr;
   PyTypeObject* cls = nullptr;
   if (!builder_class(args[0], cls)) return nullptr;
   if (!PyBytes_Check(args[1])) {

@@ -1,6 +1,7 @@
-// Sources of an index given in Python or as a closure file: each is read
-// whole into a ClosureInput (nothing is built when any part is wrong), then
-// built by make_index.
+// Sources of an index given in Python: each is read whole into a
+// ClosureInput through the core's TripleCollector (nothing is built when any
+// part is wrong), then built by make_index. Files are read in the core
+// (readers.hpp).
 #pragma once
 
 #include "binding/common/ref.hpp"
@@ -14,10 +15,6 @@ PyObject* from_closure_table(PyObject* module, PyObject* const* args, Py_ssize_t
 // _from_triples(cls, triples, predicates): an iterable of (subject,
 // predicate, object) tuples or lists of str.
 PyObject* from_triples(PyObject* module, PyObject* const* args, Py_ssize_t nargs);
-
-// _from_closure_file(cls, path): term,ancestor rows, read as the batch run
-// reads its closure file.
-PyObject* from_closure_file(PyObject* module, PyObject* const* args, Py_ssize_t nargs);
 
 // _from_bytes(cls, data): an index from its serialized form.
 PyObject* from_bytes(PyObject* module, PyObject* const* args, Py_ssize_t nargs);

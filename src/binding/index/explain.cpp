@@ -12,7 +12,7 @@
 #include "binding/common/arguments.hpp"
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_run.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 #include "core/index/explain.hpp"

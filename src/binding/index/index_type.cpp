@@ -14,7 +14,8 @@
 #include "binding/index/explain_methods.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/common/arguments.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
 #include "binding/index/metadata_methods.hpp"
 #include "core/index/index_codec.hpp"
 #include "core/index/set_methods.hpp"
@@ -53,13 +54,6 @@ int contains(PyObject* self, PyObject* term) {
   return index_of(self).find(text).has_value() ? 1 : 0;
 }
 
-bool expect_arguments(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
-  if (nargs == expected) return true;
-  PyErr_Format(PyExc_TypeError, "%s() takes exactly %zd arguments (%zd given)", name, expected,
-               nargs);
-  return false;
-}
-
 PyObject* ancestors(PyObject* self, PyObject* term) {
   const AncestorIndex& index = index_of(self);
   const auto id = term_id(index, term);
@@ -84,7 +78,7 @@ PyObject* information_content(PyObject* self, PyObject* term) {
 // The two term ids of a pair method's arguments.
 bool pair_ids(PyObject* self, const char* name, PyObject* const* args, Py_ssize_t nargs,
               TermId& a, TermId& b) {
-  if (!expect_arguments(name, nargs, 2)) return false;
+  if (!expect_positional(name, nargs, 2)) return false;
   const AncestorIndex& index = index_of(self);
   const auto first = term_id(index, args[0]);
   if (!first) return false;
@@ -320,6 +314,7 @@ PyObject* wrap_index(PyTypeObject* cls, AncestorIndex&& index) {
 
 PyObject* make_index(PyTypeObject* cls, vantrel::index::ClosureInput&& input) {
   using namespace vantrel::py::index;
+  using vantrel::py::translate_errors;
   return translate_errors([&]() -> PyObject* {
     std::optional<vantrel::index::AncestorIndex> index;
     {

@@ -1,6 +1,8 @@
 // Module definition of vantrel_index._native: the index type, its builders
 // (called by the classmethods of vantrel_index.AncestorIndex) and the file
-// readers.
+// readers. numpy is imported here, with the module, never by a first batch
+// call that Ctrl-C could interrupt.
+#include "binding/index/batch_args.hpp"
 #include "binding/index/closure_sources.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
@@ -19,7 +21,6 @@ namespace {
 PyMethodDef builders[] = {
     VANTREL_BUILDER(from_closure_table),
     VANTREL_BUILDER(from_triples),
-    VANTREL_BUILDER(from_closure_file),
     VANTREL_BUILDER(from_bytes),
     {nullptr, nullptr, 0, nullptr},
 };
@@ -37,6 +38,7 @@ PyMODINIT_FUNC PyInit__native() {
   Ref module(PyModule_Create(&index::module_definition));
   if (!module || !index::add_index_type(module.get()) ||
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
+      !index::import_numpy() ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "binding/index/batch_args.hpp"
-#include "binding/index/errors.hpp"
+#include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 

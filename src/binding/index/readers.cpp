@@ -1,14 +1,10 @@
-// The file readers of vantrel_index._native. Files are opened and
-// decompressed in Python; the readers here parse the bytes with the
-// interpreter lock released and build the Python result afterwards.
+// The file readers of vantrel_index._native. Python hands down paths; every
+// file is opened, decompressed and parsed by the core's readers with the
+// interpreter lock released (and Ctrl-C answered), and only the result is
+// built in Python objects afterwards. _load goes from files to an annotated
+// index in one release of the lock.
 #include "binding/index/readers.hpp"
 
-#include "binding/index/errors.hpp"
-#include "binding/index/index_object.hpp"
-
-#include <algorithm>
-#include <cstddef>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,25 +12,25 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "binding/common/arguments.hpp"
+#include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
+#include "binding/index/index_object.hpp"
 #include "core/annotations/annotation_files.hpp"
-#include "core/file_io.hpp"
-#include "core/ontology/closure.hpp"
-#include "core/ontology/json_reader.hpp"
-#include "core/ontology/obo_reader.hpp"
-#include "core/ontology/ontology_error.hpp"
+#include "core/limits.hpp"
+#include "core/sources/load.hpp"
+#include "core/sources/ontology_files.hpp"
 
 namespace vantrel::py::index {
 namespace {
 
-bool bytes_argument(PyObject* object, const char* what, std::string_view& out) {
-  if (!PyBytes_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "%s must be bytes, not %.200s", what, Py_TYPE(object)->tp_name);
-    return false;
-  }
-  out = {PyBytes_AS_STRING(object), static_cast<std::size_t>(PyBytes_GET_SIZE(object))};
-  return true;
-}
+using vantrel::annotations::AnnotationKind;
+using vantrel::annotations::AnnotationOptions;
+using vantrel::annotations::ItemTerms;
+using vantrel::sources::OntologyKind;
 
+// A str argument's UTF-8 bytes, kept whole (a NUL byte included: the core
+// refuses such a path rather than cut it).
 bool str_argument(PyObject* object, const char* what, std::string& out) {
   Py_ssize_t size = 0;
   const char* text = PyUnicode_Check(object) ? PyUnicode_AsUTF8AndSize(object, &size) : nullptr;
@@ -47,43 +43,106 @@ bool str_argument(PyObject* object, const char* what, std::string& out) {
   return true;
 }
 
+// A path: a str in the file system's encoding, as open() would take it.
+bool path_argument(PyObject* object, std::string& out) {
+  if (!PyUnicode_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "path must be str, not %.200s", Py_TYPE(object)->tp_name);
+    return false;
+  }
+  Ref encoded(PyUnicode_EncodeFSDefault(object));
+  if (!encoded) return false;
+  out.assign(PyBytes_AS_STRING(encoded.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+  return true;
+}
+
+bool bool_argument(PyObject* object, const char* what, bool& out) {
+  if (!PyBool_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a bool, not %.200s", what, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  out = object == Py_True;
+  return true;
+}
+
+// A tuple of str as strings (the Python wrapper has checked the caller's
+// collection and made it a tuple).
+bool str_tuple(PyObject* object, const char* what, std::vector<std::string>& out) {
+  if (!PyTuple_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a tuple, not %.200s", what, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(object); ++i)
+    if (!str_argument(PyTuple_GET_ITEM(object, i), what, out.emplace_back())) return false;
+  return true;
+}
+
+bool index_class(PyObject* object, PyTypeObject*& out) {
+  if (!PyType_Check(object) ||
+      !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(object), index_type())) {
+    PyErr_SetString(PyExc_TypeError, "cls must be AncestorIndexBase or a subclass of it");
+    return false;
+  }
+  out = reinterpret_cast<PyTypeObject*>(object);
+  return true;
+}
+
+template <class Enum, std::size_t N>
+bool kind_argument(PyObject* object, const char* what,
+                   const std::pair<std::string_view, Enum> (&kinds)[N], Enum& out) {
+  std::string text;
+  if (!str_argument(object, what, text)) return false;
+  for (const auto& [name, kind] : kinds)
+    if (name == text) {
+      out = kind;
+      return true;
+    }
+  PyErr_Format(PyExc_ValueError, "unknown %s %R", what, object);
+  return false;
+}
+
+constexpr std::pair<std::string_view, OntologyKind> kOntologyKinds[] = {
+    {"obo", OntologyKind::kObo},
+    {"json", OntologyKind::kObographsJson},
+    {"csv", OntologyKind::kClosureCsv},
+};
+constexpr std::pair<std::string_view, AnnotationKind> kAnnotationKinds[] = {
+    {"gaf", AnnotationKind::kGaf},
+    {"hpoa", AnnotationKind::kHpoa},
+    {"csv", AnnotationKind::kAssociations},
+};
+
+// The reader's options as a tuple: gaf (aspect or None, exclude_evidence,
+// include_not, key_is_id); hpoa (exclude_not, sources or None); csv ().
+bool annotation_options(PyObject* object, AnnotationKind kind, AnnotationOptions& out) {
+  const Py_ssize_t wanted = kind == AnnotationKind::kGaf ? 4 : kind == AnnotationKind::kHpoa ? 2 : 0;
+  if (!PyTuple_Check(object) || PyTuple_GET_SIZE(object) != wanted) {
+    PyErr_Format(PyExc_TypeError, "annotation options must be a tuple of %zd", wanted);
+    return false;
+  }
+  PyObject* const* items = &PyTuple_GET_ITEM(object, 0);
+  if (kind == AnnotationKind::kGaf) {
+    if (items[0] != Py_None && !str_argument(items[0], "aspect", out.gaf.aspect.emplace()))
+      return false;
+    return str_tuple(items[1], "exclude_evidence", out.gaf.exclude_evidence) &&
+           bool_argument(items[2], "include_not", out.gaf.include_not) &&
+           bool_argument(items[3], "key_is_id", out.gaf.key_is_object_id);
+  }
+  if (kind == AnnotationKind::kHpoa) {
+    if (!bool_argument(items[0], "exclude_not", out.hpoa.exclude_not)) return false;
+    if (items[1] != Py_None && !str_tuple(items[1], "sources", out.hpoa.sources.emplace()))
+      return false;
+  }
+  return true;
+}
+
 PyObject* str_of(std::string_view text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
-}
-
-// ValueError with a message that quotes file content: bytes that are not
-// UTF-8 show as U+FFFD rather than failing the message itself.
-void set_value_error(const std::string& message) {
-  Ref text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
-  if (text) PyErr_SetObject(PyExc_ValueError, text.get());
-}
-
-// The records of a set_id,term file, read by the batch run's own reader.
-// The reader's diagnostic (or the missing second field) as the error text.
-std::optional<std::string> read_groups(std::string_view bytes, const std::string& name,
-                                       annotations::ItemTerms& groups) {
-  RecordReader reader = read_bytes(bytes, name);
-  Record record;
-  for (;;) {
-    switch (reader.next(record)) {
-      case RecordReader::Outcome::kEnd:
-        return std::nullopt;
-      case RecordReader::Outcome::kError:
-        return name + ": " + reader.diagnostic();
-      case RecordReader::Outcome::kRecord:
-        break;
-    }
-    if (record.size() < 2)
-      return name + ", line " + std::to_string(record.position().line) +
-             ": a record with one field where set_id,term needs two";
-    groups.add(record.field(0), record.field(1));
-  }
 }
 
 // {item: set of terms}. Terms repeat across items (a few thousand distinct
 // terms in hundreds of thousands of rows), so each distinct text becomes one
 // str shared by every set that holds it.
-PyObject* dict_of_sets(const annotations::ItemTerms& groups) {
+PyObject* dict_of_sets(const ItemTerms& groups) {
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
   absl::flat_hash_map<std::string_view, Ref> strs;
@@ -101,57 +160,8 @@ PyObject* dict_of_sets(const annotations::ItemTerms& groups) {
   return dict.release();
 }
 
-// _read_associations(data, name): {set_id: {terms}} from a set_id,term file's
-// bytes, in the order the file names the set ids.
-PyObject* read_associations(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 2) {
-    PyErr_SetString(PyExc_TypeError, "_read_associations(data, name) takes 2 arguments");
-    return nullptr;
-  }
-  std::string_view bytes;
-  std::string name;
-  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name))
-    return nullptr;
-  try {
-    annotations::ItemTerms groups;
-    std::optional<std::string> error;
-    {
-      GilReleased released;
-      error = read_groups(bytes, name, groups);
-    }
-    if (error) {
-      set_value_error(*error);
-      return nullptr;
-    }
-    return dict_of_sets(groups);
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  }
-}
-
-// A tuple of str as strings (the Python wrapper has checked the caller's
-// collection and made it a tuple).
-bool str_tuple(PyObject* object, const char* what, std::vector<std::string>& out) {
-  if (!PyTuple_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "%s must be a tuple, not %.200s", what, Py_TYPE(object)->tp_name);
-    return false;
-  }
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(object); ++i)
-    if (!str_argument(PyTuple_GET_ITEM(object, i), what, out.emplace_back())) return false;
-  return true;
-}
-
-bool bool_argument(PyObject* object, const char* what, bool& out) {
-  if (!PyBool_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "%s must be a bool, not %.200s", what, Py_TYPE(object)->tp_name);
-    return false;
-  }
-  out = object == Py_True;
-  return true;
-}
-
 // {item: name}, None for an item without one.
-PyObject* dict_of_names(const annotations::ItemTerms& groups) {
+PyObject* dict_of_names(const ItemTerms& groups) {
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
   for (std::size_t i = 0; i < groups.items().size(); ++i) {
@@ -162,135 +172,118 @@ PyObject* dict_of_names(const annotations::ItemTerms& groups) {
   return dict.release();
 }
 
-// An optional last argument: true asks for the items' names as well.
-bool names_argument(PyObject* const* args, Py_ssize_t nargs, Py_ssize_t position, bool& out) {
-  out = false;
-  if (nargs == position) return true;
-  if (nargs == position + 1) return bool_argument(args[position], "names", out);
-  PyErr_Format(PyExc_TypeError, "takes %zd or %zd arguments", position, position + 1);
-  return false;
-}
-
-// Parses without the interpreter lock, then builds the dict (and with
-// `names`, the pair of it and the names dict).
-template <class Read>
-PyObject* annotation_dict(Read&& read, bool names = false) {
+// _read_annotations(path, kind, options[, names]): {item: {terms}} in the
+// order the file names the items; with names true, the pair of it and
+// {item: name or None}.
+PyObject* read_annotations(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 4 && !expect_positional("_read_annotations", nargs, 3)) return nullptr;
+  std::string path;
+  AnnotationKind kind;
+  AnnotationOptions options;
+  bool names = false;
+  if (!path_argument(args[0], path) || !kind_argument(args[1], "annotation kind", kAnnotationKinds, kind) ||
+      !annotation_options(args[2], kind, options) ||
+      (nargs == 4 && !bool_argument(args[3], "names", names)))
+    return nullptr;
   return translate_errors([&]() -> PyObject* {
-    annotations::ItemTerms groups;
-    std::string error;
+    ItemTerms groups;
     {
       GilReleased released;
-      try {
-        groups = read();
-      } catch (const annotations::AnnotationError& failure) {
-        error = failure.what();
-      }
+      StopPoll poll = released.poll();
+      groups = annotations::read_annotation_file(path, kind, options, &poll);
     }
-    if (!error.empty()) {
-      set_value_error(error);
-      return nullptr;
-    }
-    if (!names) return dict_of_sets(groups);
     Ref sets(dict_of_sets(groups));
-    if (!sets) return nullptr;
-    Ref named(dict_of_names(groups));
-    return named ? PyTuple_Pack(2, sets.get(), named.get()) : nullptr;
+    if (!sets || !names) return sets.release();
+    Ref item_names(dict_of_names(groups));
+    if (!item_names) return nullptr;
+    return PyTuple_Pack(2, sets.get(), item_names.get());
   });
 }
 
-// _read_gaf(data, name, aspect, exclude_evidence, include_not, key_is_id[, names])
-PyObject* read_gaf(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  bool names = false;
-  if (!names_argument(args, nargs, 6, names)) return nullptr;
-  std::string_view bytes;
-  std::string name;
-  annotations::GafOptions options;
-  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name) ||
-      !str_tuple(args[3], "exclude_evidence", options.exclude_evidence) ||
-      !bool_argument(args[4], "include_not", options.include_not) ||
-      !bool_argument(args[5], "key_is_id", options.key_is_object_id))
-    return nullptr;
-  if (args[2] != Py_None && !str_argument(args[2], "aspect", options.aspect.emplace()))
-    return nullptr;
-  return annotation_dict([&] { return annotations::read_gaf(bytes, name, options); }, names);
-}
-
-// _read_hpoa(data, name, exclude_not, sources[, names])
-PyObject* read_hpoa(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  bool names = false;
-  if (!names_argument(args, nargs, 4, names)) return nullptr;
-  std::string_view bytes;
-  std::string name;
-  annotations::HpoaOptions options;
-  if (!bytes_argument(args[0], "data", bytes) || !str_argument(args[1], "name", name) ||
-      !bool_argument(args[2], "exclude_not", options.exclude_not))
-    return nullptr;
-  if (args[3] != Py_None && !str_tuple(args[3], "sources", options.sources.emplace()))
-    return nullptr;
-  return annotation_dict([&] { return annotations::read_hpoa(bytes, name, options); }, names);
-}
-
-using GraphReader = ontology::OntologyGraph (*)(std::string_view, std::string);
-
-// _from_obo / _from_obographs_json(cls, data, name, relations): the index of
-// an ontology file's bytes, is_a and the named relations followed.
-template <GraphReader read_graph>
-PyObject* from_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 4) {
-    PyErr_SetString(PyExc_TypeError, "expected (cls, data, name, relations)");
-    return nullptr;
-  }
-  if (!PyType_Check(args[0]) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(args[0]), index_type())) {
-    PyErr_SetString(PyExc_TypeError, "cls must be AncestorIndexBase or a subclass of it");
-    return nullptr;
-  }
-  auto* cls = reinterpret_cast<PyTypeObject*>(args[0]);
-  std::string_view bytes;
-  std::string name;
+// _read_ontology(cls, path, kind, relations): the index of an ontology file,
+// is_a and the named relations followed (OBO, OBO Graphs JSON), or of a
+// closure file.
+PyObject* read_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_read_ontology", nargs, 4)) return nullptr;
+  PyTypeObject* cls = nullptr;
+  std::string path;
+  OntologyKind kind;
   std::vector<std::string> relations;
-  if (!bytes_argument(args[1], "data", bytes) || !str_argument(args[2], "name", name) ||
+  if (!index_class(args[0], cls) || !path_argument(args[1], path) ||
+      !kind_argument(args[2], "ontology kind", kOntologyKinds, kind) ||
       !str_tuple(args[3], "relations", relations))
     return nullptr;
   return translate_errors([&]() -> PyObject* {
-    std::optional<vantrel::index::ClosureInput> input;
-    std::string error;
+    std::optional<vantrel::index::AncestorIndex> index;
     {
       GilReleased released;
-      try {
-        input.emplace(ontology::build_closure(read_graph(bytes, name), relations));
-      } catch (const ontology::OntologyError& failure) {
-        error = failure.what();
-      }
+      StopPoll poll = released.poll();
+      index.emplace(vantrel::index::AncestorIndex::from_closure(
+          sources::read_ontology_file(path, kind, relations, &poll)));
     }
-    if (!input) {
-      set_value_error(error);
-      return nullptr;
-    }
-    // The selection the index reports: is_a, then the others as named.
-    std::vector<std::string> selection{"is_a"};
-    for (std::string& relation : relations)
-      if (std::find(selection.begin(), selection.end(), relation) == selection.end())
-        selection.push_back(std::move(relation));
-    input->predicates.emplace(std::move(selection));
-    return make_index(cls, std::move(*input));
+    return wrap_index(cls, std::move(*index));
   });
 }
 
+// _load(cls, ontology, kind, relations, annotations, annotation_kind,
+// annotation_options, skip_unknown): an index from an ontology file and, if
+// `annotations` is not None, its IC from an annotation file, in one
+// release of the interpreter lock.
+PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_load", nargs, 8)) return nullptr;
+  PyTypeObject* cls = nullptr;
+  sources::LoadRequest request;
+  if (!index_class(args[0], cls) || !path_argument(args[1], request.ontology) ||
+      !kind_argument(args[2], "ontology kind", kOntologyKinds, request.ontology_kind) ||
+      !str_tuple(args[3], "relations", request.relations))
+    return nullptr;
+  if (args[4] != Py_None) {
+    if (!path_argument(args[4], request.annotations.emplace()) ||
+        !kind_argument(args[5], "annotation kind", kAnnotationKinds, request.annotation_kind) ||
+        !annotation_options(args[6], request.annotation_kind, request.annotation_options))
+      return nullptr;
+  }
+  if (!bool_argument(args[7], "skip_unknown", request.skip_unknown)) return nullptr;
+  return translate_errors([&]() -> PyObject* {
+    std::optional<vantrel::index::AncestorIndex> index;
+    {
+      GilReleased released;
+      StopPoll poll = released.poll();
+      index.emplace(sources::load_index(request, &poll));
+    }
+    return wrap_index(cls, std::move(*index));
+  });
+}
+
+// _limits(input_bytes=None, closure_entries=None): sets the limits given
+// (None keeps one) and returns the ones in force before, as a tuple.
+PyObject* limits(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_limits", nargs, 2)) return nullptr;
+  Limits now = current_limits();
+  const Limits before = now;
+  std::uint64_t* fields[] = {&now.input_bytes, &now.closure_entries};
+  for (int i = 0; i < 2; ++i) {
+    if (args[i] == Py_None) continue;
+    const unsigned long long value = PyLong_AsUnsignedLongLong(args[i]);
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return nullptr;
+    *fields[i] = value;
+  }
+  set_limits(now);
+  return Py_BuildValue("(KK)", static_cast<unsigned long long>(before.input_bytes),
+                       static_cast<unsigned long long>(before.closure_entries));
+}
+
+#define VANTREL_READER(name)                                                          \
+  PyMethodDef {                                                                       \
+    "_" #name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&name)),    \
+        METH_FASTCALL, nullptr                                                        \
+  }
+
 PyMethodDef reader_functions[] = {
-    {"_from_obo",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obo>)),
-     METH_FASTCALL, nullptr},
-    {"_from_obographs_json",
-     reinterpret_cast<PyCFunction>(
-         reinterpret_cast<void (*)()>(&from_ontology<ontology::read_obographs_json>)),
-     METH_FASTCALL, nullptr},
-    {"_read_gaf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_gaf)),
-     METH_FASTCALL, nullptr},
-    {"_read_hpoa", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_hpoa)),
-     METH_FASTCALL, nullptr},
-    {"_read_associations",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&read_associations)),
-     METH_FASTCALL, nullptr},
+    VANTREL_READER(read_annotations),
+    VANTREL_READER(read_ontology),
+    VANTREL_READER(load),
+    VANTREL_READER(limits),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -99,7 +99,7 @@ InPlaceOutcome build_closure_table_in_place(PyObject* sequence, Ref& out) {
   // allocating may run a garbage collection, and with it code that could
   // change a list. So may a signal handler, which the poll runs. The keys
   // the grouper holds on to are the pool's, alive as long as the pool.
-  StopPoll poll = signal_poll();
+  StopPoll poll = held_lock_poll();
   for (Py_ssize_t i = 0;; ++i) {
     poll.tick();
     const Py_ssize_t length = is_list ? PyList_GET_SIZE(sequence) : PyTuple_GET_SIZE(sequence);

@@ -34,7 +34,7 @@ VANTREL_FUNCTION(relationships_to_closure_table) {
     std::vector<RelationTriple> triples;
     if (!convert_argument(kSignature, 0, slots[0], convert_relation_triples, triples))
       return nullptr;
-    return to_python(convert_list_of_tuples_to_hashmap(std::move(triples), signal_poll()));
+    return to_python(convert_list_of_tuples_to_hashmap(std::move(triples), held_lock_poll()));
   });
 }
 

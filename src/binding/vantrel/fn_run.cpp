@@ -35,7 +35,7 @@ VANTREL_FUNCTION(run) {
     std::vector<TermSetPairwiseSimilarity> records;
     {
       GilReleased released;
-      records = run_batch(input_file, closure_file, released.signal_poll());
+      records = run_batch(input_file, closure_file, released.poll());
     }
     return to_python(std::move(records));
   });

@@ -4,6 +4,7 @@
 
 #include "binding/common/arguments.hpp"
 #include "binding/common/ref.hpp"
+#include "binding/common/stop_polls.hpp"
 
 #include <cstddef>
 #include <initializer_list>
@@ -22,16 +23,11 @@ PyObject* panic_exception_type();
 // message.
 void raise_panic(const FatalFailure& failure);
 
-// A poll for long computations that hold no borrowed view of the caller's
-// objects: it runs the interpreter's pending signal handlers (Ctrl-C raises
-// KeyboardInterrupt there) and stops the computation when one raised.
-inline StopPoll signal_poll() {
-  return StopPoll([] { return PyErr_CheckSignals() != 0; });
-}
-
-// Runs a function body, turning a FatalFailure (or any other C++ exception)
-// into PanicException, a failed allocation into MemoryError, and an
-// interruption into the exception its signal handler raised. A null result
+// Runs a function body, turning a FatalFailure (or any other C++ exception:
+// the contract reports every failure as PanicException, a refused open as
+// "Failed to open file: <path> <reason>") into PanicException, a failed
+// allocation into MemoryError, and an interruption into the exception its
+// signal handler raised. A null result
 // without an exception set becomes the SystemError the interpreter would
 // give.
 template <class Body>
@@ -44,6 +40,12 @@ PyObject* guarded(Body&& body) noexcept {
     return nullptr;
   } catch (const FatalFailure& failure) {
     raise_panic(failure);
+    return nullptr;
+  } catch (const FileOpenError& failure) {
+    raise_panic(FatalFailure(failure.message()));
+    return nullptr;
+  } catch (const InputError& failure) {
+    raise_panic(FatalFailure(failure.message()));
     return nullptr;
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "core/ontology/utf8.hpp"
+#include "core/errors.hpp"
+#include "core/file_io.hpp"
+#include "core/io/utf8.hpp"
 
 namespace vantrel::annotations {
 namespace {
@@ -17,21 +19,15 @@ constexpr std::array<std::string_view, 12> kHpoaHeader = {
     "database_id", "disease_name", "qualifier", "hpo_id", "reference", "evidence",
     "onset",       "frequency",    "sex",       "modifier", "aspect",   "biocuration"};
 
-// Walks the lines of `text` (LF or CRLF ends one), splitting each into its
-// tab-separated fields, and checks that each is valid UTF-8.
+// Walks the lines of the input, splitting each into its tab-separated
+// fields, and checks that each is valid UTF-8.
 class Lines {
  public:
-  Lines(std::string_view text, const std::string& name) : text_(text), name_(name) {}
+  explicit Lines(io::LineReader& lines) : lines_(lines) {}
 
   bool next() {
-    if (begin_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', begin_);
-    if (end == std::string_view::npos) end = text_.size();
-    line_ = text_.substr(begin_, end - begin_);
-    if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
-    begin_ = end + 1;
-    ++number_;
-    if (!ontology::is_valid_utf8(line_)) fail("not valid UTF-8");
+    if (!lines_.next(line_)) return false;
+    if (!is_valid_utf8(line_)) fail("not valid UTF-8");
     fields_.clear();
     std::size_t start = 0;
     for (;;) {
@@ -47,7 +43,8 @@ class Lines {
   const std::vector<std::string_view>& fields() const noexcept { return fields_; }
 
   [[noreturn]] void fail(const std::string& why) const {
-    throw AnnotationError(name_ + ", line " + std::to_string(number_) + ": " + why);
+    throw InputError(lines_.name() + ", line " + std::to_string(lines_.number()) + ": " + why,
+                     lines_.name(), lines_.number());
   }
   void require_fields(std::size_t count, bool at_least) const {
     if (fields_.size() >= count) return;
@@ -56,10 +53,7 @@ class Lines {
   }
 
  private:
-  std::string_view text_;
-  const std::string& name_;
-  std::size_t begin_ = 0;
-  std::uint64_t number_ = 0;
+  io::LineReader& lines_;
   std::string_view line_;
   std::vector<std::string_view> fields_;
 };
@@ -139,7 +133,7 @@ class SourceChoice {
                                       joined(missing);
     message += present_.empty() ? "; the file has no rows"
                                 : "; the file has rows from " + joined(present_);
-    throw AnnotationError(message);
+    throw InputError(message, name);
   }
 
  private:
@@ -183,9 +177,9 @@ void ItemTerms::add(std::string_view item, std::string_view term, std::string_vi
   if (names_[last_].empty()) names_[last_] = name;
 }
 
-ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOptions& options) {
+ItemTerms read_gaf(io::LineReader& reader, const GafOptions& options) {
   ItemTerms result;
-  Lines lines(text, name);
+  Lines lines(reader);
   const std::size_t key = options.key_is_object_id ? kGafObjectId : kGafSymbol;
   while (lines.next()) {
     if (lines.line().empty() || lines.line().front() == '!') continue;
@@ -202,9 +196,9 @@ ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOpti
   return result;
 }
 
-ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options) {
+ItemTerms read_hpoa(io::LineReader& reader, const HpoaOptions& options) {
   ItemTerms result;
-  Lines lines(text, name);
+  Lines lines(reader);
   std::size_t disease = 0, disease_name = 1, qualifier = 2, term = 3, needed = kHpoaHeader.size();
   bool header_seen = false;
   SourceChoice sources(options.sources);
@@ -242,8 +236,42 @@ ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOp
       result.add(id, fields[term],
                  disease_name < fields.size() ? fields[disease_name] : std::string_view());
   }
-  sources.require_all_met(name);
+  sources.require_all_met(reader.name());
   return result;
+}
+
+ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOptions& options) {
+  io::Input input = io::Input::memory(text, name);
+  io::LineReader lines(input);
+  return read_gaf(lines, options);
+}
+
+ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options) {
+  io::Input input = io::Input::memory(text, name);
+  io::LineReader lines(input);
+  return read_hpoa(lines, options);
+}
+
+ItemTerms read_associations(io::Input input) {
+  ItemTerms result;
+  RecordReader reader(std::move(input));
+  for_each_record(reader, [&](const Record& record) {
+    if (record.size() < 2)
+      throw InputError(reader.path() + ", line " + std::to_string(record.position().line) +
+                           ": a record with one field where set_id,term needs two",
+                       reader.path(), record.position().line);
+    result.add(record.field(0), record.field(1));
+  });
+  return result;
+}
+
+ItemTerms read_annotation_file(std::string_view path, AnnotationKind kind,
+                               const AnnotationOptions& options, StopPoll* poll) {
+  io::Input input = io::open_input(path, poll);
+  if (kind == AnnotationKind::kAssociations) return read_associations(std::move(input));
+  io::LineReader lines(input, poll);
+  return kind == AnnotationKind::kGaf ? read_gaf(lines, options.gaf)
+                                      : read_hpoa(lines, options.hpoa);
 }
 
 }  // namespace vantrel::annotations

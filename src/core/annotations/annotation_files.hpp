@@ -1,24 +1,21 @@
-// Annotation files: GAF (genes to GO terms) and HPOA (diseases to HPO
-// terms), tab-separated text read whole from memory into item -> terms
-// groups with the files' usual filters.
+// Annotation files: GAF (genes to GO terms), HPOA (diseases to HPO terms)
+// and the set_id,term CSV of the batch run, read line by line from the
+// input layer into item -> terms groups with the files' usual filters.
+// Content that cannot be read as the format requires is an InputError
+// naming the file and the line.
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "core/io/input.hpp"
+#include "core/io/line_reader.hpp"
+#include "core/stop_poll.hpp"
 
 namespace vantrel::annotations {
-
-// A file whose content cannot be read as its format requires; the message
-// names the file and the line.
-class AnnotationError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Items in the order the file first names them, each with its terms in file
 // order (repeats included; the caller's sets drop them) and its name: the
@@ -47,6 +44,8 @@ struct GafOptions {
 
 // GAF 1.0/2.x: '!' lines are comments; every other non-empty line needs at
 // least 15 fields with a GO ID and the key.
+ItemTerms read_gaf(io::LineReader& lines, const GafOptions& options);
+// The same over bytes in memory named `name` (tests, fuzzing).
 ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOptions& options);
 
 struct HpoaOptions {
@@ -60,6 +59,25 @@ struct HpoaOptions {
 // 12-column layout is assumed); every row needs the header's field count
 // and a database_id of the form SOURCE:ID. A chosen source that matches no
 // row (or an empty choice) is an error listing the sources the file has.
+ItemTerms read_hpoa(io::LineReader& lines, const HpoaOptions& options);
 ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options);
+
+// set_id,term records (the batch run's CSV, read by its record reader):
+// each record one term of its set.
+ItemTerms read_associations(io::Input input);
+
+// Which reader a file is read with.
+enum class AnnotationKind { kGaf, kHpoa, kAssociations };
+
+// Every option of every reader; each reader takes its own.
+struct AnnotationOptions {
+  GafOptions gaf;
+  HpoaOptions hpoa;
+};
+
+// Opens `path` through the input layer and reads it as `kind`, ticking
+// `poll` (may be null).
+ItemTerms read_annotation_file(std::string_view path, AnnotationKind kind,
+                               const AnnotationOptions& options, StopPoll* poll);
 
 }  // namespace vantrel::annotations

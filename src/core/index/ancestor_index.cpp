@@ -18,7 +18,7 @@ constexpr double kNoInformation = std::numeric_limits<double>::quiet_NaN();
 
 std::string quoted(std::string_view text) {
   std::string out = "'";
-  out.append(text);
+  out += clip(text);
   out += "'";
   return out;
 }
@@ -43,7 +43,7 @@ bool can_be_mica(std::string_view name, double information_content) {
 IndexData order_by_information_content(const Unordered& source, std::vector<TermId>& order) {
   const std::size_t count = source.names.size();
   if (count >= std::numeric_limits<TermId>::max())
-    throw InvalidIndexInput("too many terms for 32-bit ids");
+    throw InputError("too many terms for 32-bit ids");
   order.resize(count);
   std::iota(order.begin(), order.end(), TermId{0});
   std::vector<char> candidate(count);
@@ -177,11 +177,11 @@ void check_information_content(const IndexData& data) {
     const double x = ic[i];
     const std::string_view name = data.names[i];
     if (std::isinf(x) || x < 0.0)
-      throw InvalidIndexInput("information content " + std::to_string(x) + " of " +
+      throw InputError("information content " + std::to_string(x) + " of " +
                               quoted(name) + " is not a finite non-negative number");
     const bool candidate = i < data.candidate_count;
     if (candidate != can_be_mica(name, x))
-      throw InvalidIndexInput("information content of " + quoted(name) +
+      throw InputError("information content of " + quoted(name) +
                               " does not match its place in the stored order");
     if (i == 0 || i == data.candidate_count) continue;
     const double before = ic[i - 1];
@@ -191,14 +191,14 @@ void check_information_content(const IndexData& data) {
                           : before != x      ? before > x
                                              : data.names[i - 1] <= name;
     if (!in_order)
-      throw InvalidIndexInput("information content of " + quoted(name) +
+      throw InputError("information content of " + quoted(name) +
                               " is out of the stored order");
   }
 }
 
 void check_position(std::uint32_t position, std::size_t count, std::string_view owner) {
   if (position >= count)
-    throw InvalidIndexInput("position " + std::to_string(position) + " given for " +
+    throw InputError("position " + std::to_string(position) + " given for " +
                             quoted(owner) + " is out of range (" + std::to_string(count) +
                             " terms)");
 }
@@ -207,10 +207,10 @@ void check_ends(const std::vector<std::uint64_t>& ends, std::size_t total, const
   std::uint64_t previous = 0;
   for (const std::uint64_t end : ends) {
     if (end < previous || end > total)
-      throw InvalidIndexInput(std::string("malformed ") + what + " table");
+      throw InputError(std::string("malformed ") + what + " table");
     previous = end;
   }
-  if (previous != total) throw InvalidIndexInput(std::string("malformed ") + what + " table");
+  if (previous != total) throw InputError(std::string("malformed ") + what + " table");
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ void check_ends(const std::vector<std::uint64_t>& ends, std::size_t total, const
 AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
   const std::size_t count = input.terms.size();
   if (input.ancestors.size() != count)
-    throw InvalidIndexInput("ancestor lists do not match the terms");
+    throw InputError("ancestor lists do not match the terms");
   std::vector<std::uint64_t> occurrences(count, 0);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -249,12 +249,12 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
   IndexData data = order_by_information_content(source, order);
   if (!input.parents.empty()) {
     if (input.parents.size() != count)
-      throw InvalidIndexInput("direct edges do not match the terms");
+      throw InputError("direct edges do not match the terms");
     for (std::size_t i = 0; i < count; ++i)
       for (const auto& parent : input.parents[i]) {
         check_position(parent.term, count, input.terms[i]);
         if (parent.relation >= input.relation_names.size())
-          throw InvalidIndexInput("relation of an edge of " + quoted(input.terms[i]) +
+          throw InputError("relation of an edge of " + quoted(input.terms[i]) +
                                   " out of range");
       }
     renumber_parents(data, order, [&](TermId old, auto&& add) {
@@ -270,7 +270,7 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
     for (const TextSlots& slot : input.slots)
       for (const std::uint32_t text : {slot.name, slot.definition, slot.name_space})
         fits = fits && (text == kNoText || text < input.texts.size());
-    if (!fits) throw InvalidIndexInput("term records do not match the terms");
+    if (!fits) throw InputError("term records do not match the terms");
     data.has_metadata = true;
     data.metadata = pack_metadata(std::move(input.texts), input.slots, input.record_sources,
                                   order, input.obsolete_ids);
@@ -295,34 +295,34 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
       data_.ancestors.size() != count || data_.candidate_count > count ||
       data_.alias_targets.size() != data_.alias_names.size() ||
       data_.replacements.size() != data_.replaced_names.size())
-    throw InvalidIndexInput("index tables of different sizes");
+    throw InputError("index tables of different sizes");
   for (std::size_t i = 0; i < count; ++i) {
     const auto list = data_.ancestors[i];
     for (std::size_t k = 0; k < list.size(); ++k)
       if (list[k] >= count || (k > 0 && list[k] <= list[k - 1]))
-        throw InvalidIndexInput("malformed ancestors of " + quoted(data_.names[i]));
+        throw InputError("malformed ancestors of " + quoted(data_.names[i]));
   }
   check_information_content(data_);
   if (data_.parents.size() != 0) {
     check_ends(data_.parents.ends, data_.parents.ids.size(), "edge");
     check_ends(data_.relation_names.ends_, data_.relation_names.bytes_.size(), "relation");
     if (data_.parents.size() != count || data_.parent_relations.size() != data_.parents.ids.size())
-      throw InvalidIndexInput("index tables of different sizes");
+      throw InputError("index tables of different sizes");
     for (const TermId parent : data_.parents.ids)
-      if (parent >= count) throw InvalidIndexInput("edge out of range");
+      if (parent >= count) throw InputError("edge out of range");
     for (const std::uint32_t relation : data_.parent_relations)
-      if (relation >= data_.relation_names.size()) throw InvalidIndexInput("relation out of range");
+      if (relation >= data_.relation_names.size()) throw InputError("relation out of range");
   } else if (!data_.parent_relations.empty() || data_.relation_names.size() != 0) {
-    throw InvalidIndexInput("index tables of different sizes");
+    throw InputError("index tables of different sizes");
   }
   if (data_.has_metadata ? !metadata_fits(data_.metadata, count)
                          : data_.metadata.records() != 0 || data_.metadata.obsolete_ids.size() != 0 ||
                                data_.metadata.texts.size() != 0)
-    throw InvalidIndexInput("malformed term metadata");
+    throw InputError("malformed term metadata");
   for (const TermId target : data_.alias_targets)
-    if (target >= count) throw InvalidIndexInput("alias target out of range");
+    if (target >= count) throw InputError("alias target out of range");
   for (const TermId target : data_.replacements.ids)
-    if (target >= count) throw InvalidIndexInput("replacement out of range");
+    if (target >= count) throw InputError("replacement out of range");
   build_lookups();
   fingerprint_ = content_fingerprint(data_);
 }
@@ -331,12 +331,12 @@ void AncestorIndex::build_lookups() {
   terms_.reserve(data_.names.size());
   for (TermId id = 0; id < data_.names.size(); ++id)
     if (!terms_.emplace(data_.names[id], id).second)
-      throw InvalidIndexInput("term " + quoted(data_.names[id]) + " is given twice");
+      throw InputError("term " + quoted(data_.names[id]) + " is given twice");
   aliases_.reserve(data_.alias_names.size());
   for (std::size_t i = 0; i < data_.alias_names.size(); ++i) {
     const std::string_view alias = data_.alias_names[i];
     if (terms_.contains(alias) || !aliases_.emplace(alias, data_.alias_targets[i]).second)
-      throw InvalidIndexInput("secondary id " + quoted(alias) +
+      throw InputError("secondary id " + quoted(alias) +
                               " is also a term or another secondary id");
   }
   replaced_.reserve(data_.replaced_names.size());
@@ -344,7 +344,7 @@ void AncestorIndex::build_lookups() {
     const std::string_view replaced = data_.replaced_names[i];
     if (terms_.contains(replaced) || aliases_.contains(replaced) ||
         !replaced_.emplace(replaced, i).second)
-      throw InvalidIndexInput("obsolete id " + quoted(replaced) +
+      throw InputError("obsolete id " + quoted(replaced) +
                               " is also a term, a secondary id or given twice");
   }
   // Obsolete ids, then their alt_ids, find their records; an id that is
@@ -436,7 +436,7 @@ AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus) const {
   };
   for (std::uint64_t item = 0; item < items; ++item) {
     for (const TermId term : corpus.items[item]) {
-      if (term >= count) throw InvalidIndexInput("annotation id out of range");
+      if (term >= count) throw InputError("annotation id out of range");
       note(term, item);
       for (const TermId ancestor : ancestors(term)) note(ancestor, item);
     }

@@ -17,12 +17,12 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "core/errors.hpp"
 #include "core/index/closure_input.hpp"
 #include "core/index/mica_values.hpp"
 #include "core/index/packed_tables.hpp"
@@ -30,13 +30,6 @@
 #include "core/types.hpp"
 
 namespace vantrel::index {
-
-// Input that cannot become an index (a duplicate term, an id out of range,
-// malformed serialized data). The message names the offending term or field.
-class InvalidIndexInput : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
 
 // What with_annotation_ic met in the corpus.
 struct AnnotationReport {
@@ -87,7 +80,7 @@ class AncestorIndex {
  public:
   // Builds from a source, with the IC counted from the closure: each entry
   // of an ancestor list is one occurrence of that ancestor, and
-  // IC = -log2(occurrences / all entries). Throws InvalidIndexInput on a
+  // IC = -log2(occurrences / all entries). Throws InputError on a
   // duplicate term or alias or a position out of range.
   static AncestorIndex from_closure(ClosureInput input);
 

@@ -32,7 +32,7 @@ void best_of(const AncestorIndex& index, TermId term, std::span<const TermId> ot
 Explanation explain(const AncestorIndex& index, std::span<const TermId> a,
                     std::span<const TermId> b, Measure measure, Method method) {
   if (is_set_level(measure))
-    throw InvalidIndexInput(
+    throw InputError(
         "a set-level measure compares whole ancestor expansions and has no per-term matches");
   const std::size_t rows = a.size();
   const std::size_t cols = b.size();

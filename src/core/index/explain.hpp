@@ -32,7 +32,7 @@ struct Explanation {
 // collections (canonicalize) under a term-level measure: the grid of term
 // scores is computed once, combined by combine_scores and searched for the
 // best matches with the same comparisons, so the matches are the ones the
-// score is made of. Throws InvalidIndexInput for a set-level measure.
+// score is made of. Throws InputError for a set-level measure.
 Explanation explain(const AncestorIndex& index, std::span<const TermId> a,
                     std::span<const TermId> b, Measure measure, Method method);
 

@@ -104,7 +104,7 @@ class Reader {
   }
   bool at_end() const noexcept { return rest_.empty(); }
   [[noreturn]] static void malformed() {
-    throw InvalidIndexInput("the data is not an index of this version, or it is damaged");
+    throw InputError("the data is not an index of this version, or it is damaged");
   }
 
  private:

@@ -13,7 +13,7 @@ namespace vantrel::index {
 
 std::string encode_index(const AncestorIndex& index);
 
-// Throws InvalidIndexInput on data that is truncated, of another format
+// Throws InputError on data that is truncated, of another format
 // version or inconsistent.
 AncestorIndex decode_index(std::string_view bytes);
 

@@ -45,7 +45,7 @@ bool mica_matrix(const AncestorIndex& index, std::span<const TermId> rows,
                  std::optional<std::span<const TermId>> columns, std::int32_t* out,
                  std::vector<TermId>& micas, const ChunkRunner& run) {
   if (index.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw InvalidIndexInput("the index has too many terms for 32-bit MICA positions");
+    throw InputError("the index has too many terms for 32-bit MICA positions");
   micas.clear();
   const std::span<const TermId> cols = columns ? *columns : rows;
   const std::size_t width = cols.size();

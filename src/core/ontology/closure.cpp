@@ -7,6 +7,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
+#include "core/limits.hpp"
 #include "core/ontology/ontology_error.hpp"
 
 namespace vantrel::ontology {
@@ -83,8 +84,9 @@ struct Parent {
 
 class ClosureBuilder {
  public:
-  ClosureBuilder(OntologyGraph& graph, const std::vector<std::string>& relations)
-      : graph_(graph), names_(graph) {
+  ClosureBuilder(OntologyGraph& graph, const std::vector<std::string>& relations,
+                 StopPoll* poll)
+      : graph_(graph), names_(graph), poll_(poll) {
     selected_.insert(names_.is_a());
     relation_kind_.emplace(names_.is_a(), 0);
     out_.relation_names.push_back("is_a");
@@ -93,7 +95,8 @@ class ClosureBuilder {
       if (relation < 0) {
         std::string known;
         for (const std::string& k : names_.known()) known += (known.empty() ? "" : ", ") + k;
-        reject("unknown relation '" + name + "' for " + graph.source + " (known: " + known + ")");
+        reject("unknown relation '" + clip(name) + "' for " + graph.source + " (known: " +
+               clip(known, 4 * kQuoteLimit) + ")");
       }
       selected_.insert(relation);
       // Each selected relation is known by the first name the caller gave.
@@ -119,7 +122,7 @@ class ClosureBuilder {
       const TermEntry& term = graph_.terms[i];
       auto [it, added] = by_name_.try_emplace(term.id, i);
       if (!added)
-        reject(term_where(graph_, term) + ": term " + term.id + " is defined twice");
+        reject(term_where(graph_, term) + ": term " + clip(term.id) + " is defined twice");
       if (term.obsolete) continue;
       position_.emplace(i, std::uint32_t(out_.terms.size()));
       out_.terms.push_back(term.id);
@@ -136,12 +139,12 @@ class ClosureBuilder {
       for (const std::string& alt : term.alt_ids) {
         auto named = by_name_.find(alt);
         if (named != by_name_.end() && !graph_.terms[named->second].obsolete)
-          reject(term_where(graph_, term) + ": alt_id " + alt + " of term " + term.id +
-                 " is itself a term");
+          reject(term_where(graph_, term) + ": alt_id " + clip(alt) + " of term " +
+                 clip(term.id) + " is itself a term");
         auto [it, added] = alias_.try_emplace(alt, to);
         if (!added && it->second != to)
-          reject(term_where(graph_, term) + ": alt_id " + alt + " of term " + term.id +
-                 " is also an alt_id of " + out_.terms[it->second]);
+          reject(term_where(graph_, term) + ": alt_id " + clip(alt) + " of term " +
+                 clip(term.id) + " is also an alt_id of " + clip(out_.terms[it->second]));
         if (added) out_.aliases.emplace_back(alt, to);
       }
     }
@@ -168,8 +171,8 @@ class ClosureBuilder {
       if (!it->second) continue;
       const std::int64_t object = resolve(edge.object);
       if (object < 0)
-        reject(describe_edge(graph_, edge) + ": term " + graph_.terms[edge.subject].id + " " +
-               edge.relation + " " + edge.object + ", " +
+        reject(describe_edge(graph_, edge) + ": term " + clip(graph_.terms[edge.subject].id) +
+               " " + clip(edge.relation) + " " + clip(edge.object) + ", " +
                (object == -1 ? "a term the file does not define" : "an obsolete term"));
       parents_[subject->second].push_back({std::uint32_t(object), e});
     }
@@ -179,6 +182,8 @@ class ClosureBuilder {
   // parents' are (post-order); meeting a term still on the path is a cycle.
   void close() {
     const std::size_t n = out_.terms.size();
+    const std::uint64_t limit = current_limits().closure_entries;
+    std::uint64_t entries = 0;
     out_.ancestors.resize(n);
     std::vector<std::uint8_t> state(n, 0);  // 0 new, 1 on the path, 2 done
     std::vector<std::uint32_t> seen(n, UINT32_MAX);
@@ -208,9 +213,18 @@ class ClosureBuilder {
               ancestors.push_back(a);
             }
         state[term] = 2;
+        entries += ancestors.size();
+        if (entries > limit) too_large(limit);
+        if (poll_ != nullptr) poll_->tick(ancestors.size() / 64 + 1);
         path.pop_back();
       }
     }
+  }
+
+  [[noreturn]] void too_large(std::uint64_t limit) const {
+    throw ResourceLimit(graph_.source + ": the closure has more than " + std::to_string(limit) +
+                        " entries (term, ancestor), the closure limit; " +
+                        std::to_string(out_.terms.size()) + " terms");
   }
 
   [[noreturn]] void report_cycle(const std::vector<std::pair<std::uint32_t, std::size_t>>& path,
@@ -218,9 +232,11 @@ class ClosureBuilder {
     std::size_t from = path.size() - 1;
     while (path[from].first != closing.term) --from;
     std::string terms;
-    for (std::size_t i = from; i < path.size(); ++i) terms += out_.terms[path[i].first] + " -> ";
-    terms += out_.terms[closing.term];
-    reject(describe_edge(graph_, graph_.edges[closing.edge]) + ": cycle " + terms);
+    for (std::size_t i = from; i < path.size(); ++i)
+      terms += clip(out_.terms[path[i].first]) + " -> ";
+    terms += clip(out_.terms[closing.term]);
+    reject(describe_edge(graph_, graph_.edges[closing.edge]) + ": cycle " +
+           clip(terms, 4 * kQuoteLimit));
   }
 
   void collect_replacements() {
@@ -271,6 +287,7 @@ class ClosureBuilder {
 
   OntologyGraph& graph_;
   const RelationNames names_;
+  StopPoll* poll_;
   absl::flat_hash_set<int> selected_;
   absl::flat_hash_map<int, std::uint32_t> relation_kind_;  // relation -> relation_names
   absl::flat_hash_map<std::string_view, std::uint32_t> by_name_;  // id -> graph term
@@ -294,12 +311,13 @@ std::string curie_of(const std::string& iri) {
 
 std::string describe_edge(const OntologyGraph& graph, const Edge& edge) {
   if (edge.line != 0) return graph.source + ", line " + std::to_string(edge.line);
-  return graph.source + ", edge " + graph.terms[edge.subject].id + " " + edge.relation + " " +
-         edge.object;
+  return graph.source + ", edge " + clip(graph.terms[edge.subject].id) + " " +
+         clip(edge.relation) + " " + clip(edge.object);
 }
 
-index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations) {
-  return ClosureBuilder(graph, relations).build();
+index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations,
+                                  StopPoll* poll) {
+  return ClosureBuilder(graph, relations, poll).build();
 }
 
 }  // namespace vantrel::ontology

@@ -6,19 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "core/ontology/graph.hpp"
 #include "core/index/closure_input.hpp"
+#include "core/ontology/graph.hpp"
+#include "core/stop_poll.hpp"
 
 namespace vantrel::ontology {
 
 // `relations` names the relations followed besides is_a, each by its short
 // name (part_of), its CURIE (BFO:0000050) or its full IRI. A name neither
-// the file nor the common relation vocabulary knows is an OntologyError.
-// Fails with OntologyError on a duplicate term, an alt_id claimed twice, an
+// the file nor the common relation vocabulary knows is an InputError.
+// Fails with InputError on a duplicate term, an alt_id claimed twice, an
 // edge to an unknown or obsolete term, or a cycle (naming its terms).
 // The terms' metadata and the direct edges of the selected relations come
-// along (see ClosureInput).
-index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations);
+// along (see ClosureInput). A closure of more entries than
+// current_limits().closure_entries stops with ResourceLimit as soon as it
+// gets there (a long chain's closure grows with the square of its length).
+// `poll` (may be null) is ticked per term.
+index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations,
+                                  StopPoll* poll = nullptr);
 
 // "http://purl.obolibrary.org/obo/HP_0000001" -> "HP:0000001"; any other
 // text is returned unchanged.

@@ -8,13 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/io/input.hpp"
 #include "core/ontology/graph.hpp"
 
 namespace vantrel::ontology {
 
-// `text` is the whole document; `source` names it in messages. Malformed
-// JSON or a node or edge of the wrong shape is an OntologyError naming the
-// file and where in it.
+// The whole document, read from the input layer (opened with its byte
+// order mark kept: the parsers skip one, and count byte offsets from the
+// start of the file). Malformed JSON or a node or edge of the wrong shape
+// is an InputError naming the file and where in it. A raw NUL byte is never
+// taken for the end of the document: text from it on is refused as
+// trailing text.
+OntologyGraph read_obographs_json(io::Input& input);
+
+// The same over a whole document in memory; `source` names it in messages.
 OntologyGraph read_obographs_json(std::string_view text, std::string source);
 
 // The same reading with the slower parser that read_obographs_json falls

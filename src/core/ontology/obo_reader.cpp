@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "core/errors.hpp"
+#include "core/io/utf8.hpp"
 #include "core/ontology/ontology_error.hpp"
-#include "core/ontology/utf8.hpp"
 
 namespace vantrel::ontology {
 namespace {
@@ -51,26 +52,14 @@ enum class Stanza { kHeader, kTerm, kTypedef, kOther };
 
 class OboReader {
  public:
-  OboReader(std::string_view text, std::string source) : text_(text) {
-    graph_.source = std::move(source);
-  }
+  explicit OboReader(io::LineReader& lines) : lines_(lines) { graph_.source = lines.name(); }
 
   OntologyGraph read() {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
-    // The term texts never outgrow the file, nor their count its lines
-    // (a line is rarely under 16 bytes); pages untouched cost nothing.
-    graph_.texts.texts.bytes_.reserve(text_.size());
-    const std::size_t lines = text_.size() / 16;
-    graph_.texts.texts.ends_.reserve(lines);
-    graph_.texts.term.reserve(lines);
-    graph_.texts.field.reserve(lines);
-    std::size_t begin = 0;
-    while (begin < text_.size()) {
-      std::size_t end = text_.find('\n', begin);
-      if (end == std::string_view::npos) end = text_.size();
-      ++line_;
-      read_line(trim(text_.substr(begin, end - begin)));
-      begin = end + 1;
+    // The input layer has taken off the byte order mark and the line ends.
+    std::string_view line;
+    while (lines_.next(line)) {
+      line_ = lines_.number();
+      read_line(trim(line));
     }
     finish_stanza();
     // Terms without a namespace share one text of the default.
@@ -89,25 +78,24 @@ class OboReader {
   [[noreturn]] void bad_line(const std::string& why) const {
     std::string where = graph_.source + ", line " + std::to_string(line_);
     if (stanza_ == Stanza::kTerm && term_ && !current().id.empty())
-      where += " (term " + current().id + ")";
-    reject(where + ": " + why);
+      where += " (term " + clip(current().id) + ")";
+    throw InputError(where + ": " + why, graph_.source, line_);
   }
 
   TermEntry& current() { return graph_.terms[current_]; }
   const TermEntry& current() const { return graph_.terms[current_]; }
 
   void read_line(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line = trim(line.substr(0, line.size() - 1));
     if (line.empty() || line.front() == '!') return;
     if (line.front() == '[') {
-      if (line.back() != ']') bad_line("malformed stanza header '" + std::string(line) + "'");
+      if (line.back() != ']') bad_line("malformed stanza header '" + clip(line) + "'");
       finish_stanza();
       start_stanza(trim(line.substr(1, line.size() - 2)));
       return;
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
-      bad_line("expected 'tag: value', found '" + std::string(line) + "'");
+      bad_line("expected 'tag: value', found '" + clip(line) + "'");
     const std::string_view tag = trim(line.substr(0, colon));
     const std::string_view value = trim(line.substr(colon + 1));
     if (stanza_ == Stanza::kTerm) term_tag(tag, value);
@@ -193,9 +181,9 @@ class OboReader {
   std::string_view token_span(std::string_view& value, std::string_view tag) const {
     const std::size_t end = find_unescaped(value, kTokenEnd);
     const std::string_view raw = value.substr(0, end);
-    if (raw.empty()) bad_line(joined({"'", tag, "' without an identifier"}));
+    if (raw.empty()) bad_line(joined({"'", clip(tag), "' without an identifier"}));
     // Escapes are ASCII, so the raw text is UTF-8 exactly when the read one is.
-    if (!is_valid_utf8(raw)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
+    if (!is_valid_utf8(raw)) bad_line(joined({"'", clip(tag), "' value is not valid UTF-8"}));
     value = end == std::string_view::npos ? std::string_view() : trim(value.substr(end));
     return raw;
   }
@@ -237,8 +225,8 @@ class OboReader {
           break;
         }
     }
-    if (value.empty()) bad_line(joined({"'", tag, "' without a value"}));
-    if (!is_valid_utf8(value)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
+    if (value.empty()) bad_line(joined({"'", clip(tag), "' without a value"}));
+    if (!is_valid_utf8(value)) bad_line(joined({"'", clip(tag), "' value is not valid UTF-8"}));
     return add_text(field, value);
   }
 
@@ -260,12 +248,12 @@ class OboReader {
   // cross-references) is not kept.
   std::uint32_t quoted_text(std::string_view value, std::string_view tag, TextField field) {
     if (value.empty() || value.front() != '"')
-      bad_line(joined({"'", tag, "' must start with a quoted text"}));
+      bad_line(joined({"'", clip(tag), "' must start with a quoted text"}));
     const std::size_t close = closing_quote(value);
     if (close == std::string_view::npos)
-      bad_line(joined({"'", tag, "' text without its closing quote"}));
+      bad_line(joined({"'", clip(tag), "' text without its closing quote"}));
     const std::string_view raw = value.substr(1, close - 1);
-    if (!is_valid_utf8(raw)) bad_line(joined({"'", tag, "' value is not valid UTF-8"}));
+    if (!is_valid_utf8(raw)) bad_line(joined({"'", clip(tag), "' value is not valid UTF-8"}));
     return add_text(field, raw);
   }
 
@@ -274,7 +262,7 @@ class OboReader {
   void set_single(std::uint32_t& slot, std::uint64_t& given_on, std::uint32_t text,
                   std::string_view tag) {
     if (given_on != 0 && graph_.texts[slot] != graph_.texts[text])
-      bad_line(joined({"a second '", tag, "' (", quote(graph_.texts[text]), ") where line ",
+      bad_line(joined({"a second '", clip(tag), "' (", quote(graph_.texts[text]), ") where line ",
                        std::to_string(given_on), " gives ", quote(graph_.texts[slot])}));
     if (given_on != 0) return;
     given_on = line_;
@@ -320,11 +308,11 @@ class OboReader {
 
   void set_obsolete(std::string_view flag) {
     if (flag != "true" && flag != "false")
-      bad_line(joined({"is_obsolete must be 'true' or 'false', found '", flag, "'"}));
+      bad_line(joined({"is_obsolete must be 'true' or 'false', found '", clip(flag), "'"}));
     const bool obsolete = flag == "true";
     std::uint64_t& given_on = field_lines_[current_].obsolete;
     if (given_on != 0 && current().obsolete != obsolete)
-      bad_line(joined({"a second 'is_obsolete' ('", flag, "') where line ",
+      bad_line(joined({"a second 'is_obsolete' ('", clip(flag), "') where line ",
                        std::to_string(given_on), " gives '", obsolete ? "false" : "true", "'"}));
     if (given_on == 0) given_on = line_;
     current().obsolete = obsolete;
@@ -341,7 +329,7 @@ class OboReader {
     } else if (tag == "relationship") {
       std::string relation = token(value, tag);
       if (value.empty() || value.front() == '{' || value.front() == '!')
-        bad_line("relationship '" + relation + "' without a target term");
+        bad_line("relationship '" + clip(relation) + "' without a target term");
       add_edge(std::move(relation), token(value, tag));
     } else if (tag == "alt_id") {
       term.alt_ids.push_back(token(value, tag));
@@ -368,7 +356,7 @@ class OboReader {
   }
 
   void add_edge(std::string relation, std::string object) {
-    if (current().id.empty()) bad_line("'" + relation + "' before the term's id");
+    if (current().id.empty()) bad_line("'" + clip(relation) + "' before the term's id");
     graph_.edges.push_back(Edge{std::uint32_t(current_), std::move(relation),
                                 std::move(object), line_});
   }
@@ -383,7 +371,7 @@ class OboReader {
     }
   }
 
-  std::string_view text_;
+  io::LineReader& lines_;
   OntologyGraph graph_;
   std::uint64_t line_ = 0;
   std::uint64_t stanza_line_ = 0;
@@ -405,8 +393,12 @@ class OboReader {
 
 }  // namespace
 
+OntologyGraph read_obo(io::LineReader& lines) { return OboReader(lines).read(); }
+
 OntologyGraph read_obo(std::string_view text, std::string source) {
-  return OboReader(text, std::move(source)).read();
+  io::Input input = io::Input::memory(text, std::move(source));
+  io::LineReader lines(input);
+  return read_obo(lines);
 }
 
 }  // namespace vantrel::ontology

@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/io/line_reader.hpp"
 #include "core/ontology/graph.hpp"
 
 namespace vantrel::ontology {
 
-// `text` is the whole file; `source` names it in messages. A malformed line
-// is an OntologyError naming the file, the line and the term.
+// The lines of an OBO file, from the input layer. A malformed line is an
+// InputError naming the file, the line and the term.
+OntologyGraph read_obo(io::LineReader& lines);
+
+// The same over a whole file in memory; `source` names it in messages.
 OntologyGraph read_obo(std::string_view text, std::string source);
 
 }  // namespace vantrel::ontology

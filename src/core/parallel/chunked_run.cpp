@@ -100,8 +100,7 @@ class Run {
 }  // namespace
 
 bool run_chunks(std::size_t chunk_count, unsigned threads,
-                const std::function<void(std::size_t)>& body, const Poll& poll,
-                std::chrono::steady_clock::duration poll_interval) {
+                const std::function<void(std::size_t)>& body, StopPoll* poll) {
   Run run(chunk_count, body);
   const std::size_t helpers =
       threads <= 1 || chunk_count <= 1
@@ -119,18 +118,16 @@ bool run_chunks(std::size_t chunk_count, unsigned threads,
     }
   }
 
-  auto last_poll = std::chrono::steady_clock::now();
   auto between = [&] {
-    if (!poll || run.stopped()) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_poll < poll_interval) return;
-    last_poll = now;
-    if (!poll()) run.stop();
+    if (poll == nullptr || run.stopped()) return;
+    if (poll->stop_requested()) run.stop();
   };
+  // The waiting thread wakes up as often as the poll wants to be asked.
+  const auto wait_slice = poll != nullptr ? poll->interval() : StopPoll::kInterval;
   try {
     run.work(between);
     // Long chunks may still run on the helpers: keep polling meanwhile.
-    run.wait_for_helpers(poll_interval, between);
+    run.wait_for_helpers(wait_slice, between);
   } catch (...) {
     // Only a throwing poll gets here: stop the helpers before unwinding.
     run.stop();

@@ -6,32 +6,29 @@
 // not, so results are the same bits on any number of threads.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <vector>
 
+#include "core/stop_poll.hpp"
+
 namespace vantrel::parallel {
-
-// Called on the calling thread between its chunks, at most once per poll
-// interval; returning false stops the run.
-using Poll = std::function<bool()>;
-
-inline constexpr std::chrono::milliseconds kPollInterval{10};
 
 // Runs body(chunk) once for every chunk in [0, chunk_count) on at most
 // `threads` threads, the calling thread among them (threads <= 1 runs every
 // chunk on the calling thread, starting no thread).
 //
-// Returns true when every chunk ran. When `poll` returns false, chunks that
-// have started finish, no other chunk starts, and the result is false.
+// `poll`, when given, is asked (stop_requested) on the calling thread between
+// its chunks and while it waits for the other threads; it is never touched
+// by another thread. Returns true when every chunk ran. When the poll says
+// stop, chunks that have started finish, no other chunk starts, and the
+// result is false.
 // An exception from a body stops the run the same way and is rethrown once
 // every thread has finished (when several chunks threw: the one of the lowest
 // chunk).
 bool run_chunks(std::size_t chunk_count, unsigned threads,
                 const std::function<void(std::size_t)>& body,
-                const Poll& poll = {},
-                std::chrono::steady_clock::duration poll_interval = kPollInterval);
+                StopPoll* poll = nullptr);
 
 // The number of CPUs this process may run on (its affinity mask), at least 1.
 unsigned available_threads();

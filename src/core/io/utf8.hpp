@@ -1,5 +1,7 @@
-// UTF-8 validity of the names the readers keep: every term and relation
-// name becomes a Python str.
+// UTF-8 validity, checked once wherever text enters: every term and
+// relation name the readers keep becomes a Python str, and the CSV reader
+// checks every record. Strict: no overlong forms, no surrogates, nothing
+// above U+10FFFF.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace vantrel::ontology {
+namespace vantrel {
 
 inline bool is_valid_utf8(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -50,4 +52,4 @@ inline bool is_valid_utf8(std::string_view text) noexcept {
   return true;
 }
 
-}  // namespace vantrel::ontology
+}  // namespace vantrel

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/ontology/utf8.hpp"
+#include "core/io/utf8.hpp"
 
-namespace vantrel::ontology {
+namespace vantrel {
 namespace {
 
 TEST(Utf8, AcceptsWellFormedTextAtEveryOffset) {
@@ -27,4 +27,4 @@ TEST(Utf8, RejectsMalformedSequencesAtEveryOffset) {
 }
 
 }  // namespace
-}  // namespace vantrel::ontology
+}  // namespace vantrel
