@@ -3,10 +3,14 @@ against the index with where it came from, so an unknown term is reported
 as the place the user can fix."""
 from __future__ import annotations
 
+import gzip
+import io
 import os
+import zlib
 from typing import Any, Dict, List, Tuple
 
-from ._files import read_bytes
+# The most bytes a query file may hold.
+_MOST_BYTES = 1 << 20
 
 # Where a term came from: a description a message can end with.
 Origin = str
@@ -83,7 +87,19 @@ def terms_from_file(path: str) -> List[Term]:
     """
     if not os.path.exists(path):
         raise FileNotFoundError(f"{path}: file does not exist")
-    data, _ = read_bytes(path)
+    # A patient's terms: a few lines, read whole (a query file larger than
+    # a megabyte is not a list of one patient's terms).
+    with open(path, "rb") as file:
+        data = file.read(_MOST_BYTES + 1)
+    if data[:2] == b"\x1f\x8b":
+        try:
+            data = gzip.GzipFile(fileobj=io.BytesIO(data)).read(_MOST_BYTES + 1)
+        except (OSError, EOFError, zlib.error) as error:
+            raise QueryError(f"{path}: not a readable gzip file ({error})") from None
+    if len(data) > _MOST_BYTES:
+        raise QueryError(f"{path}: larger than {_MOST_BYTES} bytes; expected one term per line")
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
     return terms_from_bytes(data, path)
 
 
