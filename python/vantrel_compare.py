@@ -28,8 +28,6 @@ import tempfile
 import vantrel
 
 PROGRAM = "vantrel-compare"
-MEASURES = ("jaccard", "resnik", "lin", "semantic_jaccard", "simgic")
-METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
 FORMATS = ("tsv", "parquet")
 UNKNOWN = ("raise", "skip")
 # Options that select the index path; without them the command runs as it
@@ -103,12 +101,13 @@ def _parser():
                             "an error (default) or skip them, counted on "
                             "standard error")
     index.add_argument("--measure", type=_checked("measure"), metavar="MEASURE",
-                       help=f"the similarity measure: {', '.join(MEASURES)} "
-                            "(default: jaccard)")
+                       help="the similarity measure, such as jaccard, resnik, lin, "
+                            "jiang_conrath, relevance, graphic, simgic, in any case "
+                            "(default: jaccard; an unknown name lists them all)")
     index.add_argument("--method", type=_checked("method"), metavar="METHOD",
-                       help=f"how term scores combine into a set score, for resnik, "
-                            f"lin and semantic_jaccard: {', '.join(METHODS)} "
-                            "(default: funsimavg)")
+                       help="how term scores combine into a set score, for the "
+                            "measures of term pairs: funsimavg, funsimmax (rcmax), bma, "
+                            "max, avg, hausdorff, in any case (default: funsimavg)")
     queries = index.add_mutually_exclusive_group()
     queries.add_argument("--query", metavar="SET_ID",
                          help="the set compared with every set (default: set1)")

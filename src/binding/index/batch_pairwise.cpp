@@ -23,7 +23,7 @@ PyObject* batch_pairwise(PyObject* self, PyObject* args, PyObject* kwargs) {
     return nullptr;
   vantrel::index::Measure measure;
   unsigned threads = 1;
-  if (!parse_measure(measure_arg, /*term_level_only=*/true, measure) ||
+  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kTermPairs, measure) ||
       !parse_threads(threads_arg, threads))
     return nullptr;
 

@@ -1,6 +1,7 @@
 // Module definition of vantrel_index._native: the index type, its builders
 // (called by the classmethods of vantrel_index.AncestorIndex) and the file
 // readers.
+#include "binding/index/batch_args.hpp"
 #include "binding/index/closure_sources.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
@@ -35,7 +36,7 @@ PyMODINIT_FUNC PyInit__native() {
   using namespace vantrel::py;
   Ref module(PyModule_Create(&index::module_definition));
   if (!module || !index::add_index_type(module.get()) ||
-      !index::add_reader_functions(module.get()) ||
+      !index::add_reader_functions(module.get()) || !index::add_choice_names(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();
