@@ -11,11 +11,13 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from vantrel_index import AncestorIndex
+from vantrel_index import AncestorIndex, _native
 
-TERM_MEASURES = ["resnik", "lin", "semantic_jaccard"]
-MEASURES = TERM_MEASURES + ["jaccard", "simgic"]
-METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg"]
+# Term measures (pairwise takes them all), and what set methods take: every
+# measure but a distance.
+TERM_MEASURES = [m for m in _native.MEASURES if m not in _native.SET_LEVEL_MEASURES]
+MEASURES = [m for m in _native.MEASURES if m not in _native.DISTANCE_MEASURES]
+METHODS = list(_native.METHODS)
 THREADS = [1, 2, 5]
 
 

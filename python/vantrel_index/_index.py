@@ -116,8 +116,9 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         score, forward, backward = self._explain(set1, set2, measure, method)
         label = term_labeller(self)
+        # Recorded by their own names, however they were spelled.
         return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
-                           measure, method)
+                           _native._check_measure(measure), _native._check_method(method))
 
     def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
         return (_restore, (type(self), self._to_bytes()))

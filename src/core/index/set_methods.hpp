@@ -232,16 +232,30 @@ class RowScorer {
     return static_cast<double>(common) / static_cast<double>(either);
   }
 
+  // As ancestor_ic_sum and common_ancestor_ic_sum compute it, term for term.
   double graphic(TermId column) noexcept {
-    if (std::isnan(row_ic_sum_)) row_ic_sum_ = ancestor_ic_sum(index_, row_);
+    if (std::isnan(row_ic_sum_)) {
+      row_ic_sum_ = ancestor_ic_sum(index_, row_);
+      row_lists_itself_ = lists_itself(index_, row_);
+    }
     double column_sum = 0.0;
     double common = 0.0;
+    bool column_listed = false;
+    bool row_listed = false;
     for (const TermId id : index_.ancestors(column)) {
       const double value = ic_summand(index_.information_content(id));
       column_sum += value;
       if (marked(id)) common += value;
+      column_listed |= id == column;
+      row_listed |= id == row_;
     }
-    return graphic_of(row_ic_sum_, column_sum, common, column == row_);
+    const double column_ic = ic_summand(index_.information_content(column));
+    if (!column_listed) column_sum += column_ic;
+    if (column == row_) return graphic_of(row_ic_sum_, column_sum, common, true);
+    const double row_extra =
+        !row_lists_itself_ && row_listed ? ic_summand(index_.information_content(row_)) : 0.0;
+    const double column_extra = !column_listed && marked(column) ? column_ic : 0.0;
+    return graphic_of(row_ic_sum_, column_sum, common + (row_extra + column_extra), false);
   }
 
   const AncestorIndex& index_;
@@ -250,6 +264,7 @@ class RowScorer {
   bool has_row_ = false;
   double row_ic_ = 0.0;
   double row_ic_sum_ = 0.0;  // NaN until a measure needs it
+  bool row_lists_itself_ = false;
 };
 
 // Combines the scores of a rows x cols grid by `method`. Best matches start

@@ -7,6 +7,7 @@
 // its IC NaN, as lin is.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -63,14 +64,24 @@ inline double phenodigm_of(double semantic_jaccard, double mica_ic) noexcept {
 // An IC as a summand: terms without IC add nothing.
 inline double ic_summand(double ic) noexcept { return std::isnan(ic) ? 0.0 : ic; }
 
-// Sum of the IC of a term's ancestors (the term included), in id order.
+inline bool lists_itself(const AncestorIndex& index, TermId term) noexcept {
+  const auto list = index.ancestors(term);
+  return std::binary_search(list.begin(), list.end(), term);
+}
+
+// Sum of the IC of a term's ancestors in id order, then of the term itself
+// when its list leaves it out: GraphIC counts each term its own ancestor.
 inline double ancestor_ic_sum(const AncestorIndex& index, TermId term) noexcept {
   double sum = 0.0;
   for (const TermId id : index.ancestors(term)) sum += ic_summand(index.information_content(id));
+  if (!lists_itself(index, term)) sum += ic_summand(index.information_content(term));
   return sum;
 }
 
-// Sum of the IC of the ancestors two terms share, in id order.
+// The IC of what two distinct terms share when each counts as its own
+// ancestor: the listed common ancestors in id order, plus (as one sum, so
+// the result does not depend on the argument order) each term that its own
+// list leaves out and the other's list holds.
 inline double common_ancestor_ic_sum(const AncestorIndex& index, TermId a, TermId b) noexcept {
   const auto first = index.ancestors(a);
   const auto second = index.ancestors(b);
@@ -88,7 +99,15 @@ inline double common_ancestor_ic_sum(const AncestorIndex& index, TermId a, TermI
       ++j;
     }
   }
-  return sum;
+  const double a_extra =
+      !lists_itself(index, a) && std::binary_search(second.begin(), second.end(), a)
+          ? ic_summand(index.information_content(a))
+          : 0.0;
+  const double b_extra =
+      !lists_itself(index, b) && std::binary_search(first.begin(), first.end(), b)
+          ? ic_summand(index.information_content(b))
+          : 0.0;
+  return sum + (a_extra + b_extra);
 }
 
 }  // namespace vantrel::index
