@@ -13,6 +13,8 @@ there, so importing benchmarks can call them freely:
   Debian's r-bioc-go.db), closed over is_a and part_of: bp_closure.csv,
   bp_triples.tsv (reflexive, 505,670 pairs), their *_strict forms without
   the self pairs, bp_triples_by_relation.tsv, bp_terms.txt, counts.json.
+- go_files.py (beside this file) writes the whole GO as go/go.obo and the
+  human gene annotations as go/human.gaf from the same Debian databases.
 - peer_python() / run_peer(): the HPO library `hpo3`, in a virtual
   environment of its own, driven through benchmarks/peer_hpo3.py.
 - the shared workload selections (term lists, patient set, disease sample),
@@ -384,6 +386,10 @@ def run_peer(workload: str, repeats: int = 5, inputs: Optional[dict] = None, **p
 
 
 if __name__ == "__main__":
+    import go_files
+
     print(hpo_dir())
     print(go_dir())
+    for built in go_files.go_files():
+        print(built)
     print(peer_python())

@@ -1,4 +1,5 @@
-"""Fuzzes AncestorIndex.pairwise, set_similarity_matrix and rank.
+"""Fuzzes AncestorIndex.pairwise, set_similarity_matrix, rank, prepare and
+top_matches.
 
 Run: python3 fuzz/fuzz_batch.py -max_total_time=60
 (see scripts/fuzz.sh for the sanitizer build). Each input builds a small
@@ -10,6 +11,7 @@ calls it stands for.
 
 import math
 import os
+import pickle
 import struct
 import sys
 
@@ -92,7 +94,7 @@ def test_one_input(data):
     values = Values(atheris.FuzzedDataProvider(data))
     index = build_index(values)
     known = sorted(t for t in {"a", "b", "c", "owl:Thing"} if t in index)
-    method_kind = values.pick(3)
+    method_kind = values.pick(4)
     measure = MEASURES[values.pick(len(MEASURES))]
     method = METHODS[values.pick(len(METHODS))]
     count = threads(values)
@@ -115,6 +117,30 @@ def test_one_input(data):
             for i, a in enumerate(rows):
                 for j, b in enumerate(columns):
                     assert bits(result[i, j]) == bits(index.set_similarity(a, b, measure, method))
+        elif method_kind == 3:
+            queries = collections(values, known)
+            targets = None if values.pick(2) else collections(values, known)
+            if values.pick(2):
+                queries = index.prepare(queries)
+                if values.pick(3) == 0:
+                    queries = pickle.loads(pickle.dumps(queries))[::1 + values.pick(2)]
+            top = [None, 0, 1, 3, -1, True][values.pick(6)]
+            min_score = [None, 0.0, 1.0, math.nan, "x"][values.pick(5)]
+            exclude = bool(values.pick(2))
+            result = index.top_matches(queries, targets, measure, method, top, min_score,
+                                       exclude, count)
+            if not isinstance(queries, dict) or not reusable(targets, *queries.values()):
+                return
+            for name, row in queries.items():
+                others = queries if targets is None else targets
+                if not isinstance(others, dict):
+                    return
+                if exclude:
+                    others = {k: v for k, v in others.items() if k != name}
+                ranked = index.rank(row, others, measure, method, top, min_score)
+                got = [(t, s) for q, t, s in result if q == name]
+                assert [t for t, _ in got] == [t for t, _ in ranked]
+                assert [bits(s) for _, s in got] == [bits(s) for _, s in ranked]
         else:
             query = terms(values, known)
             targets = collections(values, known)

@@ -89,3 +89,18 @@ def test_bad_input_fails_before_any_graph_runs(index, sets):
         vantrel_dask.top_matches(index, sets, sets, method="mean")
     with pytest.raises(ValueError, match="chunk"):
         vantrel_dask.set_similarity_matrix(index, sets, chunks=0)
+
+
+@pytest.mark.parametrize("measure, method", [("resnik", "bma"), ("lin", "funsimavg")])
+def test_prepared_sets_on_workers_equal_the_mapping(client, index, sets, measure, method):
+    # The workers hold unpickled copies of the index and of the prepared sets.
+    prepared = index.prepare(sets)
+    lazy = vantrel_dask.set_similarity_matrix(index, prepared, measure=measure, method=method,
+                                              chunks=3)
+    expected = index.set_similarity_matrix(sets, measure=measure, method=method)
+    assert computed(client, lazy).tobytes() == expected.tobytes()
+    lazy = vantrel_dask.top_matches(index, prepared, prepared, measure=measure, method=method,
+                                    top=2, chunks=3)
+    got = computed(client, lazy).reset_index(drop=True)
+    expected = frames.top_matches(index, sets, sets, measure=measure, method=method, top=2)
+    pandas.testing.assert_frame_equal(got, expected)

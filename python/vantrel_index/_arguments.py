@@ -333,15 +333,16 @@ def _is_mapping(value: Any) -> bool:
     return callable(getattr(value, "keys", None)) and callable(getattr(value, "items", None))
 
 
-def named_collections(collections: Any, what: str) -> Tuple[List[Any], List[Any]]:
+def named_collections(collections: Any, what: str) -> Tuple[List[Any], Any]:
     """(names, collections) of named term collections.
 
     Parameters
     ----------
-    collections : mapping, pandas Series or sequence
+    collections : mapping, pandas Series, sequence or PreparedSets
         A mapping (or a Series) of names to term collections, whose order
         gives the collections' order; or a sequence of term collections (a
-        list, a tuple, a numpy array...), named by position.
+        list, a tuple, a numpy array...), named by position; or a
+        PreparedSets, which is returned as it is with its own names.
     what : str
         The parameter the errors name.
 
@@ -360,6 +361,11 @@ def named_collections(collections: Any, what: str) -> Tuple[List[Any], List[Any]
     >>> named_collections({"d1": {"HP:1"}}, "targets")
     (['d1'], [{'HP:1'}])
     """
+    # A PreparedSets stays itself: its names are its own. Imported here, as
+    # this module is read before the native module is needed.
+    from ._native import PreparedSets
+    if isinstance(collections, PreparedSets):
+        return list(collections.names), collections
     if _is_mapping(collections):
         pairs = list(collections.items())
         return [name for name, _ in pairs], [value for _, value in pairs]

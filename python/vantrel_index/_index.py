@@ -1,9 +1,12 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
-from typing import Any, Iterable, Mapping, Optional, Tuple, Type, TypeVar, Union
+from typing import Any, Iterable, List, Mapping, Optional, Sequence, Tuple, Type, TypeVar, Union
 
 from . import _native, ontologies
 from .explanation import Explanation, _term_matches, term_labeller
+from ._native import PreparedSets
+
+Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
 
@@ -119,6 +122,101 @@ class AncestorIndex(_native.AncestorIndexBase):
         # Recorded by their own names, however they were spelled.
         return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
                            _native._check_measure(measure), _native._check_method(method))
+
+    def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]]
+                ) -> PreparedSets:
+        """Resolve term collections once, for many comparisons.
+
+        Parameters
+        ----------
+        sets : mapping or sequence
+            Named term collections (``{name: terms}``), or a sequence of
+            collections, named by position.
+
+        Returns
+        -------
+        PreparedSets
+            Immutable and picklable; ``names`` gives the names in order and
+            slicing (``prepared[10:20]``) a part of it. Every method taking a
+            collection of sets accepts it in place of the mapping, with the
+            same results, as long as the index has this index's content (an
+            unpickled copy does).
+
+        Raises
+        ------
+        KeyError
+            A term the index does not know, naming the term and the set.
+        TypeError
+            `sets` is not a mapping or sequence of term collections.
+
+        Examples
+        --------
+        >>> diseases = index.prepare({"D1": ["HP:0001250"], "D2": ["HP:0001263"]})
+        >>> index.rank(["HP:0001250"], diseases, top=1)
+        [('D1', ...)]
+        """
+        return super().prepare(sets)
+
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = None,
+                    measure: str = "resnik", method: str = "funsimavg",
+                    top: Optional[int] = 10, min_score: Optional[float] = None,
+                    exclude_self: bool = False, threads: Optional[int] = None,
+                    ) -> List[Tuple[Any, Any, float]]:
+        """Each query's best targets, without the whole score matrix.
+
+        Parameters
+        ----------
+        queries, targets : mapping, sequence or PreparedSets
+            Named term collections (a sequence is named by position).
+            ``targets=None`` compares the queries with themselves.
+        measure, method : str
+            As :meth:`set_similarity`.
+        top : int or None
+            Rows kept per query (``None``: every target).
+        min_score : float or None
+            Keep only scores at or above it.
+        exclude_self : bool
+            Leave out each query's own row: the same position when
+            ``targets`` is None, else the target of the same name.
+        threads : int or None
+            Threads of the kernel (``None``: every available CPU).
+
+        Returns
+        -------
+        list of (query, target, score)
+            Grouped by query in query order; each query's rows are exactly
+            ``rank(query, targets, top=top, min_score=min_score)``. Only the
+            best `top` of each query are kept while computing, so memory
+            grows with queries x top.
+
+        Raises
+        ------
+        KeyError
+            An unknown term. ``ValueError`` for a bad measure, method, top or
+            min_score, or a PreparedSets of an index of other content.
+
+        Examples
+        --------
+        >>> genes = index.prepare(annotations)
+        >>> index.top_matches(genes, top=3, method="bma", exclude_self=True)[:1]
+        [('GENE1', 'GENE7', 2.91...)]
+        """
+        from ._matches import check_rule, name_order, prepared
+        check_rule(top, min_score)
+        query_sets = prepared(self, queries, "queries")
+        target_sets = query_sets if targets is None else prepared(self, targets, "targets")
+        query_names, target_names = query_sets.names, target_sets.names
+        excluded = None
+        if exclude_self:
+            if targets is None:
+                excluded = range(len(query_names))
+            else:
+                position = {name: t for t, name in enumerate(target_names)}
+                excluded = [position.get(name, -1) for name in query_names]
+        found = self._top_matches(query_sets, target_sets, measure, method,
+                                  -1 if top is None else top, min_score,
+                                  name_order(target_names).tolist(), excluded, threads)
+        return [(query_names[q], target_names[t], score) for q, t, score in found]
 
     def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
         return (_restore, (type(self), self._to_bytes()))

@@ -14,10 +14,12 @@ from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple
 import numpy as np
 from numpy.typing import NDArray
 
-from ._arguments import check_measure, check_ranking, named_collections
+from ._arguments import (_is_mapping, check_measure, check_min_score, check_ranking, check_top,
+                         named_collections)
 
 __all__ = ["OBJECT_COLUMN", "SCORE_COLUMNS", "SUBJECT_COLUMN", "iter_matches",
            "named_collections", "score_column"]
+from ._native import PreparedSets
 
 # The score column of long tables, named as the field's tools name it, so a
 # table written here reads unchanged wherever those tools' tables are read.
@@ -77,20 +79,27 @@ def rank_row(scores: NDArray[Any], tie_ranks: NDArray[Any], top: Optional[int],
     return np.asarray(kept if top is None else kept[:top])
 
 
+def check_rule(top: Optional[int], min_score: Optional[float]) -> None:
+    """The checks `rank` makes of `top` and `min_score`."""
+    check_top(top)
+    check_min_score(min_score)
+
+
+def prepared(index: Any, collections: Any, what: str) -> PreparedSets:
+    """`collections` as a PreparedSets of `index` (as it is when it is one)."""
+    if isinstance(collections, PreparedSets):
+        return collections
+    if isinstance(collections, (str, bytes)):
+        raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
+                        f"not {type(collections).__name__}")
+    return index.prepare(collections if _is_mapping(collections) else list(collections))
+
+
 def usable_cores() -> int:
     try:
         return len(os.sched_getaffinity(0))
     except AttributeError:  # not on every platform
         return os.cpu_count() or 1
-
-
-def block_shape(n_queries: int, n_targets: int, threads: Optional[int]) -> Tuple[int, int]:
-    """(queries, targets) per kernel call: about BLOCK_PAIRS pairs, with
-    enough rows to keep every thread busy where there are enough queries,
-    and the targets split when there are not (one query against many)."""
-    rows = max(1, BLOCK_PAIRS // max(1, n_targets), 4 * (threads or usable_cores()))
-    rows = min(rows, max(1, n_queries))
-    return rows, max(1, BLOCK_PAIRS // rows)
 
 
 def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[Any],
@@ -106,26 +115,20 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads)
-    tie_ranks = name_order(target_names)
-    n_targets = len(target_sets)
-    rows, cols = block_shape(len(query_sets), n_targets, threads)
-    for start in range(0, len(query_sets), rows):
-        queries = query_sets[start:start + rows]
-        pieces = []
-        for col in range(0, n_targets, cols):
-            targets = target_sets[col:col + cols]
-            pieces.append(index.set_similarity_matrix(
-                queries, targets, measure=measure, method=method, threads=threads))
-            if progress is not None:
-                progress(len(queries) * len(targets))
-        block = (np.hstack(pieces) if len(pieces) > 1 else pieces[0]) if pieces \
-            else np.empty((len(queries), 0))
-        subjects: List[Any] = []
-        objects: List[Any] = []
-        scores = []
-        for row, name in enumerate(query_names[start:start + rows]):
-            kept = rank_row(block[row], tie_ranks, top, min_score)
-            subjects.extend([name] * kept.shape[0])
-            objects.extend(target_names[position] for position in kept)
-            scores.append(block[row, kept])
-        yield subjects, objects, (np.concatenate(scores) if scores else np.empty(0))
+    tie_ranks = name_order(target_names).tolist()
+    targets = prepared(index, target_sets, "targets")
+    queries = prepared(index, query_sets, "queries")
+    n_targets = len(targets)
+    rows = max(1, BLOCK_PAIRS // max(1, n_targets), 4 * (threads or usable_cores()))
+    for start in range(0, len(queries), rows):
+        block = queries[start:start + rows]
+        found = index._top_matches(block, targets, measure, method,
+                                   -1 if top is None else top, min_score, tie_ranks, None,
+                                   threads)
+        if progress is not None:
+            progress(len(block) * n_targets)
+        subjects = [query_names[start + q] for q, _, _ in found]
+        objects = [target_names[t] for _, t, _ in found]
+        scores = np.fromiter((score for _, _, score in found), dtype=np.float64,
+                             count=len(found))
+        yield subjects, objects, scores

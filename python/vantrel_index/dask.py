@@ -86,7 +86,10 @@ def _check_eagerly(index: Any, sets: Sequence[Any], measure: str, method: str) -
     one cheap kernel call against an empty collection resolves every term."""
     if isinstance(index, Delayed) or _is_future(index):
         return
-    index.set_similarity_matrix(sets, [()], measure=measure, method=method, threads=1)
+    for part in sets:
+        # A PreparedSets was checked when prepared; this checks it belongs
+        # to this index.
+        index.set_similarity_matrix(part, [()], measure=measure, method=method, threads=1)
 
 
 def _block(index: Any, rows: Sequence[Any], cols: Optional[Sequence[Any]], measure: str,
@@ -105,8 +108,9 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
     """`index.set_similarity_matrix(sets_a, sets_b, ...)` as a lazy
     `dask.array` of float64, computed block by block.
 
-    `sets_a`, `sets_b`: sequences of term collections, or mappings whose
-    order gives the rows (columns). `sets_b=None` compares `sets_a` with
+    `sets_a`, `sets_b`: sequences of term collections, mappings whose
+    order gives the rows (columns), or `PreparedSets` (sent to the workers
+    as ids, resolved once). `sets_b=None` compares `sets_a` with
     itself and computes only the blocks on and above the diagonal.
     `chunks`: collections per block, an int or a (rows, columns) pair; by
     default each side is cut into a few chunks of at most 1,000.
@@ -116,7 +120,7 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
     measure, method, _, _, threads = check_ranking(measure, method, threads=threads)
     _, values_a = named_collections(sets_a, "sets_a")
     values_b = None if sets_b is None else named_collections(sets_b, "sets_b")[1]
-    _check_eagerly(index, values_a if values_b is None else values_a + values_b,
+    _check_eagerly(index, [values_a] if values_b is None else [values_a, values_b],
                    measure, method)
     rows, cols = len(values_a), len(values_a if values_b is None else values_b)
     row_size, col_size = _chunk_sizes(chunks, rows, cols)
@@ -166,7 +170,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     chunk of queries.
 
     `queries`, `targets`: mappings of named term collections (or sequences,
-    named by position). Columns as `vantrel_index.frames.top_matches`:
+    named by position, or `PreparedSets`). Columns as `vantrel_index.frames.top_matches`:
     `subject_id` (the query), `object_id` (the target) and the score named
     after the measure; best first within each query, ties by target name.
     The targets travel to each worker once, the queries once per chunk.
@@ -175,7 +179,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
                                                              threads)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
-    _check_eagerly(index, query_sets + target_sets, measure, method)
+    _check_eagerly(index, [query_sets, target_sets], measure, method)
     meta = empty_matches(query_names, target_names, measure)
     shared = _graph_value(index, "index")
     shared_targets = _graph_value((target_names, target_sets), "targets")

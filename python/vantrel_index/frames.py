@@ -15,6 +15,7 @@ from numpy.typing import NDArray
 
 from ._arguments import check_ranking, check_threads, named_collections, type_name
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
+from ._native import PreparedSets
 
 __all__ = ["explain", "similarity_frame", "term_pairs", "top_matches"]
 
@@ -31,6 +32,9 @@ def _pandas() -> Any:
 
 def _kind(items: Any, what: str) -> Tuple[str, List[Any], List[Any]]:
     """("terms" or "sets", labels, values) of one side of a comparison."""
+    if isinstance(items, PreparedSets):
+        names, values = named_collections(items, what)
+        return "sets", names, values
     if isinstance(items, (str, bytes)):
         raise TypeError(f"{what} must be a sequence of terms, a sequence of term "
                         f"collections or a mapping of named collections, not a single "
@@ -111,7 +115,8 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     """Each query's best targets as one long DataFrame.
 
     `queries` and `targets` are mappings of named term collections (or
-    sequences, named by position). Columns: `subject_id` (the query),
+    sequences, named by position, or `PreparedSets`). Computed by
+    `index.top_matches`: only the kept rows are held. Columns: `subject_id` (the query),
     `object_id` (the target) and the score, named after the measure (see
     `SCORE_COLUMNS`); best first within each query, ties by target name.
     """
@@ -129,8 +134,8 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
                   like: Any) -> Any:
     """The matches of named queries against named targets (each a pair of
-    names and term collections, checked) as one DataFrame shaped as `like`,
-    which is returned when nothing matches."""
+    names and term collections or a PreparedSets, checked) as one DataFrame
+    shaped as `like`, which is returned when nothing matches."""
     pandas = _pandas()
     blocks = [matches_table(*block, measure, like=like) for block in iter_matches(
         index, *queries, *targets, measure=measure, method=method, top=top,

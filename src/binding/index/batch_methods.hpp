@@ -9,6 +9,7 @@ namespace vantrel::py::index {
 PyObject* batch_pairwise(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* batch__top_matches(PyObject* self, PyObject* args, PyObject* kwargs);
 
 }  // namespace vantrel::py::index
 
@@ -36,4 +37,7 @@ PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs);
       "min_score=None, *, threads=None)\n--\n\n"                                            \
       "The targets (a mapping of names to collections) by set_similarity to\n"             \
       "query: a list of (name, score), best first, ties by name. NaN scores\n"             \
-      "come last; min_score keeps scores at or above it, top the first top.")
+      "come last; min_score keeps scores at or above it, top the first top.")              \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
+      _top_matches,                                                                         \
+      "The kernel of top_matches: (query position, target position, score) rows.")

@@ -10,6 +10,7 @@
 #include "core/index/batch_sets.hpp"
 #include "binding/index/errors.hpp"
 #include "binding/index/index_object.hpp"
+#include "binding/index/prepared_sets.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
@@ -132,7 +133,7 @@ PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs) {
       !parse_method(method_arg, method) || !parse_top(top_arg, top) ||
       !parse_min_score(min_score_arg, min_score) || !parse_threads(threads_arg, threads))
     return nullptr;
-  if (!is_mapping(targets)) {
+  if (!is_mapping(targets) && !is_prepared_sets(targets)) {
     PyErr_Format(PyExc_TypeError, "targets must be a mapping of names to term collections, not %.200s",
                  Py_TYPE(targets)->tp_name);
     return nullptr;
@@ -141,17 +142,26 @@ PyObject* batch_rank(PyObject* self, PyObject* args, PyObject* kwargs) {
   const vantrel::index::AncestorIndex& index = *core_index(self);
   std::vector<vantrel::index::TermId> query_ids;
   vantrel::index::IdLists rows;
-  vantrel::index::IdLists columns;
+  vantrel::index::IdLists owned_columns;
+  const vantrel::index::IdLists* column_lists = nullptr;
   Ref names;
   if (!collection_ids(index, query, "query", query_ids) ||
-      !collection_rows(index, targets, "targets", columns, &names))
+      !rows_of(index, targets, "targets", owned_columns, column_lists, &names))
     return nullptr;
+  const vantrel::index::IdLists& columns = *column_lists;
   rows.push_back(query_ids);
 
+  // Prepared targets keep their Resnik best-match data between calls.
+  const vantrel::index::ResnikTargets* prepared = nullptr;
+  if (vantrel::index::has_resnik_best_matches(measure, method) && is_prepared_sets(targets)) {
+    prepared = resnik_targets_of(targets, index);
+    if (prepared == nullptr) return nullptr;
+  }
   return translate_errors([&]() -> PyObject* {
     std::vector<double> scores(columns.size());
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
-      return vantrel::index::set_score_matrix(index, measure, method, rows, &columns,
+      if (prepared != nullptr) return prepared->score(index, method, rows, 0, 1, scores.data(), run);
+      return vantrel::index::set_score_matrix(index, measure, method, rows, column_lists,
                                               scores.data(), run);
     });
     if (!finished) return nullptr;

@@ -43,9 +43,15 @@ bool run_released(unsigned threads,
   // is then set; a C++ exception leaves once the lock is held again.
   GilReleased released;
   const parallel::Poll poll = [&released] { return released.check_signals(); };
+  // A chunk is a fraction of a millisecond to a few: below a few chunks a
+  // thread costs more to start (much more on a loaded machine) than it
+  // takes off, so small runs stay on the calling thread. The results are
+  // the same bits on any number of threads.
+  constexpr std::size_t kChunksForThreads = 4;
   const vantrel::index::ChunkRunner runner =
       [&](std::size_t chunk_count, const std::function<void(std::size_t)>& body) {
-        return parallel::run_chunks(chunk_count, threads, body, poll);
+        return parallel::run_chunks(chunk_count, chunk_count < kChunksForThreads ? 1 : threads,
+                                    body, poll);
       };
   return kernel(runner);
 }

@@ -5,6 +5,7 @@
 #include "core/index/batch_sets.hpp"
 #include "binding/index/errors.hpp"
 #include "binding/index/index_object.hpp"
+#include "binding/index/prepared_sets.hpp"
 
 namespace vantrel::py::index {
 
@@ -27,21 +28,34 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* args, PyObject* 
     return nullptr;
 
   const vantrel::index::AncestorIndex& index = *core_index(self);
-  vantrel::index::IdLists rows;
-  vantrel::index::IdLists columns;
+  vantrel::index::IdLists owned_rows;
+  vantrel::index::IdLists owned_columns;
+  const vantrel::index::IdLists* row_lists = nullptr;
+  const vantrel::index::IdLists* column_lists = nullptr;
   const bool symmetric = sets_b == Py_None;
-  if (!collection_rows(index, sets_a, "sets_a", rows) ||
-      (!symmetric && !collection_rows(index, sets_b, "sets_b", columns)))
+  if (!rows_of(index, sets_a, "sets_a", owned_rows, row_lists) ||
+      (!symmetric && !rows_of(index, sets_b, "sets_b", owned_columns, column_lists)))
     return nullptr;
+  const vantrel::index::IdLists& rows = *row_lists;
 
-  const std::size_t width = symmetric ? rows.size() : columns.size();
+  const std::size_t width = symmetric ? rows.size() : column_lists->size();
   const std::size_t cells = rows.size() * width;
   MatrixOutput out;
   if (!out.allocate(rows.size(), width)) return nullptr;
+  // Prepared columns keep their Resnik best-match data between calls.
+  PyObject* column_object = symmetric ? sets_a : sets_b;
+  const vantrel::index::ResnikTargets* prepared = nullptr;
+  if (vantrel::index::has_resnik_best_matches(measure, method) &&
+      is_prepared_sets(column_object)) {
+    prepared = resnik_targets_of(column_object, index);
+    if (prepared == nullptr) return nullptr;
+  }
   return translate_errors([&]() -> PyObject* {
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      if (prepared != nullptr)
+        return prepared->score(index, method, rows, 0, rows.size(), out.data(), run);
       return vantrel::index::set_score_matrix(index, measure, method, rows,
-                                              symmetric ? nullptr : &columns, out.data(), run,
+                                              symmetric ? nullptr : column_lists, out.data(), run,
                                               vantrel::index::term_score_budget_for(cells));
     });
     return finished ? out.release() : nullptr;

@@ -13,6 +13,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/explain_methods.hpp"
+#include "binding/index/prepared_sets.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/index/errors.hpp"
 #include "core/index/index_codec.hpp"
@@ -164,6 +165,10 @@ PyObject* get_predicates(PyObject* self, void*) {
   return str_frozenset(*predicates);
 }
 
+PyObject* get_fingerprint(PyObject* self, void*) {
+  return PyLong_FromUnsignedLongLong(index_of(self).fingerprint());
+}
+
 PyObject* get_load_report(PyObject* self, void*) {
   const auto& report = index_of(self).data().annotation_report;
   if (!report) Py_RETURN_NONE;
@@ -233,6 +238,8 @@ PyMethodDef methods[] = {
      "with_annotation_ic($self, annotations, unknown='raise')\n--\n\n"
      "A new index whose IC comes from an annotation corpus."},
     {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
+    {"prepare", prepare_sets, METH_O,
+     "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},
     VANTREL_INDEX_BATCH_METHODS
     VANTREL_INDEX_EXPLAIN_METHODS
     {nullptr, nullptr, 0, nullptr},
@@ -241,6 +248,9 @@ PyMethodDef methods[] = {
 PyGetSetDef getset[] = {
     {"predicates", get_predicates, nullptr,
      "The predicate selection, as a frozenset; None for every predicate.", nullptr},
+    {"fingerprint", get_fingerprint, nullptr,
+     "A hash of the terms, ancestors and IC, equal for equal content in any process.",
+     nullptr},
     {"load_report", get_load_report, nullptr,
      "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",
      nullptr},

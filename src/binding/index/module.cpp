@@ -5,6 +5,7 @@
 #include "binding/index/closure_sources.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
+#include "binding/index/prepared_sets.hpp"
 #include "binding/index/readers.hpp"
 
 namespace vantrel::py::index {
@@ -36,7 +37,8 @@ PyMODINIT_FUNC PyInit__native() {
   using namespace vantrel::py;
   Ref module(PyModule_Create(&index::module_definition));
   if (!module || !index::add_index_type(module.get()) ||
-      !index::add_reader_functions(module.get()) || !index::add_choice_names(module.get()) ||
+      !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
+      !index::add_choice_names(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();

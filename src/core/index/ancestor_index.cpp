@@ -105,6 +105,49 @@ IndexData order_by_information_content(const Unordered& source) {
   return data;
 }
 
+// FNV-1a over 64-bit words: stable across processes and platforms of the
+// same byte order, unlike the per-process seeded hash of the lookup tables.
+class StableHash {
+ public:
+  void add(std::uint64_t word) noexcept {
+    state_ ^= word;
+    state_ *= 0x100000001b3ULL;
+    state_ ^= state_ >> 29;
+  }
+  void add_bytes(std::string_view bytes) noexcept {
+    add(bytes.size());
+    std::uint64_t word = 0;
+    std::size_t filled = 0;
+    for (const char byte : bytes) {
+      word = (word << 8) | static_cast<unsigned char>(byte);
+      if (++filled == 8) {
+        add(word);
+        word = 0;
+        filled = 0;
+      }
+    }
+    if (filled != 0) add(word);
+  }
+  std::uint64_t value() const noexcept { return state_; }
+
+ private:
+  std::uint64_t state_ = 0xcbf29ce484222325ULL;
+};
+
+std::uint64_t content_fingerprint(const IndexData& data) {
+  StableHash hash;
+  hash.add(data.names.size());
+  hash.add(data.candidate_count);
+  hash.add_bytes(std::string_view(data.names.bytes_.data(), data.names.bytes_.size()));
+  for (const std::uint64_t end : data.names.ends_) hash.add(end);
+  for (const double ic : data.information_content) hash.add(std::bit_cast<std::uint64_t>(ic));
+  for (const std::uint64_t end : data.ancestors.ends) hash.add(end);
+  for (std::size_t i = 0; i + 1 < data.ancestors.ids.size(); i += 2)
+    hash.add((std::uint64_t{data.ancestors.ids[i]} << 32) | data.ancestors.ids[i + 1]);
+  if (data.ancestors.ids.size() % 2 != 0) hash.add(data.ancestors.ids.back());
+  return hash.value();
+}
+
 void check_position(std::uint32_t position, std::size_t count, std::string_view owner) {
   if (position >= count)
     throw InvalidIndexInput("position " + std::to_string(position) + " given for " +
@@ -187,6 +230,7 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
   for (const TermId target : data_.replacements.ids)
     if (target >= count) throw InvalidIndexInput("replacement out of range");
   build_lookups();
+  fingerprint_ = content_fingerprint(data_);
 }
 
 void AncestorIndex::build_lookups() {

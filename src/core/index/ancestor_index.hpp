@@ -23,6 +23,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "core/index/closure_input.hpp"
+#include "core/index/mica_values.hpp"
 #include "core/types.hpp"
 
 namespace vantrel::index {
@@ -137,6 +138,9 @@ class AncestorIndex {
 
   // The most informative common ancestor, ties broken by byte order.
   std::optional<TermId> mica(TermId a, TermId b) const noexcept;
+  // IC of the MICA, 0.0 when there is none (as a value type of
+  // mica_values.hpp receives it).
+  double mica_information_content(TermId a, TermId b) const noexcept;
   // IC of the MICA, 0.0 when there is none (never -0.0).
   double resnik(TermId a, TermId b) const noexcept;
   // 2 resnik / (IC(a) + IC(b)); NaN where either IC is missing or both are 0.
@@ -153,10 +157,17 @@ class AncestorIndex {
 
   const IndexData& data() const noexcept { return data_; }
 
+  // A hash of what scores depend on (terms, ancestors, IC), the same in
+  // every process for the same content: an index and its unpickled copy
+  // agree, an index of other content almost surely does not. Computed once,
+  // when the index is built or read.
+  std::uint64_t fingerprint() const noexcept { return fingerprint_; }
+
  private:
   void build_lookups();
 
   IndexData data_;
+  std::uint64_t fingerprint_ = 0;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> terms_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> aliases_;
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> replaced_;
@@ -178,15 +189,19 @@ inline std::optional<TermId> AncestorIndex::mica(TermId a, TermId b) const noexc
   return std::nullopt;
 }
 
-inline double AncestorIndex::resnik(TermId a, TermId b) const noexcept {
+inline double AncestorIndex::mica_information_content(TermId a, TermId b) const noexcept {
   const std::optional<TermId> common = mica(a, b);
-  // Adding +0.0 turns an IC of -0.0 (a term every occurrence reaches) into
-  // 0.0, the value a search for the largest IC starting at 0.0 gives.
-  return common ? information_content(*common) + 0.0 : 0.0;
+  return common ? information_content(*common) : 0.0;
+}
+
+inline double AncestorIndex::resnik(TermId a, TermId b) const noexcept {
+  return ResnikValue{}(information_content(a), information_content(b),
+                       mica_information_content(a, b));
 }
 
 inline double AncestorIndex::lin(TermId a, TermId b) const noexcept {
-  return 2.0 * resnik(a, b) / (information_content(a) + information_content(b));
+  return LinValue{}(information_content(a), information_content(b),
+                    mica_information_content(a, b));
 }
 
 inline double AncestorIndex::semantic_jaccard(TermId a, TermId b) const noexcept {

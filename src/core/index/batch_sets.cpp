@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/index/batch_terms.hpp"
+#include "core/index/resnik_best_matches.hpp"
 #include "core/parallel/chunked_run.hpp"
 
 namespace vantrel::index {
@@ -12,6 +13,9 @@ namespace {
 
 // About this many term-score reads (or expanded ids merged) make one chunk.
 constexpr double kReadsPerChunk = 1 << 16;
+
+// Grids of at most this many rows are read column by column.
+constexpr std::size_t kColumnMajorRows = 64;
 
 // A run of one row's columns: the unit of work of the pair phase.
 struct Tile {
@@ -113,12 +117,27 @@ struct LocalColumns {
 };
 
 LocalColumns localize(const AncestorIndex& index, const IdLists& lists) {
+  // Marks and a walk over every id: linear, where sorting the lists' ids
+  // costs more than the rest of a one-query ranking.
+  constexpr auto kAbsent = std::numeric_limits<std::uint32_t>::max();
   LocalColumns local;
-  local.terms = lists.ids;
-  canonicalize(local.terms);
-  std::vector<std::uint32_t> position(index.size(), 0);
-  for (std::size_t p = 0; p < local.terms.size(); ++p)
-    position[local.terms[p]] = static_cast<std::uint32_t>(p);
+  if (lists.ids.size() * 64 < index.size()) {
+    // Few ids: sorting them beats a walk over the whole index.
+    local.terms = lists.ids;
+    canonicalize(local.terms);
+    local.positions.reserve(lists.ids.size());
+    for (const TermId id : lists.ids)
+      local.positions.push_back(static_cast<std::uint32_t>(
+          std::lower_bound(local.terms.begin(), local.terms.end(), id) - local.terms.begin()));
+    return local;
+  }
+  std::vector<std::uint32_t> position(index.size(), kAbsent);
+  for (const TermId id : lists.ids) position[id] = 0;
+  for (TermId id = 0; id < index.size(); ++id) {
+    if (position[id] == kAbsent) continue;
+    position[id] = static_cast<std::uint32_t>(local.terms.size());
+    local.terms.push_back(id);
+  }
   local.positions.reserve(lists.ids.size());
   for (const TermId id : lists.ids) local.positions.push_back(position[id]);
   return local;
@@ -187,6 +206,7 @@ bool term_level_matrix(const AncestorIndex& index, Measure measure, Method metho
 
   RowBlock block(index.size());
   std::vector<double> grid;
+  std::vector<double> transposed;
   while (block.end < rows.size()) {
     block.take_next(rows, distinct_columns, budget);
     // Every cell of the grid is written by the scoring.
@@ -196,13 +216,28 @@ bool term_level_matrix(const AncestorIndex& index, Measure measure, Method metho
       return false;
 
     const auto tiles = pair_tiles(row_cost, block.begin, block.end, column_cost, half);
+    // With few grid rows (one query against many collections) a column
+    // term's scores are read together: laid out column by column, they
+    // share a cache line. The scores and their order of use stay the same.
+    const std::size_t grid_rows = block.terms.size();
     const std::size_t grid_width = local.terms.size();
+    std::size_t row_stride = grid_width;
+    std::size_t column_stride = 1;
+    if (grid_rows <= kColumnMajorRows && grid_rows > 1) {
+      transposed.resize(grid.size());
+      for (std::size_t r = 0; r < grid_rows; ++r)
+        for (std::size_t c = 0; c < grid_width; ++c)
+          transposed[c * grid_rows + r] = grid[r * grid_width + c];
+      grid.swap(transposed);
+      row_stride = 1;
+      column_stride = grid_rows;
+    }
     const bool finished = run_tiles(tiles, width, half, out, run, [&](std::size_t i, std::size_t j) {
       const std::uint32_t* row = block.row_positions.data() + block.row_starts[i - block.begin];
       const auto column = column_positions(j);
       return combine_scores(method, rows[i].size(), column.size(),
                             [&](std::size_t r, std::size_t c) {
-                              return grid[row[r] * grid_width + column[c]];
+                              return grid[row[r] * row_stride + column[c] * column_stride];
                             });
     });
     if (!finished) return false;
@@ -216,6 +251,13 @@ bool set_score_matrix(const AncestorIndex& index, Measure measure, Method method
                       const IdLists& rows, const IdLists* columns, double* out,
                       const ChunkRunner& run, std::size_t term_score_budget) {
   if (is_set_level(measure)) return set_level_matrix(index, measure, rows, columns, out, run);
+  // Enough rows repay expanding every column collection once.
+  constexpr std::size_t kRowsForBestMatches = 16;
+  if (has_resnik_best_matches(measure, method) && rows.size() >= kRowsForBestMatches) {
+    const IdLists& cols = columns == nullptr ? rows : *columns;
+    const auto targets = ResnikTargets::build(index, cols, run);
+    return targets && targets->score(index, method, rows, 0, rows.size(), out, run);
+  }
   return term_level_matrix(index, measure, method, rows, columns, out, run, term_score_budget);
 }
 

@@ -267,6 +267,21 @@ class RowScorer {
   bool row_lists_itself_ = false;
 };
 
+// The best-match methods from the sums of each direction's best matches
+// (each sum 0.0 plus the best matches in index order).
+inline double combine_best_match_sums(Method method, std::size_t rows, std::size_t cols,
+                                      double row_sum, double column_sum) {
+  switch (method) {
+    case Method::kFunSimMax:
+      return std::max(row_sum / static_cast<double>(rows), column_sum / static_cast<double>(cols));
+    case Method::kBma:
+      return (row_sum + column_sum) / static_cast<double>(rows + cols);
+    default:  // funsimavg: the mean of both directions' best-match averages
+      return phenomizer_of_directions(row_sum / static_cast<double>(rows),
+                                      column_sum / static_cast<double>(cols));
+  }
+}
+
 // Combines the scores of a rows x cols grid by `method`. Best matches start
 // at 0.0 and only a strictly greater score replaces one, so a NaN score
 // never wins; in "avg" a NaN score counts as 0.0 for the same reason. An
@@ -307,17 +322,9 @@ double combine_scores(Method method, std::size_t rows, std::size_t cols, Score&&
     column_sum += best;
     column_worst = std::min(column_worst, best);
   }
-  switch (method) {
-    case Method::kHausdorff:  // the smaller of the two directions' worst best match
-      return std::min(row_worst, column_worst);
-    case Method::kFunSimMax:
-      return std::max(row_sum / static_cast<double>(rows), column_sum / static_cast<double>(cols));
-    case Method::kBma:
-      return (row_sum + column_sum) / static_cast<double>(rows + cols);
-    default:  // funsimavg: the mean of both directions' best-match averages
-      return phenomizer_of_directions(row_sum / static_cast<double>(rows),
-                                      column_sum / static_cast<double>(cols));
-  }
+  // hausdorff: the smaller of the two directions' worst best match.
+  if (method == Method::kHausdorff) return std::min(row_worst, column_worst);
+  return combine_best_match_sums(method, rows, cols, row_sum, column_sum);
 }
 
 // Jaccard index of two ascending id arrays; NaN when both are empty.

@@ -61,6 +61,30 @@ inline double phenodigm_of(double semantic_jaccard, double mica_ic) noexcept {
   return std::sqrt(semantic_jaccard * mica_ic);
 }
 
+// The MICA-based measures as values of (IC(a), IC(b), IC(MICA)) for the
+// bitset kernel (mica_fill.hpp), which knows no term ids: a term against
+// itself is set afterwards by same_term_value where that differs.
+struct JiangConrathDistanceValue {
+  double operator()(double ic_a, double ic_b, double mica_ic) const noexcept {
+    return jiang_conrath_distance_of(mica_ic + 0.0, ic_a, ic_b, false);
+  }
+};
+struct JiangConrathValue {
+  double operator()(double ic_a, double ic_b, double mica_ic) const noexcept {
+    return jiang_conrath_of(jiang_conrath_distance_of(mica_ic + 0.0, ic_a, ic_b, false));
+  }
+};
+struct RelevanceValue {
+  double operator()(double ic_a, double ic_b, double mica_ic) const noexcept {
+    return relevance_of(lin_of(mica_ic + 0.0, ic_a, ic_b), mica_ic + 0.0);
+  }
+};
+struct IcCoefficientValue {
+  double operator()(double ic_a, double ic_b, double mica_ic) const noexcept {
+    return ic_coefficient_of(lin_of(mica_ic + 0.0, ic_a, ic_b), mica_ic + 0.0);
+  }
+};
+
 // An IC as a summand: terms without IC add nothing.
 inline double ic_summand(double ic) noexcept { return std::isnan(ic) ? 0.0 : ic; }
 
