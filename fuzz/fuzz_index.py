@@ -28,7 +28,7 @@ METHODS = list(_native.METHODS) + ["rcmax", "other"]
 
 def build(values):
     """An index from one of the sources, or None when the input is refused."""
-    kind = values.pick(4)
+    kind = values.pick(5)
     predicates = None if values.pick(2) else values.term_set(0)
     try:
         if kind == 0:
@@ -38,9 +38,14 @@ def build(values):
             return AncestorIndex.from_triples(values.triples(0), predicates)
         if kind == 2:
             return AncestorIndex.from_closure_table(values.any(), values.any())
-        # Serialized bytes of a real index with a few bytes changed.
-        index = AncestorIndex.from_triples([(values.text(), "is_a", values.text())
-                                            for _ in range(values.pick(6))])
+        # Serialized bytes of a real index (from triples, or from an OBO
+        # file with names, synonyms and obsolete terms) with a few bytes
+        # changed.
+        if kind == 3:
+            index = AncestorIndex.from_triples([(values.text(), "is_a", values.text())
+                                                for _ in range(values.pick(6))])
+        else:
+            index = _native._from_obo(AncestorIndex, described_obo(values), "fuzz.obo", ())
         data = bytearray(index._to_bytes())
         for _ in range(values.pick(4)):
             if data:
@@ -50,12 +55,48 @@ def build(values):
         return None
 
 
+def described_obo(values):
+    """A small OBO file whose ids, names and synonyms are random texts."""
+    lines = []
+    for i in range(values.pick(5)):
+        lines += ["[Term]", f"id: T:{i}", f"name: {values.text()}",
+                  f'synonym: "{values.text()}" EXACT []', f"alt_id: A:{i}"]
+        if i > 0:
+            lines.append(f"is_a: T:{values.pick(i)}")
+    lines += ["[Term]", "id: O:1", "is_obsolete: true", "replaced_by: T:0", "consider: T:1"]
+    return "\n".join(lines).encode("utf-8", "replace")
+
+
+def navigate(values, index):
+    """One metadata, search or navigation call with random arguments."""
+    a = term(values, index)
+    choice = values.pick(6)
+    if choice == 0:
+        name = index.name(a)
+        assert name is None or isinstance(name, str)
+        assert index.term(a).id == a or index.term(a).id in index or index.term(a).is_obsolete
+    elif choice == 1:
+        assert all(found in index or index.term(found).is_obsolete
+                   for found in index.find(values.text() if values.pick(2) else values.any()))
+    elif choice == 2:
+        assert index.parents(a) <= index.ancestors(a)
+        assert a in index.descendants(a) or index.term(a).id in index.descendants(a)
+    elif choice == 3:
+        assert isinstance(index.depth(a), int) and isinstance(index.children(a), frozenset)
+    elif choice == 4:
+        terms, report = index.resolve(values.term_set(0), ["replace", "keep", "raise", "x"][values.pick(4)],
+                                      ["raise", "skip", "x"][values.pick(3)])
+        assert isinstance(terms, list) and isinstance(report.changed, bool)
+    else:
+        assert len(index.terms()) == len(index) and isinstance(index.has_metadata, bool)
+
+
 def term(values, index):
     return values.text() if values.pick(3) == 0 else values.any()
 
 
 def exercise(values, index):
-    choice = values.pick(11)
+    choice = values.pick(12)
     a, b = term(values, index), term(values, index)
     if choice == 0:
         assert isinstance(index.resnik(a, b), float)
@@ -97,6 +138,8 @@ def exercise(values, index):
         terms_b = None if values.pick(2) else list(values.term_set(0))
         micas, positions = index.mica_matrix(terms_a, terms_b, threads=1 + values.pick(2))
         assert positions.dtype.name == "int32" and int(positions.max(initial=-1)) < len(micas)
+    elif choice == 10:
+        navigate(values, index)
     else:
         copy = _index._restore(AncestorIndex, index._to_bytes())
         assert copy._to_bytes() == index._to_bytes()

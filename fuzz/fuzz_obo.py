@@ -17,7 +17,7 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
-from index_checks import check_closed
+from index_checks import check_closed, check_navigation
 
 RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"), ("x",)]
 
@@ -33,6 +33,7 @@ def test_one_input(data):
     terms = [line[3:].strip().split(" ")[0] for line in text.decode("utf-8", "replace").splitlines()
              if line.startswith("id:")]
     check_closed(index, terms)
+    check_navigation(index, terms)
 
 
 def main():

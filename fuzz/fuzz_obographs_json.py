@@ -17,7 +17,7 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
-from index_checks import check_closed
+from index_checks import check_closed, check_navigation
 
 PURL = "http://purl.obolibrary.org/obo/"
 
@@ -50,7 +50,9 @@ def test_one_input(data):
         index = _native._from_obographs_json(AncestorIndex, text, "fuzz.json", relations)
     except ValueError:
         return
-    check_closed(index, node_names(text))
+    names = node_names(text)
+    check_closed(index, names)
+    check_navigation(index, names)
 
 
 def main():

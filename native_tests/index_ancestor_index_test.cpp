@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +157,109 @@ TEST(IndexCodec, RoundTripsAndRefusesDamage) {
   EXPECT_EQ(loaded.find("X2"), index.find("X2"));
   for (std::size_t end = 0; end < bytes.size(); ++end)
     EXPECT_THROW(decode_index(std::string_view(bytes).substr(0, end)), InvalidIndexInput) << end;
+}
+
+std::vector<std::string> names_of(const AncestorIndex& index, std::span<const TermId> ids) {
+  std::vector<std::string> names;
+  for (const TermId id : ids) names.emplace_back(index.name(id));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The diamond as a file would describe it: direct edges (X to P by is_a and
+// part_of), a record per term and one for the obsolete Q.
+ClosureInput described_diamond() {
+  ClosureInput input = diamond();
+  input.ancestors = {{0}, {1, 0}, {2, 1, 0}, {3, 1, 0}};
+  input.relation_names = {"is_a", "part_of"};
+  input.parents = {{}, {{0, 0}}, {{1, 0}, {1, 1}}, {{1, 0}}};
+  input.obsolete_ids = {"Q"};
+  // Source terms in another numbering than the index's positions: R P X Y Q
+  // are source terms 4 3 2 1 0.
+  input.described = true;
+  input.record_sources = {4, 3, 2, 1, 0};
+  input.slots.resize(5);
+  const char* names[] = {"q", "y", "x", "p", "root"};
+  for (std::uint32_t source = 0; source < 5; ++source) {
+    input.slots[source].name = input.texts.add(source, TextField::kName, names[source]);
+    input.texts.add(source, TextField::kSynonym, std::string(names[source]) + " synonym");
+    input.slots[source].name_space = input.texts.add(source, TextField::kNamespace, "space");
+  }
+  input.texts.add(2, TextField::kAltId, "X2");
+  input.texts.add(0, TextField::kReplacedBy, "X");
+  input.texts.add(0, TextField::kReplacedBy, "Y");
+  return input;
+}
+
+TEST(AncestorIndex, RecordsAndEdgesFollowTheIdsThroughEveryRenumbering) {
+  const AncestorIndex built = AncestorIndex::from_closure(described_diamond());
+  AnnotationCorpus corpus;
+  corpus.items.push_back(std::vector<TermId>{id_of(built, "Y")});
+  corpus.items.push_back(std::vector<TermId>{id_of(built, "X")});
+  const AncestorIndex annotated = built.with_annotation_ic(std::move(corpus));
+  const AncestorIndex loaded = decode_index(encode_index(annotated));
+  for (const AncestorIndex* index : {&built, &annotated, &loaded}) {
+    ASSERT_TRUE(index->has_metadata());
+    const TermId x = id_of(*index, "X");
+    const TermMetadata& meta = index->data().metadata;
+    EXPECT_EQ(meta.text(meta.name[x]), "x");
+    EXPECT_EQ(meta.text(meta.name_space[x]), "space");
+    EXPECT_EQ(index->record("X2"), x);
+    const auto q = index->record("Q");
+    ASSERT_TRUE(q.has_value());
+    EXPECT_EQ(index->record_id(*q), "Q");
+    EXPECT_EQ(meta.text(meta.name[*q]), "q");
+    ASSERT_EQ(meta.replaced_by.end(*q) - meta.replaced_by.begin(*q), 2u);
+    EXPECT_EQ(meta.item(meta.replaced_by, meta.replaced_by.begin(*q) + 1), "Y");
+    EXPECT_EQ(names_of(*index, index->parents(x)), (std::vector<std::string>{"P", "P"}));
+    EXPECT_EQ(index->parent_relations(x).size(), 2u);
+    EXPECT_EQ(names_of(*index, index->children(id_of(*index, "P"))),
+              (std::vector<std::string>{"X", "Y"}));
+    EXPECT_EQ(index->depth(x), 2u);
+    EXPECT_EQ(index->depth(id_of(*index, "R")), 0u);
+    const auto found = index->find_text("Y SYNONYM");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(index->record_id(found[0]), "Y");
+  }
+}
+
+TEST(AncestorIndex, ClosuresNavigateByTheirTransitiveReduction) {
+  ClosureInput input = diamond();
+  input.ancestors = {{0}, {1, 0}, {2, 1, 0}, {3, 1, 0}};
+  const AncestorIndex index = AncestorIndex::from_closure(std::move(input));
+  EXPECT_FALSE(index.has_metadata());
+  EXPECT_TRUE(index.find_text("x").empty());
+  EXPECT_EQ(names_of(index, index.parents(id_of(index, "X"))), std::vector<std::string>{"P"});
+  EXPECT_TRUE(index.parent_relations(id_of(index, "X")).empty());
+  EXPECT_EQ(names_of(index, index.children(id_of(index, "R"))), std::vector<std::string>{"P"});
+  EXPECT_EQ(index.depth(id_of(index, "Y")), 2u);
+  std::vector<TermId> below;
+  index.descendants(id_of(index, "P"), below);
+  EXPECT_EQ(names_of(index, below), (std::vector<std::string>{"P", "X", "Y"}));
+  EXPECT_EQ(names_of(index, index.in_byte_order()), (std::vector<std::string>{"P", "R", "X", "Y"}));
+}
+
+TEST(IndexCodec, RefusesTamperedInformationContent) {
+  const AncestorIndex index = AncestorIndex::from_closure(diamond());
+  const std::string bytes = encode_index(index);
+  // The IC array follows the magic, the version and the name table.
+  const std::size_t names_bytes = index.data().names.byte_size();
+  const std::size_t ic_at = 4 + 4 + 8 + names_bytes + 8 + 8 * index.size() + 8;
+  double stored = 0;
+  std::memcpy(&stored, bytes.data() + ic_at, sizeof stored);
+  ASSERT_EQ(stored, index.information_content(0));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::size_t id;
+    double value;
+  };
+  for (const Case c : {Case{0, -5.0}, Case{0, nan}, Case{0, inf}, Case{0, 0.1}, Case{1, 9.0},
+                       Case{2, 1.0}, Case{3, -inf}}) {
+    std::string damaged = bytes;
+    std::memcpy(damaged.data() + ic_at + 8 * c.id, &c.value, sizeof c.value);
+    EXPECT_THROW(decode_index(damaged), InvalidIndexInput) << c.id << " " << c.value;
+  }
 }
 
 }  // namespace

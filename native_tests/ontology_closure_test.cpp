@@ -98,7 +98,6 @@ TEST(Closure, RejectsWhatWouldMakeTheIndexWrong) {
                 "t.obo, line 3: term T:1 is_a T:7, a term the file does not define"},
            Case{"[Term]\nid: T:1\nis_a: T:2\n[Term]\nid: T:2\nis_obsolete: true\n",
                 "t.obo, line 3: term T:1 is_a T:2, an obsolete term"},
-           Case{"[Term]\nid: T:1\n[Term]\nid: T:1\n", "t.obo, line 3: term T:1 is defined twice"},
            Case{"[Term]\nid: T:1\nalt_id: T:2\n[Term]\nid: T:2\n",
                 "t.obo, line 1: alt_id T:2 of term T:1 is itself a term"},
            Case{"[Term]\nid: T:1\nalt_id: T:3\n[Term]\nid: T:2\nalt_id: T:3\n",

@@ -114,8 +114,13 @@ std::string outcome(Reader read, std::string_view json) {
       text += "term " + term.id + (term.obsolete ? " obsolete" : "");
       for (const std::string& alt_id : term.alt_ids) text += " alt " + alt_id;
       for (const std::string& replacement : term.replaced_by) text += " by " + replacement;
+      for (const std::uint32_t slot : {term.slots.name, term.slots.definition, term.slots.name_space})
+        text += " [" + std::string(graph.text(slot)) + "]";
       text += "\n";
     }
+    for (std::size_t e = 0; e < graph.texts.size(); ++e)
+      text += "text " + std::to_string(graph.texts.term[e]) + " " +
+              std::to_string(int(graph.texts.field[e])) + " " + std::string(graph.texts[e]) + "\n";
     for (const Edge& edge : graph.edges)
       text += "edge " + std::to_string(edge.subject) + " " + edge.relation + " " + edge.object + "\n";
     for (const std::vector<std::string>& names : graph.relation_names) {
@@ -215,6 +220,32 @@ TEST(JsonReader, BothParsersAgreeOnEditedDocuments) {
     expect_parsers_agree(document);
     if (HasFailure()) return;
   }
+}
+
+TEST(JsonReader, ReadsWhatNodesSayAboutTerms) {
+  constexpr const char* kDescribed = R"({"nodes": [
+    {"id": "T:1", "type": "CLASS", "lbl": "one", "meta": {
+      "definition": {"val": "The first.", "xrefs": ["X:1"]},
+      "synonyms": [{"pred": "hasExactSynonym", "val": "uno"}, {"val": 7}, "bad"],
+      "xrefs": [{"val": "UMLS:C1"}],
+      "basicPropertyValues": [
+        {"pred": "http://www.geneontology.org/formats/oboInOwl#hasOBONamespace", "val": "n"},
+        {"pred": "http://www.geneontology.org/formats/oboInOwl#consider", "val": "T:2"}]}},
+    {"id": "T:1", "type": "CLASS", "lbl": "later", "meta": {"synonyms": [{"val": "eins"}]}},
+    {"id": "T:2", "type": "CLASS", "meta": {"basicPropertyValues": [
+        {"pred": "http://www.geneontology.org/formats/oboInOwl#hasOBONamespace", "val": "n"}]}}
+  ]})";
+  const OntologyGraph graph = read_obographs_json(kDescribed, "t.json");
+  ASSERT_EQ(graph.terms.size(), 2u);
+  const TermEntry& one = graph.terms[0];
+  EXPECT_EQ(graph.text(one.slots.name), "one");
+  EXPECT_EQ(graph.text(one.slots.definition), "The first.");
+  EXPECT_EQ(graph.text(one.slots.name_space), "n");
+  EXPECT_EQ(graph.terms[1].slots.name_space, one.slots.name_space);  // kept once
+  EXPECT_EQ(graph.texts_of(0, index::TextField::kSynonym), (std::vector<std::string>{"uno", "eins"}));
+  EXPECT_EQ(graph.texts_of(0, index::TextField::kXref), std::vector<std::string>{"UMLS:C1"});
+  EXPECT_EQ(graph.texts_of(0, index::TextField::kConsider), std::vector<std::string>{"T:2"});
+  expect_parsers_agree(kDescribed);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 import copy
 import pickle
 import random
+import struct
 
 import pytest
 
@@ -63,3 +64,44 @@ def test_damaged_data_is_refused_never_misread():
             if term in index:
                 index.set_similarity([term], [term], "simgic")
                 index.mica(term, term)
+
+
+def information_content_at(data):
+    """Where the stored IC values start and how many there are: after the
+    magic, the version and the name table (bytes, then ends)."""
+    offset = 8
+    for width in (1, 8):
+        (count,) = struct.unpack_from("<Q", data, offset)
+        offset += 8 + count * width
+    (count,) = struct.unpack_from("<Q", data, offset)
+    return offset + 8, count
+
+
+@pytest.mark.parametrize(
+    "position, value",
+    [(0, -5.0), (0, float("nan")), (0, float("inf")), (1, 1e9), (-1, 1.0), (-1, -0.5)],
+    ids=["negative", "nan-among-candidates", "infinite", "out-of-order", "ic-where-order-says-none",
+         "negative-last"],
+)
+def test_tampered_information_content_is_refused(position, value):
+    index = AncestorIndex.from_triples(DIAMOND + [("Z", "is_a", "X")])
+    data = index._to_bytes()
+    start, count = information_content_at(data)
+    values = struct.unpack_from(f"<{count}d", data, start)
+    assert list(values[:3]) == [index.information_content(t) for t in ("X", "P", "R")]
+    damaged = bytearray(data)
+    struct.pack_into("<d", damaged, start + 8 * (position % count), value)
+    with pytest.raises(ValueError, match="information content"):
+        _index._restore(AncestorIndex, bytes(damaged))
+
+
+def test_data_of_the_form_before_edges_and_metadata_still_loads():
+    index = annotated_index()
+    data = index._to_bytes()
+    # The older form ends before the (here empty) edge tables and the
+    # metadata flag: three empty arrays, an empty string table, one byte.
+    assert data[4:8] == struct.pack("<I", 2) and data.endswith(bytes(5 * 8 + 1))
+    older = data[:4] + struct.pack("<I", 1) + data[8:-(5 * 8 + 1)]
+    loaded = _index._restore(AncestorIndex, older)
+    assert loaded._to_bytes() == data
+    assert not loaded.has_metadata and loaded.parents("X") == index.parents("X")

@@ -97,7 +97,10 @@ OBO_ERRORS = [
     ("[Term]\nid: A:1\nrelationship: part_of A:9\n", None),
     ("[Term]\nid: A:1\nsome junk\n", r"bad\.obo, line 3 \(term A:1\): expected 'tag: value'"),
     ("[Term]\nid: A:1\nis_obsolete: maybe\n", r"bad\.obo, line 3 \(term A:1\): is_obsolete must be"),
-    ("[Term]\nid: A:1\n[Term]\nid: A:1\n", r"bad\.obo, line 3: term A:1 is defined twice"),
+    ("[Term]\nid: A:1\nname: a\n[Term]\nid: A:1\nname: b\n",
+     r"bad\.obo, line 6 \(term A:1\): a second 'name' \('b'\) where line 3 gives 'a'"),
+    ("[Term]\nid: A:1\nis_obsolete: false\n[Term]\nid: A:1\nis_obsolete: true\n",
+     r"bad\.obo, line 6 \(term A:1\): a second 'is_obsolete' \('true'\) where line 3"),
 ]
 
 

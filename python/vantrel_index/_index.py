@@ -1,10 +1,12 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
-from typing import Any, Iterable, List, Mapping, Optional, Sequence, Tuple, Type, TypeVar, Union
+from typing import (Any, Iterable, Iterator, List, Mapping, Optional, Sequence, Tuple, Type,
+                    TypeVar, Union)
 
-from . import _native, ontologies
-from .explanation import Explanation, _term_matches, term_labeller
+from . import _native, _terms, ontologies
 from ._native import PreparedSets
+from ._terms import Resolved, TermRecord
+from .explanation import Explanation, _term_matches, term_labeller
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
 
@@ -217,6 +219,76 @@ class AncestorIndex(_native.AncestorIndexBase):
                                   -1 if top is None else top, min_score,
                                   name_order(target_names).tolist(), excluded, threads)
         return [(query_names[q], target_names[t], score) for q, t, score in found]
+
+    def term(self, term: str) -> TermRecord:
+        """What the ontology file says about a term.
+
+        Parameters
+        ----------
+        term : str
+            A term of the index, one of its alt_ids (which gives the term's
+            record) or an obsolete id the file declares.
+
+        Returns
+        -------
+        TermRecord
+            A read-only record: ``id``, ``name``, ``definition``,
+            ``synonyms``, ``namespace``, ``alt_ids``, ``xrefs``,
+            ``is_obsolete``, ``replaced_by``, ``consider``. An index built
+            from a closure (``has_metadata`` False) gives the id only.
+
+        Raises
+        ------
+        KeyError
+            For an id the index does not know.
+
+        Examples
+        --------
+        >>> index.term("HP:0001250").name          # doctest: +SKIP
+        'Seizure'
+        """
+        return _terms.term_record(self, term)
+
+    def resolve(self, terms: Iterable[str], obsolete: str = "replace",
+                unknown: str = "raise") -> Resolved:
+        """The terms this index will use for ids a user brings, and what
+        was changed on the way.
+
+        Parameters
+        ----------
+        terms : iterable of str
+            Ids as given (a patient's list from an older release, say).
+        obsolete : {"replace", "keep", "raise"}
+            ``replace``: an obsolete id becomes its ``replaced_by`` terms;
+            without any it is dropped and its ``consider`` list reported.
+            ``keep``: returned as given. ``raise``: ``ValueError``.
+        unknown : {"raise", "skip"}
+            An id the index does not know raises ``KeyError`` or is dropped
+            and reported.
+
+        Returns
+        -------
+        Resolved
+            ``(terms, report)``: the terms in the order given, each once
+            (alt_ids mapped to their terms), and a :class:`ResolveReport`.
+
+        Raises
+        ------
+        KeyError, ValueError, TypeError
+            As above; ``TypeError`` for a str or a non-str member.
+
+        Examples
+        --------
+        >>> terms, report = index.resolve(["HP:0000001", "HP:0009999"],
+        ...                               unknown="skip")   # doctest: +SKIP
+        >>> report.unknown                                   # doctest: +SKIP
+        ('HP:0009999',)
+        """
+        return _terms.resolve(self, terms, obsolete, unknown)
+
+    def __iter__(self) -> Iterator[str]:
+        """Every term, in the order of :meth:`terms` (by code point)."""
+        return iter(self.terms())
 
     def __reduce__(self) -> Tuple[object, Tuple[type, bytes]]:
         return (_restore, (type(self), self._to_bytes()))

@@ -16,6 +16,7 @@
 #include "binding/index/prepared_sets.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/index/errors.hpp"
+#include "binding/index/metadata_methods.hpp"
 #include "core/index/index_codec.hpp"
 #include "core/index/set_methods.hpp"
 #include "binding/index/terms.hpp"
@@ -242,6 +243,7 @@ PyMethodDef methods[] = {
      "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},
     VANTREL_INDEX_BATCH_METHODS
     VANTREL_INDEX_EXPLAIN_METHODS
+    VANTREL_INDEX_METADATA_METHODS
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -254,6 +256,7 @@ PyGetSetDef getset[] = {
     {"load_report", get_load_report, nullptr,
      "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",
      nullptr},
+    VANTREL_INDEX_METADATA_GETSET
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -7,14 +7,10 @@
 #include <numeric>
 #include <utility>
 
+#include "core/index/index_derived.hpp"
 #include "core/similarity.hpp"
 
 namespace vantrel::index {
-
-void StringTable::push_back(std::string_view text) {
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
-  ends_.push_back(bytes_.size());
-}
 
 namespace {
 
@@ -41,13 +37,14 @@ bool can_be_mica(std::string_view name, double information_content) {
   return !std::isnan(information_content) && name != kRootTerm;
 }
 
-// Renumbers by IC (see the header) and packs the result. Old ids in the
-// ancestor lists may repeat and come in any order.
-IndexData order_by_information_content(const Unordered& source) {
+// Renumbers by IC (see the header) and packs the result; `order` receives
+// the old id of each new id. Old ids in the ancestor lists may repeat and
+// come in any order.
+IndexData order_by_information_content(const Unordered& source, std::vector<TermId>& order) {
   const std::size_t count = source.names.size();
   if (count >= std::numeric_limits<TermId>::max())
     throw InvalidIndexInput("too many terms for 32-bit ids");
-  std::vector<TermId> order(count);
+  order.resize(count);
   std::iota(order.begin(), order.end(), TermId{0});
   std::vector<char> candidate(count);
   for (std::size_t i = 0; i < count; ++i)
@@ -148,6 +145,57 @@ std::uint64_t content_fingerprint(const IndexData& data) {
   return hash.value();
 }
 
+// The direct edges in new ids: list i is old term order[i]'s, ascending by
+// parent then relation.
+template <class ParentsOf>
+void renumber_parents(IndexData& data, const std::vector<TermId>& order, ParentsOf&& parents_of) {
+  std::vector<TermId> new_id(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) new_id[order[i]] = static_cast<TermId>(i);
+  std::vector<std::pair<TermId, std::uint32_t>> list;
+  for (const TermId old : order) {
+    list.clear();
+    parents_of(old, [&](TermId parent, std::uint32_t relation) {
+      list.emplace_back(new_id[parent], relation);
+    });
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    for (const auto& [parent, relation] : list) {
+      data.parents.ids.push_back(parent);
+      data.parent_relations.push_back(relation);
+    }
+    data.parents.ends.push_back(data.parents.ids.size());
+  }
+}
+
+// IC values as the ordering leaves them: finite and non-negative or NaN,
+// NaN and the root only among the non-candidates, and each id after the
+// one before it by the order's rules. One pass; a stored index that breaks
+// any of these was not written by this code.
+void check_information_content(const IndexData& data) {
+  const auto& ic = data.information_content;
+  for (std::size_t i = 0; i < ic.size(); ++i) {
+    const double x = ic[i];
+    const std::string_view name = data.names[i];
+    if (std::isinf(x) || x < 0.0)
+      throw InvalidIndexInput("information content " + std::to_string(x) + " of " +
+                              quoted(name) + " is not a finite non-negative number");
+    const bool candidate = i < data.candidate_count;
+    if (candidate != can_be_mica(name, x))
+      throw InvalidIndexInput("information content of " + quoted(name) +
+                              " does not match its place in the stored order");
+    if (i == 0 || i == data.candidate_count) continue;
+    const double before = ic[i - 1];
+    // Equal names are left for the look-up tables to report.
+    const bool in_order = std::isnan(before) ? std::isnan(x) && data.names[i - 1] <= name
+                          : std::isnan(x)    ? true
+                          : before != x      ? before > x
+                                             : data.names[i - 1] <= name;
+    if (!in_order)
+      throw InvalidIndexInput("information content of " + quoted(name) +
+                              " is out of the stored order");
+  }
+}
+
 void check_position(std::uint32_t position, std::size_t count, std::string_view owner) {
   if (position >= count)
     throw InvalidIndexInput("position " + std::to_string(position) + " given for " +
@@ -197,7 +245,36 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
     source.replacements.emplace_back(replaced, targets);
   }
 
-  IndexData data = order_by_information_content(source);
+  std::vector<TermId> order;
+  IndexData data = order_by_information_content(source, order);
+  if (!input.parents.empty()) {
+    if (input.parents.size() != count)
+      throw InvalidIndexInput("direct edges do not match the terms");
+    for (std::size_t i = 0; i < count; ++i)
+      for (const auto& parent : input.parents[i]) {
+        check_position(parent.term, count, input.terms[i]);
+        if (parent.relation >= input.relation_names.size())
+          throw InvalidIndexInput("relation of an edge of " + quoted(input.terms[i]) +
+                                  " out of range");
+      }
+    renumber_parents(data, order, [&](TermId old, auto&& add) {
+      for (const auto& parent : input.parents[old]) add(parent.term, parent.relation);
+    });
+    for (const std::string& relation : input.relation_names) data.relation_names.push_back(relation);
+  }
+  if (input.described) {
+    const std::size_t sources = input.slots.size();
+    bool fits = input.record_sources.size() == count + input.obsolete_ids.size();
+    for (const std::uint32_t source : input.record_sources) fits = fits && source < sources;
+    for (const std::uint32_t term : input.texts.term) fits = fits && term < sources;
+    for (const TextSlots& slot : input.slots)
+      for (const std::uint32_t text : {slot.name, slot.definition, slot.name_space})
+        fits = fits && (text == kNoText || text < input.texts.size());
+    if (!fits) throw InvalidIndexInput("term records do not match the terms");
+    data.has_metadata = true;
+    data.metadata = pack_metadata(std::move(input.texts), input.slots, input.record_sources,
+                                  order, input.obsolete_ids);
+  }
   if (input.predicates) {
     auto& predicates = *input.predicates;
     std::sort(predicates.begin(), predicates.end());
@@ -225,6 +302,23 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
       if (list[k] >= count || (k > 0 && list[k] <= list[k - 1]))
         throw InvalidIndexInput("malformed ancestors of " + quoted(data_.names[i]));
   }
+  check_information_content(data_);
+  if (data_.parents.size() != 0) {
+    check_ends(data_.parents.ends, data_.parents.ids.size(), "edge");
+    check_ends(data_.relation_names.ends_, data_.relation_names.bytes_.size(), "relation");
+    if (data_.parents.size() != count || data_.parent_relations.size() != data_.parents.ids.size())
+      throw InvalidIndexInput("index tables of different sizes");
+    for (const TermId parent : data_.parents.ids)
+      if (parent >= count) throw InvalidIndexInput("edge out of range");
+    for (const std::uint32_t relation : data_.parent_relations)
+      if (relation >= data_.relation_names.size()) throw InvalidIndexInput("relation out of range");
+  } else if (!data_.parent_relations.empty() || data_.relation_names.size() != 0) {
+    throw InvalidIndexInput("index tables of different sizes");
+  }
+  if (data_.has_metadata ? !metadata_fits(data_.metadata, count)
+                         : data_.metadata.records() != 0 || data_.metadata.obsolete_ids.size() != 0 ||
+                               data_.metadata.texts.size() != 0)
+    throw InvalidIndexInput("malformed term metadata");
   for (const TermId target : data_.alias_targets)
     if (target >= count) throw InvalidIndexInput("alias target out of range");
   for (const TermId target : data_.replacements.ids)
@@ -253,6 +347,30 @@ void AncestorIndex::build_lookups() {
       throw InvalidIndexInput("obsolete id " + quoted(replaced) +
                               " is also a term, a secondary id or given twice");
   }
+  // Obsolete ids, then their alt_ids, find their records; an id that is
+  // already a term or an alt_id keeps that meaning.
+  const auto& meta = data_.metadata;
+  for (std::uint32_t i = 0; i < meta.obsolete_ids.size(); ++i)
+    if (!terms_.contains(meta.obsolete_ids[i]) && !aliases_.contains(meta.obsolete_ids[i]))
+      obsolete_records_.try_emplace(meta.obsolete_ids[i], std::uint32_t(size() + i));
+  for (std::uint32_t i = 0; i < meta.obsolete_ids.size(); ++i) {
+    const std::uint32_t r = std::uint32_t(size() + i);
+    for (std::uint64_t k = meta.alt_ids.begin(r); k < meta.alt_ids.end(r); ++k) {
+      const std::string_view alt = meta.item(meta.alt_ids, k);
+      if (!terms_.contains(alt) && !aliases_.contains(alt)) obsolete_records_.try_emplace(alt, r);
+    }
+  }
+  derived_ = std::make_unique<Derived>();
+}
+
+AncestorIndex::AncestorIndex(AncestorIndex&&) noexcept = default;
+AncestorIndex& AncestorIndex::operator=(AncestorIndex&&) noexcept = default;
+AncestorIndex::~AncestorIndex() = default;
+
+std::optional<std::uint32_t> AncestorIndex::record(std::string_view id) const {
+  if (const auto found = find(id)) return *found;
+  if (const auto it = obsolete_records_.find(id); it != obsolete_records_.end()) return it->second;
+  return std::nullopt;
 }
 
 std::optional<TermId> AncestorIndex::find(std::string_view term) const {
@@ -338,8 +456,19 @@ AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus) const {
   for (std::size_t i = 0; i < data_.replaced_names.size(); ++i)
     source.replacements.emplace_back(data_.replaced_names[i], data_.replacements[i]);
 
-  IndexData data = order_by_information_content(source);
+  std::vector<TermId> order;
+  IndexData data = order_by_information_content(source, order);
   data.predicates = data_.predicates;
+  if (has_direct_edges()) {
+    renumber_parents(data, order, [&](TermId old, auto&& add) {
+      const auto list = data_.parents[old];
+      for (std::size_t k = 0; k < list.size(); ++k)
+        add(list[k], data_.parent_relations[data_.parents.ends[old] - list.size() + k]);
+    });
+    data.relation_names = data_.relation_names;
+  }
+  data.has_metadata = data_.has_metadata;
+  if (data_.has_metadata) data.metadata = reorder_metadata(data_.metadata, order);
   corpus.report.items = items;
   auto& skipped = corpus.report.skipped_terms;
   std::sort(skipped.begin(), skipped.end());

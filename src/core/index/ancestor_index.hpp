@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -24,54 +25,17 @@
 #include "absl/container/flat_hash_map.h"
 #include "core/index/closure_input.hpp"
 #include "core/index/mica_values.hpp"
+#include "core/index/packed_tables.hpp"
+#include "core/index/term_metadata.hpp"
 #include "core/types.hpp"
 
 namespace vantrel::index {
-
-using TermId = std::uint32_t;
 
 // Input that cannot become an index (a duplicate term, an id out of range,
 // malformed serialized data). The message names the offending term or field.
 class InvalidIndexInput : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
-};
-
-// Strings packed back to back; string i is bytes [ends[i-1], ends[i]).
-class StringTable {
- public:
-  void push_back(std::string_view text);
-  std::string_view operator[](std::size_t i) const noexcept {
-    const std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
-    return {bytes_.data() + begin, static_cast<std::size_t>(ends_[i] - begin)};
-  }
-  std::size_t size() const noexcept { return ends_.size(); }
-  std::size_t byte_size() const noexcept { return bytes_.size(); }
-  void reserve(std::size_t strings, std::size_t bytes) {
-    ends_.reserve(strings);
-    bytes_.reserve(bytes);
-  }
-
-  // Raw parts, for serialization. A vector keeps its buffer when moved, so
-  // views into a table stay valid when the table is moved.
-  std::vector<char> bytes_;
-  std::vector<std::uint64_t> ends_;
-};
-
-// Id lists packed back to back; list i is ids [ends[i-1], ends[i]).
-struct IdLists {
-  std::vector<std::uint64_t> ends;
-  std::vector<TermId> ids;
-
-  std::span<const TermId> operator[](std::size_t i) const noexcept {
-    const std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
-    return {ids.data() + begin, static_cast<std::size_t>(ends[i] - begin)};
-  }
-  std::size_t size() const noexcept { return ends.size(); }
-  void push_back(std::span<const TermId> list) {
-    ids.insert(ids.end(), list.begin(), list.end());
-    ends.push_back(ids.size());
-  }
 };
 
 // What with_annotation_ic met in the corpus.
@@ -94,6 +58,16 @@ struct IndexData {
   IdLists replacements;                   // by replaced name
   std::optional<std::vector<std::string>> predicates;  // sorted, distinct
   std::optional<AnnotationReport> annotation_report;
+  // What the source said about its terms (false: ids only).
+  bool has_metadata = false;
+  TermMetadata metadata;  // empty without metadata
+  // The direct edges of the selected relations, by id, ascending by parent,
+  // when the source gave them (an empty table otherwise: the index then
+  // takes the transitive reduction of the ancestor lists). Each edge's
+  // relation is an entry of relation_names (is_a first).
+  IdLists parents;
+  std::vector<std::uint32_t> parent_relations;  // parallel to parents.ids
+  StringTable relation_names;
 };
 
 // How a corpus term was resolved to index terms.
@@ -121,8 +95,9 @@ class AncestorIndex {
   // bounds (sizes, ranges, order of the ancestor lists, distinct names).
   explicit AncestorIndex(IndexData data);
 
-  AncestorIndex(AncestorIndex&&) noexcept = default;
-  AncestorIndex& operator=(AncestorIndex&&) noexcept = default;
+  AncestorIndex(AncestorIndex&&) noexcept;
+  AncestorIndex& operator=(AncestorIndex&&) noexcept;
+  ~AncestorIndex();
   // The lookup tables view the string tables in place.
   AncestorIndex(const AncestorIndex&) = delete;
   AncestorIndex& operator=(const AncestorIndex&) = delete;
@@ -162,12 +137,47 @@ class AncestorIndex {
   // agree, an index of other content almost surely does not. Computed once,
   // when the index is built or read.
   std::uint64_t fingerprint() const noexcept { return fingerprint_; }
+  // Metadata records: ids 0..size() are the terms' records, the obsolete
+  // ids' records follow. A term, an alt_id (its term's record) or an
+  // obsolete id of the source; nothing for an id the index does not know.
+  // Without metadata only terms and alt_ids resolve.
+  bool has_metadata() const noexcept { return data_.has_metadata; }
+  std::optional<std::uint32_t> record(std::string_view id) const;
+  std::string_view record_id(std::uint32_t record) const noexcept {
+    return record < size() ? name(record) : data_.metadata.obsolete_ids[record - size()];
+  }
+  // Records whose name or synonym is `text`: exact names, then exact
+  // synonyms, then names and synonyms equal but for ASCII letter case; each
+  // group by id bytes, each record once.
+  std::vector<std::uint32_t> find_text(std::string_view text) const;
+
+  // Navigation over the direct edges (or, for sources without them, the
+  // transitive reduction of the ancestor lists); parents and children
+  // ascending by id.
+  bool has_direct_edges() const noexcept { return data_.parents.size() == size() && size() > 0; }
+  std::span<const TermId> parents(TermId id) const;
+  // Each parent's relation (an index into data().relation_names); empty
+  // for the transitive reduction.
+  std::span<const std::uint32_t> parent_relations(TermId id) const noexcept;
+  std::span<const TermId> children(TermId id) const;
+  // The longest path from a root (a term without parents) to the term.
+  std::uint32_t depth(TermId id) const;
+  // The term and everything below it, ascending.
+  void descendants(TermId id, std::vector<TermId>& out) const;
+  // Every term id, ordered by the term's bytes.
+  std::span<const TermId> in_byte_order() const;
 
  private:
+  struct Derived;
   void build_lookups();
+  const Derived& navigation() const;
+  const Derived& search() const;
 
   IndexData data_;
   std::uint64_t fingerprint_ = 0;
+  // Tables derived on first use (under a once flag each).
+  std::unique_ptr<Derived> derived_;
+  absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> obsolete_records_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> terms_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> aliases_;
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> replaced_;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/index/term_metadata.hpp"
+
 namespace vantrel::index {
 
 struct ClosureInput {
@@ -29,6 +31,25 @@ struct ClosureInput {
   std::vector<std::pair<std::string, std::vector<std::uint32_t>>> replacements;
   // The relation selection the index reports; nothing means every relation.
   std::optional<std::vector<std::string>> predicates;
+
+  // Sources that describe their terms (OBO, OBO Graphs JSON) fill these;
+  // closures leave them empty. Texts are tagged with the source's own term
+  // numbers; record_sources gives the source term of each record (one per
+  // term, then one per obsolete_ids entry).
+  bool described = false;
+  TermTexts texts;
+  std::vector<TextSlots> slots;  // by source term
+  std::vector<std::uint32_t> record_sources;
+  std::vector<std::string> obsolete_ids;
+  // The direct edges of the selected relations, by term: (parent position,
+  // position in relation_names). Empty when the source has none to give
+  // (the index then takes the transitive reduction of the ancestors).
+  struct Parent {
+    std::uint32_t term;
+    std::uint32_t relation;
+  };
+  std::vector<std::vector<Parent>> parents;
+  std::vector<std::string> relation_names;
 };
 
 }  // namespace vantrel::index

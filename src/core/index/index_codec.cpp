@@ -13,7 +13,9 @@ namespace vantrel::index {
 namespace {
 
 constexpr std::string_view kMagic = "VTIX";
-constexpr std::uint32_t kVersion = 1;
+// Version 2 adds the direct edges and the term metadata; version 1 data
+// (without them) still loads.
+constexpr std::uint32_t kVersion = 2;
 
 template <class T>
 T byte_swapped(T value) {
@@ -47,6 +49,10 @@ class Writer {
     put_array(table.ends_);
   }
   void put_lists(const IdLists& lists) {
+    put_array(lists.ends);
+    put_array(lists.ids);
+  }
+  void put_text_lists(const TextLists& lists) {
     put_array(lists.ends);
     put_array(lists.ids);
   }
@@ -88,6 +94,12 @@ class Reader {
     IdLists lists;
     lists.ends = get_array<std::uint64_t>();
     lists.ids = get_array<TermId>();
+    return lists;
+  }
+  TextLists get_text_lists() {
+    TextLists lists;
+    lists.ends = get_array<std::uint64_t>();
+    lists.ids = get_array<std::uint32_t>();
     return lists;
   }
   bool at_end() const noexcept { return rest_.empty(); }
@@ -154,6 +166,19 @@ std::string encode_index(const AncestorIndex& index) {
     out.put(report->skipped);
     out.put_strings(to_table(report->skipped_terms));
   }
+  out.put_lists(data.parents);
+  out.put_array(data.parent_relations);
+  out.put_strings(data.relation_names);
+  out.put<std::uint8_t>(data.has_metadata);
+  if (data.has_metadata) {
+    const TermMetadata& meta = data.metadata;
+    out.put_strings(meta.texts);
+    out.put_strings(meta.obsolete_ids);
+    for (const auto* slots : {&meta.name, &meta.definition, &meta.name_space}) out.put_array(*slots);
+    for (const TextLists* lists :
+         {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
+      out.put_text_lists(*lists);
+  }
   return out.take();
 }
 
@@ -161,7 +186,8 @@ AncestorIndex decode_index(std::string_view bytes) {
   Reader in(bytes);
   for (const char c : kMagic)
     if (in.get<char>() != c) Reader::malformed();
-  if (in.get<std::uint32_t>() != kVersion) Reader::malformed();
+  const std::uint32_t version = in.get<std::uint32_t>();
+  if (version != 1 && version != kVersion) Reader::malformed();
   IndexData data;
   data.names = in.get_strings();
   check_table(data.names);
@@ -188,6 +214,25 @@ AncestorIndex decode_index(std::string_view bytes) {
     check_table(skipped);
     report.skipped_terms = from_table(skipped);
     data.annotation_report = std::move(report);
+  }
+  if (version >= 2) {
+    data.parents = in.get_lists();
+    data.parent_relations = in.get_array<std::uint32_t>();
+    data.relation_names = in.get_strings();
+    check_table(data.relation_names);
+    data.has_metadata = in.get<std::uint8_t>() != 0;
+    if (data.has_metadata) {
+      TermMetadata& meta = data.metadata;
+      for (StringTable* table : {&meta.texts, &meta.obsolete_ids}) {
+        *table = in.get_strings();
+        check_table(*table);
+      }
+      for (auto* slots : {&meta.name, &meta.definition, &meta.name_space})
+        *slots = in.get_array<std::uint32_t>();
+      for (TextLists* lists :
+           {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
+        *lists = in.get_text_lists();
+    }
   }
   if (!in.at_end()) Reader::malformed();
   return AncestorIndex(std::move(data));

@@ -83,9 +83,11 @@ struct Parent {
 
 class ClosureBuilder {
  public:
-  ClosureBuilder(const OntologyGraph& graph, const std::vector<std::string>& relations)
+  ClosureBuilder(OntologyGraph& graph, const std::vector<std::string>& relations)
       : graph_(graph), names_(graph) {
     selected_.insert(names_.is_a());
+    relation_kind_.emplace(names_.is_a(), 0);
+    out_.relation_names.push_back("is_a");
     for (const std::string& name : relations) {
       const int relation = names_.find(name);
       if (relation < 0) {
@@ -94,6 +96,9 @@ class ClosureBuilder {
         reject("unknown relation '" + name + "' for " + graph.source + " (known: " + known + ")");
       }
       selected_.insert(relation);
+      // Each selected relation is known by the first name the caller gave.
+      if (relation_kind_.try_emplace(relation, std::uint32_t(out_.relation_names.size())).second)
+        out_.relation_names.push_back(name);
     }
   }
 
@@ -103,6 +108,8 @@ class ClosureBuilder {
     collect_parents();
     close();
     collect_replacements();
+    collect_direct_parents();
+    collect_records();
     return std::move(out_);
   }
 
@@ -226,9 +233,46 @@ class ClosureBuilder {
     }
   }
 
-  const OntologyGraph& graph_;
+  // Every selected edge once per (parent, relation), with its relation's
+  // kind (is_a or the name the caller selected it by).
+  void collect_direct_parents() {
+    out_.parents.resize(out_.terms.size());
+    for (std::size_t t = 0; t < parents_.size(); ++t) {
+      auto& list = out_.parents[t];
+      for (const Parent& parent : parents_[t]) {
+        const std::uint32_t kind =
+            relation_kind_.at(names_.find(graph_.edges[parent.edge].relation));
+        const index::ClosureInput::Parent entry{parent.term, kind};
+        if (std::none_of(list.begin(), list.end(), [&](const auto& p) {
+              return p.term == entry.term && p.relation == entry.relation;
+            }))
+          list.push_back(entry);
+      }
+    }
+  }
+
+  // The texts move over; each record names its source term: live terms in
+  // output order, then obsolete terms in file order.
+  void collect_records() {
+    out_.described = true;
+    out_.slots.reserve(graph_.terms.size());
+    for (const TermEntry& term : graph_.terms) out_.slots.push_back(term.slots);
+    out_.record_sources.resize(out_.terms.size());
+    for (std::uint32_t i = 0; i < graph_.terms.size(); ++i) {
+      if (auto live = position_.find(i); live != position_.end()) {
+        out_.record_sources[live->second] = i;
+      } else {
+        out_.obsolete_ids.push_back(graph_.terms[i].id);
+        out_.record_sources.push_back(i);
+      }
+    }
+    out_.texts = std::move(graph_.texts);
+  }
+
+  OntologyGraph& graph_;
   const RelationNames names_;
   absl::flat_hash_set<int> selected_;
+  absl::flat_hash_map<int, std::uint32_t> relation_kind_;  // relation -> relation_names
   absl::flat_hash_map<std::string_view, std::uint32_t> by_name_;  // id -> graph term
   absl::flat_hash_map<std::uint32_t, std::uint32_t> position_;    // live graph term -> output
   absl::flat_hash_map<std::string_view, std::uint32_t> alias_;    // alt_id -> output
@@ -254,8 +298,7 @@ std::string describe_edge(const OntologyGraph& graph, const Edge& edge) {
          edge.object;
 }
 
-index::ClosureInput build_closure(const OntologyGraph& graph,
-                                  const std::vector<std::string>& relations) {
+index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations) {
   return ClosureBuilder(graph, relations).build();
 }
 

@@ -16,8 +16,9 @@ namespace vantrel::ontology {
 // the file nor the common relation vocabulary knows is an OntologyError.
 // Fails with OntologyError on a duplicate term, an alt_id claimed twice, an
 // edge to an unknown or obsolete term, or a cycle (naming its terms).
-index::ClosureInput build_closure(const OntologyGraph& graph,
-                                  const std::vector<std::string>& relations);
+// The terms' metadata and the direct edges of the selected relations come
+// along (see ClosureInput).
+index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations);
 
 // "http://purl.obolibrary.org/obo/HP_0000001" -> "HP:0000001"; any other
 // text is returned unchanged.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/index/term_metadata.hpp"
+
 namespace vantrel::ontology {
 
 struct TermEntry {
@@ -16,6 +18,8 @@ struct TermEntry {
   bool obsolete = false;
   std::vector<std::string> alt_ids;
   std::vector<std::string> replaced_by;
+  // The term's name, definition and namespace in the graph's texts.
+  index::TextSlots slots;
 };
 
 // subject --relation--> object. The subject is a position in terms; the
@@ -35,6 +39,21 @@ struct OntologyGraph {
   // JSON property IRI and shorthand): every name in a group is the same
   // relation.
   std::vector<std::vector<std::string>> relation_names;
+  // What the file says about its terms for people (names, definitions,
+  // synonyms, xrefs, namespaces, alt_ids, replaced_by, consider), tagged by
+  // position in `terms`.
+  index::TermTexts texts;
+
+  // The texts of one field of a term, in file order (for tests and tools).
+  std::vector<std::string> texts_of(std::uint32_t term, index::TextField field) const {
+    std::vector<std::string> found;
+    for (std::size_t e = 0; e < texts.size(); ++e)
+      if (texts.term[e] == term && texts.field[e] == field) found.emplace_back(texts[e]);
+    return found;
+  }
+  std::string_view text(std::uint32_t slot) const {
+    return slot == index::kNoText ? std::string_view() : texts[slot];
+  }
 };
 
 // "<source>, line N" or, without lines, "<source>, edge S R O": where an

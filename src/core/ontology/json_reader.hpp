@@ -1,6 +1,7 @@
 // Reads an OBO Graphs JSON document into an ontology graph: CLASS nodes as
-// terms (deprecated ones obsolete; alt_ids and replaced_by from their
-// property values), PROPERTY nodes as relations (IRI and shorthand), and
+// terms (deprecated ones obsolete; alt_ids, replaced_by, consider and
+// namespace from their property values; name, definition, synonyms and
+// xrefs from lbl and meta), PROPERTY nodes as relations (IRI and shorthand), and
 // every graph's edges. Node and term IRIs under the OBO PURL become CURIEs.
 #pragma once
 

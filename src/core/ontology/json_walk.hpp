@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "absl/container/flat_hash_map.h"
 #include "core/ontology/closure.hpp"
@@ -26,6 +27,10 @@ inline constexpr std::string_view kShorthand =
 inline constexpr std::string_view kReplacedBy = "http://purl.obolibrary.org/obo/IAO_0100001";
 inline constexpr std::string_view kOboInOwlReplacedBy =
     "http://www.geneontology.org/formats/oboInOwl#replacedBy";
+inline constexpr std::string_view kNamespace =
+    "http://www.geneontology.org/formats/oboInOwl#hasOBONamespace";
+inline constexpr std::string_view kConsider =
+    "http://www.geneontology.org/formats/oboInOwl#consider";
 
 template <class Value>
 class JsonGraphWalk {
@@ -105,16 +110,55 @@ class JsonGraphWalk {
     if (kind != "CLASS") return;
     auto [it, added] = position_.try_emplace(id, std::uint32_t(graph_.terms.size()));
     if (added) graph_.terms.emplace_back().id = id;
-    TermEntry& term = graph_.terms[it->second];
+    const std::uint32_t at = it->second;
+    TermEntry& term = graph_.terms[at];
     if (meta != nullptr) {
       if (const std::optional<Value> deprecated = meta->find("deprecated");
           deprecated && deprecated->is_bool())
         term.obsolete = term.obsolete || deprecated->as_bool();
     }
+    index::TermTexts& texts = graph_.texts;
+    // A node given twice keeps the first name, definition and namespace.
+    auto single = [&](std::uint32_t& slot, index::TextField field, std::string_view text) {
+      if (slot == index::kNoText) slot = texts.add(at, field, text);
+    };
+    if (const std::optional<Value> label = node.find("lbl"); label && label->is_string())
+      single(term.slots.name, index::TextField::kName, label->as_string());
     for_each_property(meta, where, [&](std::string_view pred, std::string_view value) {
-      if (pred == kAltId) term.alt_ids.push_back(curie_of(std::string(value)));
-      if (pred == kReplacedBy || pred == kOboInOwlReplacedBy)
+      if (pred == kAltId) {
+        term.alt_ids.push_back(curie_of(std::string(value)));
+        texts.add(at, index::TextField::kAltId, term.alt_ids.back());
+      } else if (pred == kReplacedBy || pred == kOboInOwlReplacedBy) {
         term.replaced_by.push_back(curie_of(std::string(value)));
+        texts.add(at, index::TextField::kReplacedBy, term.replaced_by.back());
+      } else if (pred == kConsider) {
+        texts.add(at, index::TextField::kConsider, curie_of(std::string(value)));
+      } else if (pred == kNamespace && term.slots.name_space == index::kNoText) {
+        // Namespaces repeat on every node: each is kept once.
+        auto [known, added] = namespaces_.try_emplace(std::string(value), 0);
+        if (added) known->second = texts.add(at, index::TextField::kNamespace, value);
+        term.slots.name_space = known->second;
+      }
+    });
+    if (meta == nullptr) return;
+    // The texts a node states for people; entries of another shape are
+    // skipped, as property values are.
+    if (const std::optional<Value> definition = meta->find("definition");
+        definition && definition->is_object())
+      if (const std::optional<Value> val = definition->find("val"); val && val->is_string())
+        single(term.slots.definition, index::TextField::kDefinition, val->as_string());
+    for_val(*meta, "synonyms", at, index::TextField::kSynonym);
+    for_val(*meta, "xrefs", at, index::TextField::kXref);
+  }
+
+  // Adds the string "val" of each object in meta's array `name`.
+  void for_val(const Value& meta, const char* name, std::uint32_t term, index::TextField field) {
+    const std::optional<Value> entries = meta.find(name);
+    if (!entries || !entries->is_array()) return;
+    entries->for_each_element([&](const Value& entry) {
+      if (!entry.is_object()) return;
+      const std::optional<Value> val = entry.find("val");
+      if (val && val->is_string()) graph_.texts.add(term, field, val->as_string());
     });
   }
 
@@ -148,6 +192,7 @@ class JsonGraphWalk {
 
   OntologyGraph graph_;
   absl::flat_hash_map<std::string, std::uint32_t> position_;
+  absl::flat_hash_map<std::string, std::uint32_t> namespaces_;  // text -> its number
 };
 
 }  // namespace vantrel::ontology

@@ -1,0 +1,184 @@
+"""Term records and the resolution of the ids users bring to an index."""
+from dataclasses import dataclass, field
+from typing import TYPE_CHECKING, Dict, Iterable, List, NamedTuple, Optional, Tuple
+
+from ._arguments import str_collection
+
+if TYPE_CHECKING:
+    from ._native import AncestorIndexBase
+
+
+class TermRecord(NamedTuple):
+    """What the ontology file says about one term (read-only).
+
+    Fields the file does not give are ``None`` (texts) or empty tuples
+    (lists). An index built from a closure holds ids only: every record has
+    just its ``id``.
+
+    Attributes
+    ----------
+    id : str
+        The term's primary id (an alt_id's record carries its term's id).
+    name, definition, namespace : str or None
+    synonyms, alt_ids, xrefs : tuple of str
+    is_obsolete : bool
+    replaced_by, consider : tuple of str
+        An obsolete term's successors, as the file names them.
+
+    Examples
+    --------
+    >>> record = index.term("HP:0001250")        # doctest: +SKIP
+    >>> record.name, record.is_obsolete           # doctest: +SKIP
+    ('Seizure', False)
+    """
+
+    id: str
+    name: Optional[str]
+    definition: Optional[str]
+    synonyms: Tuple[str, ...]
+    namespace: Optional[str]
+    alt_ids: Tuple[str, ...]
+    xrefs: Tuple[str, ...]
+    is_obsolete: bool
+    replaced_by: Tuple[str, ...]
+    consider: Tuple[str, ...]
+
+
+@dataclass(frozen=True)
+class ResolveReport:
+    """What :meth:`AncestorIndex.resolve` changed, by the id as given.
+
+    Attributes
+    ----------
+    alt_ids : dict of str to str
+        Secondary ids and the term each stands for.
+    replaced : dict of str to tuple of str
+        Obsolete ids and the terms that replace them.
+    dropped_obsolete : dict of str to tuple of str
+        Obsolete ids without a replacement, dropped, with the terms the
+        file suggests considering instead.
+    kept_obsolete : tuple of str
+        Obsolete ids returned as given (``obsolete="keep"``).
+    unknown : tuple of str
+        Ids the index does not know, dropped (``unknown="skip"``).
+
+    Examples
+    --------
+    >>> terms, report = index.resolve(["HP:0000001"])  # doctest: +SKIP
+    >>> report.unknown                                  # doctest: +SKIP
+    ()
+    """
+
+    alt_ids: Dict[str, str] = field(default_factory=dict)
+    replaced: Dict[str, Tuple[str, ...]] = field(default_factory=dict)
+    dropped_obsolete: Dict[str, Tuple[str, ...]] = field(default_factory=dict)
+    kept_obsolete: Tuple[str, ...] = ()
+    unknown: Tuple[str, ...] = ()
+
+    @property
+    def changed(self) -> bool:
+        """Whether any id was mapped, replaced, dropped or kept obsolete."""
+        return bool(self.alt_ids or self.replaced or self.dropped_obsolete or self.kept_obsolete
+                    or self.unknown)
+
+
+class Resolved(NamedTuple):
+    """The terms to use and the report of :meth:`AncestorIndex.resolve`.
+
+    Attributes
+    ----------
+    terms : list of str
+        The index's terms for the ids given, in their order, each once.
+    report : ResolveReport
+        What was mapped, replaced, kept or dropped on the way.
+
+    Examples
+    --------
+    >>> terms, report = index.resolve(["HP:0002279"])  # an alt_id  # doctest: +SKIP
+    >>> terms, report.alt_ids                           # doctest: +SKIP
+    (['HP:0001250'], {'HP:0002279': 'HP:0001250'})
+    """
+
+    terms: List[str]
+    report: ResolveReport
+
+
+_OBSOLETE = ("replace", "keep", "raise")
+_UNKNOWN = ("raise", "skip")
+
+
+def _choice(value: object, name: str, choices: Tuple[str, ...]) -> str:
+    if not isinstance(value, str) or value not in choices:
+        raise ValueError(f"{name} must be one of {', '.join(map(repr, choices))}, not {value!r}")
+    return value
+
+
+def term_record(index: "AncestorIndexBase", term: str) -> TermRecord:
+    """The record of `term` (see :meth:`AncestorIndex.term`)."""
+    return TermRecord(*index._term_fields(term))
+
+
+def resolve(index: "AncestorIndexBase", terms: Iterable[str], obsolete: str,
+            unknown: str) -> Resolved:
+    """The body of :meth:`AncestorIndex.resolve`."""
+    _choice(obsolete, "obsolete", _OBSOLETE)
+    _choice(unknown, "unknown", _UNKNOWN)
+    given = str_collection(terms, "terms")
+    out: List[str] = []
+    seen = set()
+    alt_ids: Dict[str, str] = {}
+    replaced: Dict[str, Tuple[str, ...]] = {}
+    dropped: Dict[str, Tuple[str, ...]] = {}
+    kept: List[str] = []
+    missing: List[str] = []
+
+    def use(term: str) -> None:
+        if term not in seen:
+            seen.add(term)
+            out.append(term)
+
+    for term in given:
+        try:
+            fields = index._term_fields(term)
+        except KeyError:
+            if unknown == "raise":
+                raise KeyError(term) from None
+            missing.append(term)
+            continue
+        record = TermRecord(*fields)
+        if not record.is_obsolete:
+            if record.id != term:
+                alt_ids[term] = record.id
+            use(record.id)
+        elif obsolete == "raise":
+            successors = ", ".join(record.replaced_by) or "none"
+            raise ValueError(f"term {term} is obsolete (replaced by: {successors})")
+        elif obsolete == "keep":
+            kept.append(term)
+            use(term)
+        else:
+            successors = _live_successors(index, record.replaced_by)
+            if successors:
+                replaced[term] = successors
+                for successor in successors:
+                    use(successor)
+            else:
+                dropped[term] = record.consider
+    report = ResolveReport(alt_ids, replaced, dropped, tuple(kept), tuple(missing))
+    return Resolved(out, report)
+
+
+def _live_successors(index: "AncestorIndexBase", names: Iterable[str]) -> Tuple[str, ...]:
+    """The terms of the index that `names` stand for (alt_ids resolved;
+    names the index does not know, or obsolete ones, left out)."""
+    found: List[str] = []
+    for name in names:
+        try:
+            fields = index._term_fields(name)
+        except KeyError:
+            continue
+        record = TermRecord(*fields)
+        if not record.is_obsolete and record.id not in found:
+            found.append(record.id)
+    return tuple(found)
+
