@@ -111,7 +111,8 @@ def empty_matches(query_names: List[Any], target_names: List[Any], measure: str)
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
                 method: str = "funsimavg", top: Optional[int] = None,
-                min_score: Optional[float] = None, threads: Optional[int] = None) -> Any:
+                min_score: Optional[float] = None, threads: Optional[int] = None,
+                null: Any = None) -> Any:
     """Each query's best targets as one long DataFrame.
 
     `queries` and `targets` are mappings of named term collections (or
@@ -119,14 +120,36 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     `index.top_matches`: only the kept rows are held. Columns: `subject_id` (the query),
     `object_id` (the target) and the score, named after the measure (see
     `SCORE_COLUMNS`); best first within each query, ties by target name.
+    With `null` (a :class:`~vantrel_index.significance.NullDistribution`
+    of these targets), the columns `p_value` and `q_value` follow, as
+    ``index.rank(..., null=null)`` gives them.
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads)
+    if null is not None:
+        return _matches_with_p_values(index, queries, targets, measure, method, top, min_score,
+                                      threads, null)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     like = empty_matches(query_names, target_names, measure)
     return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
                          measure, method, top, min_score, threads, like)
+
+
+def _matches_with_p_values(index: Any, queries: Any, targets: Any, measure: str, method: str,
+                           top: Optional[int], min_score: Optional[float],
+                           threads: Optional[int], null: Any) -> Any:
+    """top_matches with p- and q-values: one ranking per query."""
+    pandas = _pandas()
+    query_names, query_sets = named_collections(queries, "queries")
+    rows = [(name, *match) for name, terms in zip(query_names, query_sets)
+            for match in index.rank(terms, targets, measure, method, top, min_score,
+                                    threads=threads, null=null)]
+    columns = [SUBJECT_COLUMN, OBJECT_COLUMN, score_column(measure), "p_value", "q_value"]
+    frame = pandas.DataFrame.from_records(rows, columns=columns)
+    for column in columns[2:]:
+        frame[column] = frame[column].astype("float64")
+    return frame
 
 
 def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
