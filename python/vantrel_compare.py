@@ -9,7 +9,7 @@ tab-separated table with a header row: set id, score and the size of the
 expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
---measure, --method, --query, --all-vs-all, --min-score, --threads,
+--measure, --method, --query, --all-vs-all, --min-score, --pvalues, --threads,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
 writes the long table of vantrel_index.frames.top_matches: subject_id,
 object_id and a score column named after the measure, per query best first,
@@ -33,7 +33,7 @@ UNKNOWN = ("raise", "skip")
 # Options that select the index path; without them the command runs as it
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "measure", "method",
-                 "query", "min_score", "threads", "format")
+                 "query", "min_score", "threads", "format", "pvalues")
 
 
 def _is_panic(error):
@@ -115,6 +115,11 @@ def _parser():
                          help="compare every set with every set")
     index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
+    index.add_argument("--pvalues", type=_checked("samples"), metavar="SAMPLES",
+                       help="add the columns p_value and q_value: the share of SAMPLES "
+                            "random queries of the query's size scoring at least as "
+                            "high against the set, and its Benjamini-Hochberg q-value "
+                            "over all sets")
     index.add_argument("--threads", type=_checked("threads"), metavar="N",
                        help="threads to compute on (default: every core)")
     index.add_argument("--format", choices=FORMATS,

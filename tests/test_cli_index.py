@@ -187,6 +187,7 @@ def test_bad_files_and_terms_give_one_line_and_status_1(tmp_path, files, options
     ["--relations", "part_of"],  # a closure file has no relations to choose
     ["--unknown", "skip"],  # without --annotations
     ["--unknown", "ignore", "--annotations", "a.csv"],
+    ["--pvalues", "0"], ["--pvalues", "many"],
 ])
 def test_bad_options_give_usage_and_status_2(options):
     status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
@@ -235,3 +236,15 @@ def test_a_progress_bar_only_on_a_terminal(monkeypatch, capsys):
     # 9 sets against 9: 81 pairs, counted as the blocks finish.
     assert "/81.0" in terminal.getvalue() and "pairs" in terminal.getvalue()
     assert capsys.readouterr().out == quiet_out
+
+
+def test_p_values_are_those_of_rank():
+    status, out, _ = compare(ASSOCIATIONS, CLOSURE, "--measure", "Lin", "--method", "rcmax",
+                             "--query", "set2", "--pvalues", "150", "--top", "4")
+    assert status == 0
+    rows = list(csv.reader(io.StringIO(out.decode()), delimiter="\t"))
+    assert rows[0] == ["subject_id", "object_id", "lin_similarity", "p_value", "q_value"]
+    index, sets = example_index(), example_sets()
+    null = index.null_distribution(sets, len(sets["set2"]), "lin", "funsimmax", samples=150)
+    want = index.rank(sets["set2"], sets, "lin", "funsimmax", top=4, null=null)
+    assert [(r[1], *map(float, r[2:])) for r in rows[1:]] == want

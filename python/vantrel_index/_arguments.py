@@ -18,7 +18,7 @@ from . import _native
 
 __all__ = ["DISTANCE_MEASURES", "MEASURES", "MEASURE_ALIASES", "METHODS", "METHOD_ALIASES",
            "SET_LEVEL_MEASURES", "check_measure", "check_method", "check_min_score",
-           "check_ranking", "check_threads", "check_top", "named_collections", "option_value",
+           "check_ranking", "check_samples", "check_threads", "check_top", "named_collections", "option_value",
            "str_collection"]
 
 # The names come from the native module, which defines them once: each
@@ -244,6 +244,38 @@ def check_threads(threads: Any) -> Optional[int]:
     return count
 
 
+def check_samples(samples: Any) -> int:
+    """The number of random queries of a null distribution: an int of at
+    least 1.
+
+    Parameters
+    ----------
+    samples : int
+
+    Returns
+    -------
+    int
+
+    Raises
+    ------
+    TypeError
+        `samples` is not an int (a bool is not).
+    ValueError
+        `samples` is below 1.
+
+    Examples
+    --------
+    >>> check_samples(1000)
+    1000
+    """
+    count = as_int(samples)
+    if count is None:
+        raise TypeError(f"samples must be an int, not {type_name(samples)}")
+    if count < 1:
+        raise ValueError(f"samples must be at least 1, not {samples!r}")
+    return count
+
+
 def check_ranking(measure: Any, method: Any, top: Any = None, min_score: Any = None,
                   threads: Any = None) -> Tuple[str, str, Optional[int], Optional[float],
                                                 Optional[int]]:
@@ -282,6 +314,7 @@ _OPTIONS: Dict[str, Tuple[Callable[[str], Any], Callable[[Any], Any], str]] = {
     "top": (int, check_top, "top must be None or an int"),
     "min_score": (float, check_min_score, "min_score must be None or a number"),
     "threads": (int, check_threads, _THREADS),
+    "samples": (int, lambda value: check_samples(value), "samples must be an int"),
     "measure": (str, check_measure, ""),
     "method": (str, check_method, ""),
 }

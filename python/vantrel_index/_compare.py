@@ -12,17 +12,17 @@ import csv
 import os
 import sys
 from typing import (IO, Any, Callable, ContextManager, Dict, Iterator, List, NoReturn,
-                    Optional, Tuple)
+                    Optional, Sequence, Tuple)
 
 import numpy as np
-from numpy.typing import NDArray
 
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches, score_column
 
 PROGRAM = "vantrel-compare"
 # Seconds before a progress bar shows: quick runs never show one.
 PROGRESS_DELAY = 1.0
-Block = Tuple[List[Any], List[Any], NDArray[Any]]
+# (subjects, objects, scores), then any further float columns.
+Block = Tuple[Any, ...]
 Opener = Callable[[Optional[str], bool], ContextManager[IO[Any]]]
 
 
@@ -111,25 +111,32 @@ def _progress_bar(total: int) -> Any:
                 file=sys.stderr, desc=PROGRAM)
 
 
-def write_tsv(blocks: Iterator[Block], column: str, stream: IO[str]) -> None:
+def write_tsv(blocks: Iterator[Block], column: str, stream: IO[str],
+              extra: Sequence[str] = ()) -> None:
+    """Blocks of (subjects, objects, scores, *extra float columns) as TSV."""
     writer = csv.writer(stream, delimiter="\t", lineterminator="\n")
-    writer.writerow((SUBJECT_COLUMN, OBJECT_COLUMN, column))
-    for subjects, objects, scores in blocks:
-        writer.writerows(zip(subjects, objects, map(repr, scores.tolist())))
+    writer.writerow((SUBJECT_COLUMN, OBJECT_COLUMN, column, *extra))
+    for subjects, objects, *values in blocks:
+        writer.writerows(zip(subjects, objects,
+                             *(map(repr, np.asarray(v, dtype=np.float64).tolist())
+                               for v in values)))
 
 
-def write_parquet(blocks: Iterator[Block], column: str, sink: Any) -> None:
+def write_parquet(blocks: Iterator[Block], column: str, sink: Any,
+                  extra: Sequence[str] = ()) -> None:
+    """Blocks of (subjects, objects, scores, *extra float columns) as Parquet."""
     import pyarrow
     import pyarrow.parquet
     schema = pyarrow.schema([(SUBJECT_COLUMN, pyarrow.string()),
-                             (OBJECT_COLUMN, pyarrow.string()),
-                             (column, pyarrow.float64())])
+                             (OBJECT_COLUMN, pyarrow.string())] +
+                            [(name, pyarrow.float64()) for name in (column, *extra)])
     with pyarrow.parquet.ParquetWriter(sink, schema) as writer:
-        for subjects, objects, scores in blocks:
+        for subjects, objects, *values in blocks:
             writer.write_table(pyarrow.table(
                 [pyarrow.array(subjects, pyarrow.string()),
-                 pyarrow.array(objects, pyarrow.string()),
-                 pyarrow.array(scores, pyarrow.float64())], schema=schema))
+                 pyarrow.array(objects, pyarrow.string())] +
+                [pyarrow.array(np.asarray(v, dtype=np.float64), pyarrow.float64())
+                 for v in values], schema=schema))
 
 
 def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> None:
@@ -209,6 +216,11 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
         if query not in sets:
             raise Failure(f"no set {query!r} in {args.associations}")
         queries = [query]
+    if args.pvalues is not None:
+        blocks = _guarded(_with_p_values(index, queries, sets, measure, method, args))
+        first = next(blocks, None)
+        _write(_chain(first, blocks), column, args, open_output, ("p_value", "q_value"))
+        return 0
     bar = _progress_bar(len(queries) * len(names))
     try:
         blocks = _guarded(iter_matches(
@@ -227,6 +239,26 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     return 0
 
 
+def _with_p_values(index: Any, queries: List[Any], sets: Dict[Any, Any], measure: str,
+                   method: str, args: argparse.Namespace) -> Iterator[Block]:
+    """One block per query, ranked with p- and q-values; one null
+    distribution per query size (seed 0)."""
+    targets = index.prepare(sets)
+    nulls: Dict[int, Any] = {}
+    for query in queries:
+        terms = sets[query]
+        size = len(set(terms))
+        if size not in nulls:
+            nulls[size] = index.null_distribution(targets, size, measure, method,
+                                                  samples=args.pvalues, threads=args.threads)
+        ranked = index.rank(terms, targets, measure, method, args.top, args.min_score,
+                            threads=args.threads, null=nulls[size])
+        if ranked:
+            names, scores, p, q = zip(*ranked)
+            yield ([query] * len(ranked), list(names), np.array(scores), np.array(p),
+                   np.array(q))
+
+
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
     if first is not None:
         yield first
@@ -234,15 +266,15 @@ def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
 
 
 def _write(blocks: Iterator[Block], column: str, args: argparse.Namespace,
-           open_output: Opener) -> None:
+           open_output: Opener, extra: Sequence[str] = ()) -> None:
     target = args.output if args.output is not None else "standard output"
     binary = args.format == "parquet"
     try:
         with open_output(args.output, binary) as stream:
             if binary:
-                write_parquet(blocks, column, stream)
+                write_parquet(blocks, column, stream, extra)
             else:
-                write_tsv(blocks, column, stream)
+                write_tsv(blocks, column, stream, extra)
     except OSError as error:
         raise Failure(f"cannot write {target}: {error.strerror or error}") from error
     except UnicodeEncodeError as error:
