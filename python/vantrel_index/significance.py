@@ -17,6 +17,7 @@ from numpy.typing import NDArray
 
 from . import _native
 from ._arguments import check_measure, check_method, check_threads, named_collections
+from ._matches import name_order, rank_row
 
 __all__ = ["NullDistribution", "benjamini_hochberg", "null_distribution"]
 
@@ -49,7 +50,7 @@ class NullDistribution:
     """
 
     __slots__ = ("names", "query_size", "samples", "seed", "measure", "method", "pool_size",
-                 "_sorted")
+                 "_sorted", "_ties")
 
     def __init__(self, names: Sequence[Any], query_size: int, samples: int, seed: int,
                  measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64]):
@@ -58,8 +59,15 @@ class NullDistribution:
         for name, value in (("names", tuple(names)), ("query_size", query_size),
                             ("samples", samples), ("seed", seed), ("measure", measure),
                             ("method", method), ("pool_size", pool_size),
-                            ("_sorted", sorted_scores)):
+                            ("_sorted", sorted_scores), ("_ties", None)):
             object.__setattr__(self, name, value)
+
+    def _tie_ranks(self) -> NDArray[np.int64]:
+        """Each target's position in name order (a ranking's tie-break),
+        computed on first use."""
+        if self._ties is None:
+            object.__setattr__(self, "_ties", name_order(self.names))
+        return self._ties  # type: ignore[return-value]
 
     def __setattr__(self, name: str, value: Any) -> None:
         raise AttributeError("a NullDistribution is immutable")
@@ -252,19 +260,11 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
              else named_collections(targets, "targets")[0])
     if names != list(null.names):
         raise ValueError("targets must be the targets of the null distribution, in its order")
-    ranked = index.rank(query, targets, measure, method, threads=threads)
-    position = {name: t for t, name in enumerate(names)}
-    observed = np.full(len(names), math.nan)
-    for name, score in ranked:
-        observed[position[name]] = score
+    # The scores in target order, then the ranking's own order (best first,
+    # ties by name) over the kept targets only.
+    observed = index.set_similarity_matrix([query], targets, measure, method,
+                                           threads=threads)[0]
     p = null.p_values(observed)
     q = benjamini_hochberg(p)
-    result = []
-    for name, score in ranked:
-        if min_score is not None and not score >= min_score:
-            continue
-        if top is not None and len(result) >= top:
-            break
-        t = position[name]
-        result.append((name, score, float(p[t]), float(q[t])))
-    return result
+    kept = rank_row(observed, null._tie_ranks(), top, min_score)
+    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept.tolist()]
