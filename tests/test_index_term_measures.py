@@ -172,3 +172,18 @@ def test_a_distance_is_for_term_pairs_only():
                  lambda: index.explain(["X"], ["Y"], "jiang_conrath_distance")]:
         with pytest.raises(ValueError, match="is a distance"):
             call()
+
+
+@pytest.mark.parametrize("measure", [m for m in _native.MEASURES
+                                     if m not in _native.SET_LEVEL_MEASURES])
+def test_grids_large_enough_for_the_bitset_kernel_keep_the_single_call_bits(measure):
+    names, table = random_table(13, 160)
+    index = AncestorIndex.from_closure_table(table)
+    rng = random.Random(4)
+    index = index.with_annotation_ic({f"i{k}": set(rng.sample(names, 3)) for k in range(60)})
+    rows, columns = names[:100], names[50:150]  # shared terms: cells of a term itself
+    single = getattr(index, measure)
+    for matrix, cols in ((index.pairwise(rows, columns, measure, threads=2), columns),
+                         (index.pairwise(rows, measure=measure, threads=2), rows)):
+        assert [[same_float(v, single(a, b)) for b, v in zip(cols, line)]
+                for a, line in zip(rows, matrix.tolist())] == [[True] * len(cols)] * len(rows)

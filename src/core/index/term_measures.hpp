@@ -74,10 +74,20 @@ struct JiangConrathValue {
     return jiang_conrath_of(jiang_conrath_distance_of(mica_ic + 0.0, ic_a, ic_b, false));
   }
 };
+// The fill passes each row a copy and meets the cells of one MICA in a run,
+// so the factor 1 - 2^-r of the last MICA is kept: the same expression as
+// relevance_of, computed once per run.
 struct RelevanceValue {
   double operator()(double ic_a, double ic_b, double mica_ic) const noexcept {
-    return relevance_of(lin_of(mica_ic + 0.0, ic_a, ic_b), mica_ic + 0.0);
+    const double r = mica_ic + 0.0;
+    if (!(r == last_ic)) {
+      last_ic = r;
+      last_factor = 1.0 - std::exp2(-r);
+    }
+    return lin_of(r, ic_a, ic_b) * last_factor;
   }
+  mutable double last_ic = std::numeric_limits<double>::quiet_NaN();
+  mutable double last_factor = 0.0;
 };
 struct IcCoefficientValue {
   double operator()(double ic_a, double ic_b, double mica_ic) const noexcept {
