@@ -1,4 +1,5 @@
-"""Lin and Resnik of vantrel_index against the peer hpo3, on the same files.
+"""Lin, Resnik, Jiang-Conrath, relevance, the information coefficient and
+GraphIC of vantrel_index against the peer hpo3, on the same files.
 
 Both load hp.obo and phenotype.hpoa (OMIM rows without NOT); the peer's IC
 kind "omim" is -ln(share of OMIM diseases at or below a term), ours is
@@ -51,7 +52,48 @@ def compare(pairs=None):
             continue
         figures["lin_compared"] += 1
         figures["lin_max_abs"] = max(figures["lin_max_abs"], abs(lin - row["lin"]))
+    for ours_name, theirs_name in PEER_NAMES.items():
+        figures.update(largest_difference(index, rows, ours_name, theirs_name))
+    figures["graphic_without_the_terms_max_abs"] = max(
+        abs(graphic_without_the_terms(index, row["a"], row["b"]) - row["graphic"])
+        for row in rows)
     return figures
+
+
+def graphic_without_the_terms(index, a, b):
+    """GraphIC as the peer computes it: both terms left out of both ancestor
+    sets, so a term against one of its ancestors scores 1.0 whenever the
+    ancestors above them are the same."""
+    if a == b:
+        return 1.0
+    def ic(term):
+        value = index.information_content(term)
+        return 0.0 if math.isnan(value) else value
+    first = index.ancestors(a) - {a, b}
+    second = index.ancestors(b) - {a, b}
+    union = sum(ic(t) for t in first | second)
+    return sum(ic(t) for t in first & second) / union if union > 0 else 0.0
+
+
+# Our measures and the peer's names for the same formulas.
+PEER_NAMES = {"jiang_conrath": "jc", "relevance": "rel", "ic_coefficient": "ic",
+              "graphic": "graphic"}
+
+
+def largest_difference(index, rows, ours_name, theirs_name):
+    """The largest absolute difference over the pairs both define, the pair
+    it is met at, and how many pairs only one side defines."""
+    measure = getattr(index, ours_name)
+    worst, at, undefined = 0.0, None, 0
+    for row in rows:
+        ours, theirs = measure(row["a"], row["b"]), row[theirs_name]
+        if math.isnan(ours) or theirs is None or math.isnan(theirs):
+            undefined += 1
+            continue
+        if abs(ours - theirs) > worst:
+            worst, at = abs(ours - theirs), (row["a"], row["b"], ours, theirs)
+    return {f"{ours_name}_max_abs": worst, f"{ours_name}_worst_pair": at,
+            f"{ours_name}_undefined": undefined}
 
 
 if __name__ == "__main__":

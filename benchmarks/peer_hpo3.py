@@ -27,8 +27,9 @@ timed `repeats` times (`seconds`: every run; `median_seconds`):
   pair of the given OMIM diseases, in `itertools.combinations` order, with
   `helper.batch_set_similarity` (parallel); with --all-forms the per-row
   `similarity_scores` form is timed too (`rows_seconds`): about as fast.
-- pairs {pairs}: the peer's Lin and Resnik (kind omim, natural log) and the
-  omim IC of both terms, for each pair; single calls, not timed.
+- pairs {pairs}: the peer's Lin, Resnik, jc, rel, ic and graphic (kind
+  omim, natural log) and the omim IC of both terms, for each pair; single
+  calls, not timed.
 - annotations {}: each OMIM disease's HP terms as the peer links them.
 
 Scores are written to --out when given (term_matrix: rows; the set
@@ -146,6 +147,8 @@ def pairs(ontology, inputs, _repeats, _all_forms):
             "a": a_id, "b": b_id,
             "lin": a.similarity_score(b, kind=KIND, method="lin"),
             "resnik": a.similarity_score(b, kind=KIND, method="resnik"),
+            **{name: a.similarity_score(b, kind=KIND, method=name)
+               for name in ("jc", "rel", "ic", "graphic")},
             "ic_a": a.information_content[KIND],
             "ic_b": b.information_content[KIND],
         })

@@ -24,11 +24,12 @@ else:
 with atheris.instrument_imports():
     from values import Values
 
-from vantrel_index import AncestorIndex
+from vantrel_index import AncestorIndex, _native
 
-TERM_MEASURES = ["resnik", "lin", "semantic_jaccard"]
-MEASURES = TERM_MEASURES + ["jaccard", "simgic", "Resnik", ""]
-METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg", "best"]
+# Every name the index defines, some in other spellings, and names it refuses.
+TERM_MEASURES = [m for m in _native.MEASURES if m not in _native.SET_LEVEL_MEASURES]
+MEASURES = list(_native.MEASURES) + ["Resnik", "JC", "Rel", ""]
+METHODS = list(_native.METHODS) + ["rcmax", "BMA", "best"]
 FALLBACK = {"a": {"is_a": {"a", "owl:Thing"}}, "b": {"is_a": {"b", "a"}},
             "c": {"part_of": {"a", "c"}}}
 EXPECTED_ERRORS = (TypeError, ValueError, KeyError, OverflowError, UnicodeEncodeError,
@@ -71,7 +72,7 @@ def threads(values):
 
 
 def check_pairwise(index, terms_a, terms_b, measure, result):
-    single = getattr(index, measure)
+    single = getattr(index, _native._check_measure(measure, True))
     terms_a = list(terms_a)
     columns = terms_a if terms_b is None else list(terms_b)
     assert result.shape == (len(terms_a), len(columns))

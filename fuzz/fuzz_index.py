@@ -22,8 +22,8 @@ with atheris.instrument_imports():
 from vantrel_index import AncestorIndex, _index, _native
 
 EXPECTED = (TypeError, ValueError, KeyError, RuntimeError, OverflowError, UnicodeError)
-MEASURES = ["resnik", "lin", "semantic_jaccard", "jaccard", "simgic", "other"]
-METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg", "other"]
+MEASURES = list(_native.MEASURES) + ["JC", "other"]
+METHODS = list(_native.METHODS) + ["rcmax", "other"]
 
 
 def build(values):
@@ -103,7 +103,9 @@ def exercise(values, index):
     elif choice == 1:
         assert isinstance(index.lin(a, b), float)
     elif choice == 2:
-        assert isinstance(index.semantic_jaccard(a, b), float)
+        # Every other term-pair measure by its own name.
+        names = [m for m in _native.MEASURES if m not in _native.SET_LEVEL_MEASURES]
+        assert isinstance(getattr(index, names[values.pick(len(names))])(a, b), float)
     elif choice == 3:
         found, score = index.mica(a, b)
         assert (found is None or found in index) and not math.isnan(score)

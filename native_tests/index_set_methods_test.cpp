@@ -44,7 +44,11 @@ TEST(CombineScores, NegativeAndNaNScoresNeverWin) {
 TEST(Names, RoundTrip) {
   for (const auto& [name, measure] : kMeasureNames) EXPECT_EQ(measure_from_name(name), measure);
   for (const auto& [name, method] : kMethodNames) EXPECT_EQ(method_from_name(name), method);
-  EXPECT_FALSE(measure_from_name("Resnik").has_value());
+  // Any ASCII case, and the other tools' spellings.
+  EXPECT_EQ(measure_from_name("Resnik"), Measure::kResnik);
+  EXPECT_EQ(measure_from_name("JC"), Measure::kJiangConrath);
+  EXPECT_EQ(method_from_name("rcMax"), Method::kFunSimMax);
+  EXPECT_FALSE(measure_from_name("resnik ").has_value());
   EXPECT_FALSE(method_from_name("").has_value());
 }
 

@@ -10,7 +10,7 @@ expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
 --sources, --measure, --method, --query, --query-terms, --query-file,
---all-vs-all, --exclude-self, --min-score, --threads, --labels, --explain,
+--all-vs-all, --exclude-self, --min-score, --pvalues, --threads, --labels, --explain,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
 writes the set-level table of vantrel_index.frames.top_matches: subject_id,
 object_id, score, measure, method and ic_source (with --labels also
@@ -35,15 +35,13 @@ import tempfile
 import vantrel
 
 PROGRAM = "vantrel-compare"
-MEASURES = ("jaccard", "resnik", "lin", "semantic_jaccard", "simgic")
-METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
 FORMATS = ("tsv", "parquet")
 UNKNOWN = ("raise", "skip")
 # Options that select the index path; without them the command runs as it
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "measure", "method",
                  "query", "query_terms", "query_file", "sources", "min_score", "threads",
-                 "format", "explain")
+                 "format", "explain", "pvalues")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels")
 
 
@@ -112,12 +110,13 @@ def _parser():
                             "an error (default) or skip them, counted on "
                             "standard error")
     index.add_argument("--measure", type=_checked("measure"), metavar="MEASURE",
-                       help=f"the similarity measure: {', '.join(MEASURES)} "
-                            "(default: jaccard)")
+                       help="the similarity measure, such as jaccard, resnik, lin, "
+                            "jiang_conrath, relevance, graphic, simgic, in any case "
+                            "(default: jaccard; an unknown name lists them all)")
     index.add_argument("--method", type=_checked("method"), metavar="METHOD",
-                       help=f"how term scores combine into a set score, for resnik, "
-                            f"lin and semantic_jaccard: {', '.join(METHODS)} "
-                            "(default: funsimavg)")
+                       help="how term scores combine into a set score, for the "
+                            "measures of term pairs: funsimavg, funsimmax (rcmax), bma, "
+                            "max, avg, hausdorff, in any case (default: funsimavg)")
     queries = index.add_mutually_exclusive_group()
     queries.add_argument("--query", metavar="SET_ID",
                          help="the set compared with every set (default: set1)")
@@ -138,6 +137,11 @@ def _parser():
                             "information content alike")
     index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
+    index.add_argument("--pvalues", type=_checked("samples"), metavar="SAMPLES",
+                       help="add the columns p_value and q_value: the share of SAMPLES "
+                            "random queries of the query's size scoring at least as "
+                            "high against the set, and its Benjamini-Hochberg q-value "
+                            "over all sets")
     index.add_argument("--threads", type=_checked("threads"), metavar="N",
                        help="threads to compute on (default: every core)")
     index.add_argument("--labels", action="store_true",

@@ -8,8 +8,11 @@ EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 CLOSURE = EXAMPLES / "closure.csv"
 ASSOCIATIONS = EXAMPLES / "associations.csv"
 
-MEASURES = ("jaccard", "resnik", "lin", "semantic_jaccard", "simgic")
-METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
+from vantrel_index import _native
+
+# Every measure a set method takes, and every method.
+MEASURES = tuple(name for name in _native.MEASURES if name not in _native.DISTANCE_MEASURES)
+METHODS = _native.METHODS
 
 
 def example_sets():

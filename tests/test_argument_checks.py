@@ -12,7 +12,9 @@ from match_data import example_index, example_sets
 from vantrel_index import _arguments, _matches
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
-MEASURE_NAMES = "resnik, lin, semantic_jaccard, jaccard, simgic"
+MEASURE_NAMES = (
+    "resnik, lin, semantic_jaccard, jiang_conrath, relevance, ic_coefficient, graphic, "
+    "phenodigm, jaccard, simgic")
 THREADS = "threads must be None (every available CPU) or a positive int"
 
 
@@ -58,6 +60,7 @@ BAD = [
     {"threads": 0}, {"threads": False}, {"threads": 2.0}, {"threads": "2"},
     {"threads": np.int32(0)},
     {"measure": "cosine"}, {"measure": 3}, {"method": "mean"}, {"method": None},
+    {"measure": "jiang_conrath_distance"}, {"measure": "JC_distance"}, {"method": "rc max"},
     # The first bad argument in the index's order is the one reported.
     {"threads": 0, "top": -1, "method": "mean"},
 ]
@@ -79,6 +82,9 @@ def test_bad_arguments_fail_as_the_index_fails(index, sets, front, options):
     ({"min_score": "0.5"}, "min_score must be None or a number, not str"),
     ({"threads": np.int32(0)}, f"{THREADS}, not np.int32(0)"),
     ({"measure": 3}, f"measure must be a str, one of {MEASURE_NAMES}, not int"),
+    ({"measure": "Jiang_Conrath_Distance"},
+     "measure 'Jiang_Conrath_Distance' is a distance, which has no best match to combine; "
+     "use 'jiang_conrath', its similarity form"),
 ])
 def test_the_words_of_the_index(index, sets, options, message):
     with pytest.raises((TypeError, ValueError)) as raised:
@@ -135,7 +141,8 @@ def command_line():
     ("--min-score", "nan", "min_score must not be NaN"),
     ("--min-score", "high", "min_score must be None or a number, not 'high'"),
     ("--measure", "cosine", f"measure must be one of {MEASURE_NAMES}, not 'cosine'"),
-    ("--method", "mean", "method must be one of funsimavg, funsimmax, bma, max, avg, not 'mean'"),
+    ("--method", "mean", "method must be one of funsimavg, funsimmax, bma, max, avg, hausdorff, "
+                          "not 'mean'"),
 ])
 def test_the_command_line_words_options_as_the_api(capsys, option, text, message):
     with pytest.raises(SystemExit) as raised:

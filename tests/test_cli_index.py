@@ -194,6 +194,7 @@ def test_bad_files_and_terms_give_one_line_and_status_1(tmp_path, files, options
     ["--relations", "part_of"],  # a closure file has no relations to choose
     ["--unknown", "skip"],  # without --annotations
     ["--unknown", "ignore", "--annotations", "a.csv"],
+    ["--pvalues", "0"], ["--pvalues", "many"],
 ])
 def test_bad_options_give_usage_and_status_2(options):
     status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)
@@ -256,3 +257,15 @@ def test_gzip_closure_reads_as_load_reads_it(tmp_path):
         status, out, err = compare(ASSOCIATIONS, *argv, "--all-vs-all")
         assert (status, err) == (0, b""), err
         assert out == plain
+
+
+def test_p_values_are_those_of_rank():
+    status, out, _ = compare(ASSOCIATIONS, CLOSURE, "--measure", "Lin", "--method", "rcmax",
+                             "--query", "set2", "--pvalues", "150", "--top", "4")
+    assert status == 0
+    rows = list(csv.reader(io.StringIO(out.decode()), delimiter="\t"))
+    assert rows[0][-2:] == ["p_value", "q_value"] and rows[0][2] == "score"
+    index, sets = example_index(), example_sets()
+    null = index.null_distribution(sets, len(sets["set2"]), "lin", "funsimmax", samples=150)
+    want = index.rank(sets["set2"], sets, "lin", "funsimmax", top=4, null=null)
+    assert [(r[1], float(r[2]), float(r[-2]), float(r[-1])) for r in rows[1:]] == want

@@ -11,11 +11,13 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from vantrel_index import AncestorIndex
+from vantrel_index import AncestorIndex, _native
 
-TERM_MEASURES = ["resnik", "lin", "semantic_jaccard"]
-MEASURES = TERM_MEASURES + ["jaccard", "simgic"]
-METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg"]
+# Term measures (pairwise takes them all), and what set methods take: every
+# measure but a distance.
+TERM_MEASURES = [m for m in _native.MEASURES if m not in _native.SET_LEVEL_MEASURES]
+MEASURES = [m for m in _native.MEASURES if m not in _native.DISTANCE_MEASURES]
+METHODS = list(_native.METHODS)
 THREADS = [1, 2, 5]
 
 
@@ -178,10 +180,12 @@ def test_rank_names_of_any_comparable_type():
     (lambda ix: ix.rank(["a"], {"k": ["nope"]}), KeyError, ["nope"]),
     (lambda ix: ix.pairwise(["a"], measure="jaccard"), ValueError,
      ["resnik", "lin", "semantic_jaccard"]),
-    (lambda ix: ix.set_similarity_matrix([["a"]], measure="Resnik"), ValueError,
+    (lambda ix: ix.set_similarity_matrix([["a"]], measure="resnick"), ValueError,
      ["resnik", "lin", "semantic_jaccard", "jaccard", "simgic"]),
     (lambda ix: ix.set_similarity_matrix([["a"]], method="best"), ValueError,
-     ["funsimavg", "funsimmax", "bma", "max", "avg"]),
+     ["funsimavg", "funsimmax", "bma", "max", "avg", "hausdorff"]),
+    (lambda ix: ix.set_similarity_matrix([["a"]], measure="jiang_conrath_distance"), ValueError,
+     ["distance", "'jiang_conrath'"]),
     (lambda ix: ix.rank(["a"], {}, method="mean"), ValueError, ["funsimavg"]),
     (lambda ix: ix.pairwise(["a"], threads=0), ValueError, ["None", "positive int"]),
     (lambda ix: ix.rank(["a"], {}, threads=-3), ValueError, ["None", "positive int"]),

@@ -8,10 +8,12 @@ import numpy as np
 import pytest
 
 from index_helpers import DIAMOND, index_of, same_float
-from vantrel_index import AncestorIndex
+from vantrel_index import AncestorIndex, _native
 
-TERM_MEASURES = ["resnik", "lin", "semantic_jaccard"]
-METHODS = ["funsimavg", "funsimmax", "bma", "max", "avg"]
+# The measures with best matches: every term measure but a distance.
+TERM_MEASURES = [m for m in _native.MEASURES
+                 if m not in _native.SET_LEVEL_MEASURES + _native.DISTANCE_MEASURES]
+METHODS = list(_native.METHODS)
 
 
 def random_triples(seed, count=120):

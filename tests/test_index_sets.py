@@ -69,8 +69,10 @@ def test_an_empty_collection_gives_nan(measure, method):
 def test_argument_errors():
     with pytest.raises(ValueError, match="measure must be one of resnik, lin, .*'cosine'"):
         INDEX.set_similarity(["X"], ["Y"], "cosine")
-    with pytest.raises(ValueError, match="method must be one of funsimavg, .*'BMA'"):
-        INDEX.set_similarity(["X"], ["Y"], method="BMA")
+    with pytest.raises(ValueError, match="method must be one of funsimavg, .*hausdorff, not 'BMA2'"):
+        INDEX.set_similarity(["X"], ["Y"], method="BMA2")
+    with pytest.raises(ValueError, match="'jiang_conrath_distance' is a distance"):
+        INDEX.set_similarity(["X"], ["Y"], "jiang_conrath_distance")
     with pytest.raises(TypeError, match="set1 must be a collection of str, not a single str"):
         INDEX.set_similarity("X", ["Y"])
     with pytest.raises(TypeError, match="unexpected keyword argument 'sets'"):

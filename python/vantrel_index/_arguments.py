@@ -14,14 +14,22 @@ import operator
 from collections.abc import Mapping
 from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
 
-__all__ = ["MEASURES", "METHODS", "check_measure", "check_method", "check_min_score",
-           "check_ranking", "check_threads", "check_top", "named_collections", "option_value",
+from . import _native
+
+__all__ = ["DISTANCE_MEASURES", "MEASURES", "MEASURE_ALIASES", "METHODS", "METHOD_ALIASES",
+           "SET_LEVEL_MEASURES", "check_measure", "check_method", "check_min_score",
+           "check_ranking", "check_samples", "check_threads", "check_top", "named_collections", "option_value",
            "str_collection"]
 
-# In the order the native methods list them in their messages.
-MEASURES = ("resnik", "lin", "semantic_jaccard", "jaccard", "simgic")
-SET_LEVEL_MEASURES = ("jaccard", "simgic")
-METHODS = ("funsimavg", "funsimmax", "bma", "max", "avg")
+# The names come from the native module, which defines them once: each
+# choice's own name in the order messages list them, and the other tools'
+# spellings (names also match in any ASCII case).
+MEASURES: Tuple[str, ...] = _native.MEASURES
+SET_LEVEL_MEASURES: Tuple[str, ...] = _native.SET_LEVEL_MEASURES
+DISTANCE_MEASURES: Tuple[str, ...] = _native.DISTANCE_MEASURES
+METHODS: Tuple[str, ...] = _native.METHODS
+MEASURE_ALIASES: Dict[str, str] = _native.MEASURE_ALIASES
+METHOD_ALIASES: Dict[str, str] = _native.METHOD_ALIASES
 
 _HEAP_TYPE = 1 << 9  # Py_TPFLAGS_HEAPTYPE
 _THREADS = "threads must be None (every available CPU) or a positive int"
@@ -63,30 +71,22 @@ def as_int(value: Any) -> Optional[int]:
         return None
 
 
-def _choice(value: Any, parameter: str, names: Tuple[str, ...]) -> str:
-    known = ", ".join(names)
-    if not isinstance(value, str):
-        raise TypeError(f"{parameter} must be a str, one of {known}, not {type_name(value)}")
-    if value not in names:
-        raise ValueError(f"{parameter} must be one of {known}, not {value!r}")
-    return str(value)
-
-
 def check_measure(measure: Any, term_level_only: bool = False) -> str:
-    """The measure's name, checked as the native methods check it.
+    """The measure's own name, checked as the native methods check it.
 
     Parameters
     ----------
     measure : str
-        One of `MEASURES`.
+        One of `MEASURES` in any ASCII case, or a key of `MEASURE_ALIASES`.
     term_level_only : bool
-        Refuse the measures of whole collections (``jaccard``, ``simgic``),
-        as term-by-term matrices do.
+        Check as term-by-term matrices do: refuse the measures of whole
+        collections (``jaccard``, ``simgic``) and accept the distances.
+        Otherwise check as the set methods do, which refuse a distance.
 
     Returns
     -------
     str
-        The name, as a plain str.
+        The measure's own name (``"JC"`` gives ``"jiang_conrath"``).
 
     Raises
     ------
@@ -97,27 +97,25 @@ def check_measure(measure: Any, term_level_only: bool = False) -> str:
 
     Examples
     --------
-    >>> check_measure("lin")
+    >>> check_measure("Lin")
     'lin'
     """
-    names = tuple(name for name in MEASURES
-                  if not term_level_only or name not in SET_LEVEL_MEASURES)
-    return _choice(measure, "measure", names)
+    return _native._check_measure(measure, term_level_only)
 
 
 def check_method(method: Any) -> str:
-    """The name of the method combining term scores, checked as the native
-    methods check it.
+    """The own name of the method combining term scores, checked as the
+    native methods check it.
 
     Parameters
     ----------
     method : str
-        One of `METHODS`.
+        One of `METHODS` in any ASCII case, or a key of `METHOD_ALIASES`.
 
     Returns
     -------
     str
-        The name, as a plain str.
+        The method's own name (``"rcmax"`` gives ``"funsimmax"``).
 
     Raises
     ------
@@ -128,10 +126,10 @@ def check_method(method: Any) -> str:
 
     Examples
     --------
-    >>> check_method("bma")
+    >>> check_method("BMA")
     'bma'
     """
-    return _choice(method, "method", METHODS)
+    return _native._check_method(method)
 
 
 def check_top(top: Any) -> Optional[int]:
@@ -246,6 +244,38 @@ def check_threads(threads: Any) -> Optional[int]:
     return count
 
 
+def check_samples(samples: Any) -> int:
+    """The number of random queries of a null distribution: an int of at
+    least 1.
+
+    Parameters
+    ----------
+    samples : int
+
+    Returns
+    -------
+    int
+
+    Raises
+    ------
+    TypeError
+        `samples` is not an int (a bool is not).
+    ValueError
+        `samples` is below 1.
+
+    Examples
+    --------
+    >>> check_samples(1000)
+    1000
+    """
+    count = as_int(samples)
+    if count is None:
+        raise TypeError(f"samples must be an int, not {type_name(samples)}")
+    if count < 1:
+        raise ValueError(f"samples must be at least 1, not {samples!r}")
+    return count
+
+
 def check_ranking(measure: Any, method: Any, top: Any = None, min_score: Any = None,
                   threads: Any = None) -> Tuple[str, str, Optional[int], Optional[float],
                                                 Optional[int]]:
@@ -284,6 +314,7 @@ _OPTIONS: Dict[str, Tuple[Callable[[str], Any], Callable[[Any], Any], str]] = {
     "top": (int, check_top, "top must be None or an int"),
     "min_score": (float, check_min_score, "min_score must be None or a number"),
     "threads": (int, check_threads, _THREADS),
+    "samples": (int, lambda value: check_samples(value), "samples must be an int"),
     "measure": (str, check_measure, ""),
     "method": (str, check_method, ""),
 }

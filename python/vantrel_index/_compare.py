@@ -18,7 +18,6 @@ from typing import (IO, Any, Callable, ContextManager, Dict, Iterable, Iterator,
                     Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
 
 import numpy as np
-from numpy.typing import NDArray
 
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
@@ -31,7 +30,11 @@ BLOCK_ROWS = 1 << 16
 EXPLAIN_FLOAT_COLUMNS = {"ancestor_information_content", *MEASURE_COLUMNS.values()}
 # Seconds before a progress bar shows: quick runs never show one.
 PROGRESS_DELAY = 1.0
-Block = Tuple[List[Any], List[Any], NDArray[Any]]
+# (subjects, objects, scores), then any further float columns (p- and
+# q-values).
+Block = Tuple[Any, ...]
+# The columns --pvalues adds after the set-level ones.
+P_VALUE_COLUMNS = ("p_value", "q_value")
 _Item = TypeVar("_Item")
 Opener = Callable[[Optional[str], bool], ContextManager[IO[Any]]]
 
@@ -193,13 +196,17 @@ def _rows(blocks: Iterator[Block], spec: TableSpec) -> Iterator[List[Any]]:
     """The cells of each row, in the order of `set_columns`."""
     method = recorded_method(spec.measure, spec.method)
     ic_source = recorded_ic_source(spec.measure, spec.ic_source)
-    for subjects, objects, scores in blocks:
-        for subject, object_, score in zip(subjects, objects, scores.tolist()):
+    for subjects, objects, scores, *extra in blocks:
+        extra_rows = zip(*(column.tolist() for column in extra)) if extra \
+            else iter(lambda: (), None)
+        for subject, object_, score, more in zip(subjects, objects, scores.tolist(),
+                                                 extra_rows):
             if spec.labels:
                 yield [subject, _label(spec.names, subject), object_,
-                       _label(spec.names, object_), score, spec.measure, method, ic_source]
+                       _label(spec.names, object_), score, spec.measure, method, ic_source,
+                       *more]
             else:
-                yield [subject, object_, score, spec.measure, method, ic_source]
+                yield [subject, object_, score, spec.measure, method, ic_source, *more]
 
 
 def _tsv_cell(value: Any) -> Any:
@@ -244,7 +251,7 @@ def _chunked(rows: Iterable[List[Any]], size: int) -> Iterator[List[List[Any]]]:
 def _without_self(blocks: Iterator[Block], top: Optional[int]) -> Iterator[Block]:
     """The blocks without the rows of a set against itself, each query
     keeping at most `top` rows (the blocks were ranked for one more)."""
-    for subjects, objects, scores in blocks:
+    for subjects, objects, scores, *extra in blocks:
         kept: List[int] = []
         counts: Dict[Any, int] = {}
         for position, (subject, object_) in enumerate(zip(subjects, objects)):
@@ -255,8 +262,9 @@ def _without_self(blocks: Iterator[Block], top: Optional[int]) -> Iterator[Block
                 continue
             counts[subject] = count + 1
             kept.append(position)
-        yield ([subjects[i] for i in kept], [objects[i] for i in kept],
-               scores[np.asarray(kept, dtype=np.int64)])
+        positions = np.asarray(kept, dtype=np.int64)
+        yield ([subjects[i] for i in kept], [objects[i] for i in kept], scores[positions],
+               *(column[positions] for column in extra))
 
 
 def _recorded(blocks: Iterator[Block], pairs: Optional[List[Tuple[Any, Any]]],
@@ -366,11 +374,14 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     bar = _progress_bar(len(queries) * len(targets))
     pairs: Optional[List[Tuple[Any, Any]]] = [] if args.explain is not None else None
     try:
-        blocks = _guarded(iter_matches(
-            index, list(queries), list(queries.values()), targets,
-            [sets[name] for name in targets], measure=measure, method=method, top=top,
-            min_score=args.min_score, threads=args.threads,
-            progress=None if bar is None else bar.update))
+        if args.pvalues is not None:
+            blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args))
+        else:
+            blocks = _guarded(iter_matches(
+                index, list(queries), list(queries.values()), targets,
+                [sets[name] for name in targets], measure=measure, method=method, top=top,
+                min_score=args.min_score, threads=args.threads,
+                progress=None if bar is None else bar.update))
         if args.exclude_self:
             blocks = _without_self(blocks, args.top)
         # Every set is a target of the first block, so every term is resolved
@@ -429,6 +440,27 @@ def _explanations(index: Any, queries: Dict[str, Any], sets: Dict[str, Any],
     return columns + pair_columns(spec.measure), rows()
 
 
+def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], measure: str,
+                   method: str, top: Optional[int], args: argparse.Namespace,
+                   ) -> Iterator[Block]:
+    """One block per query, ranked with p- and q-values (then the columns
+    p_value and q_value follow the score); one null distribution per query
+    size, seed 0."""
+    targets = index.prepare(sets)
+    nulls: Dict[int, Any] = {}
+    for query, terms in queries.items():
+        size = len(set(terms))
+        if size not in nulls:
+            nulls[size] = index.null_distribution(targets, size, measure, method,
+                                                  samples=args.pvalues, threads=args.threads)
+        ranked = index.rank(terms, targets, measure, method, top, args.min_score,
+                            threads=args.threads, null=nulls[size])
+        if ranked:
+            names, scores, p, q = zip(*ranked)
+            yield ([query] * len(ranked), list(names), np.array(scores), np.array(p),
+                   np.array(q))
+
+
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
     if first is not None:
         yield first
@@ -443,8 +475,10 @@ def _write(blocks: Iterator[Block], spec: TableSpec, args: argparse.Namespace,
     binary = args.format == "parquet"
     with _opened(open_output, args.output, binary) as stream:
         columns = set_columns(spec.labels)
+        if args.pvalues is not None:
+            columns += list(P_VALUE_COLUMNS)
         if binary:
-            write_parquet(_rows(blocks, spec), columns, {SCORE}, stream)
+            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_COLUMNS}, stream)
         else:
             write_tsv(_rows(blocks, spec), columns, stream)
         if args.explain is not None:

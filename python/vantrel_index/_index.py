@@ -1,14 +1,18 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
-from typing import (Any, Iterable, Iterator, List, Mapping, Optional, Sequence, Tuple, Type,
-                    TypeVar, Union)
+from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping, Optional,
+                    Sequence, Tuple, Type, TypeVar, Union)
 
 from . import _native, _terms, ontologies
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
+from ._arguments import check_ranking
 from .explanation import Explanation, _term_matches, term_labeller
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
+
+if TYPE_CHECKING:  # numpy is imported only when p-values are asked for
+    from .significance import NullDistribution
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
 
@@ -122,8 +126,133 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         score, forward, backward = self._explain(set1, set2, measure, method)
         label = term_labeller(self)
+        # Recorded by their own names, however they were spelled.
         return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
-                           measure, method)
+                           _native._check_measure(measure), _native._check_method(method))
+
+    @property
+    def ic_source(self) -> Dict[str, Any]:
+        """Where the information content comes from.
+
+        Returns
+        -------
+        dict
+            ``{"kind": "annotations", "items": N, "per_namespace": False}``
+            for an index made by :meth:`with_annotation_ic` (N items in the
+            corpus), else ``{"kind": "closure"}``: each entry of the
+            ancestor lists counts once.
+
+        Examples
+        --------
+        >>> index.ic_source                                    # doctest: +SKIP
+        {'kind': 'closure'}
+        """
+        report = self.load_report
+        if report is None:
+            return {"kind": "closure"}
+        return {"kind": "annotations", "items": report["items"], "per_namespace": False}
+
+    def null_distribution(self, targets: Collections, query_size: int,
+                          measure: str = "resnik", method: str = "funsimavg",
+                          samples: int = 10_000, seed: int = 0, threads: Optional[int] = None,
+                          terms: Optional[Iterable[str]] = None) -> "NullDistribution":
+        """The scores of random queries against each target, for p-values.
+
+        Parameters
+        ----------
+        targets : mapping, sequence or PreparedSets
+            The named term collections a query will be ranked among.
+        query_size : int
+            Distinct terms per random query (the size of the queries it will
+            judge).
+        measure, method : str
+            As :meth:`set_similarity`.
+        samples : int
+            Random queries.
+        seed : int
+            Query ``s`` is drawn by a generator keyed by ``(seed, s)``: the
+            same seed gives the same bits whatever `threads` is.
+        threads : int or None
+            Threads of the kernel (``None``: every available CPU).
+        terms : iterable of str, optional
+            The terms queries are drawn from, uniformly and without repeats
+            (for instance the terms that directly annotate a corpus); by
+            default every term with an IC but the root.
+
+        Returns
+        -------
+        NullDistribution
+            Immutable and picklable; give it to :meth:`rank` as ``null=``.
+
+        Raises
+        ------
+        ValueError
+            A bad measure or method, `query_size` or `samples` below 1, or
+            `query_size` larger than the terms to draw from.
+        TypeError
+            An argument of the wrong type.
+
+        Examples
+        --------
+        >>> null = index.null_distribution(diseases, 8, samples=1000, seed=1)  # doctest: +SKIP
+        """
+        from .significance import null_distribution
+        return null_distribution(self, targets, query_size, measure, method, samples, seed,
+                                 threads, terms)
+
+    def rank(self, query: Iterable[str], targets: Any,  # type: ignore[override]
+             measure: str = "resnik", method: str = "funsimavg", top: Optional[int] = None,
+             min_score: Optional[float] = None, *, threads: Optional[int] = None,
+             null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
+        """The targets by set_similarity to `query`, best first.
+
+        Parameters
+        ----------
+        query : iterable of str
+        targets : mapping or PreparedSets
+            Named term collections.
+        measure, method : str
+            As :meth:`set_similarity`.
+        top : int or None
+            Keep the first `top`.
+        min_score : float or None
+            Keep scores at or above it.
+        threads : int or None
+            Threads of the kernel.
+        null : NullDistribution, optional
+            Random scores of queries of this query's size against these
+            targets (:meth:`null_distribution`, same measure and method).
+
+        Returns
+        -------
+        list of tuple
+            ``(name, score)``, ties by name and NaN last; with `null`,
+            ``(name, score, p_value, q_value)``: the empirical p-value
+            (k + 1) / (samples + 1), k the random scores at or above the
+            score, and the Benjamini-Hochberg q-value over every target,
+            both computed before `top` and `min_score` cut the list.
+
+        Raises
+        ------
+        ValueError
+            A bad argument, or a query whose size, measure or method differs
+            from the null distribution's.
+        KeyError
+            An unknown term.
+
+        Examples
+        --------
+        >>> index.rank(["HP:0001250"], diseases, top=1)  # doctest: +SKIP
+        [('D1', 2.3)]
+        """
+        if null is None:
+            return super().rank(query, targets, measure, method, top, min_score,
+                                threads=threads)
+        check_ranking(measure, method, top, min_score, threads)
+        from .significance import ranked_with_p_values
+        return ranked_with_p_values(self, query, targets, null, measure, method, top,
+                                    min_score, threads)
+
     def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]]
                 ) -> PreparedSets:
         """Resolve term collections once, for many comparisons.

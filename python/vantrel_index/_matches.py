@@ -29,6 +29,11 @@ SCORE_COLUMNS = {
     "lin": "lin_similarity",
     "semantic_jaccard": "semantic_jaccard_similarity",
     "simgic": "simgic_similarity",
+    "jiang_conrath": "jiang_conrath_similarity",
+    "relevance": "relevance_similarity",
+    "ic_coefficient": "ic_coefficient_similarity",
+    "graphic": "graphic_similarity",
+    "phenodigm": "phenodigm_score",
 }
 SUBJECT_COLUMN = "subject_id"
 OBJECT_COLUMN = "object_id"

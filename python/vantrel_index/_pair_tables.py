@@ -7,6 +7,7 @@ from typing import Any, Dict, List, Optional, Sequence
 
 import numpy as np
 
+from ._arguments import SET_LEVEL_MEASURES, check_measure
 from ._matches import SCORE_COLUMNS, score_column
 from .explanation import term_labeller
 
@@ -53,9 +54,9 @@ def pair_table(pandas: Any, index: Any, subjects: Sequence[str],
 def term_level_measure(measure: str) -> str:
     """`measure` when it scores term pairs; ValueError otherwise."""
     score_column(measure)
-    if measure in ("jaccard", "simgic"):
+    if check_measure(measure) in SET_LEVEL_MEASURES:
         raise ValueError(f"measure {measure!r} compares whole ancestor expansions and has no "
-                         "per-term scores; use 'resnik', 'lin' or 'semantic_jaccard'")
+                         "per-term scores; use a measure of term pairs such as 'resnik'")
     return measure
 
 

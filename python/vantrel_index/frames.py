@@ -180,7 +180,8 @@ def empty_matches(query_names: List[Any], target_names: List[Any], measure: str,
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
                 method: str = "funsimavg", top: Optional[int] = None,
                 min_score: Optional[float] = None, threads: Optional[int] = None,
-                labels: bool = False, names: Optional[Mapping[Any, Any]] = None) -> Any:
+                labels: bool = False, names: Optional[Mapping[Any, Any]] = None,
+                null: Any = None) -> Any:
     """Each query's best targets as one long DataFrame.
 
     Parameters
@@ -203,6 +204,11 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     names : mapping, optional
         Labels of the queries and targets by name, as the readers return
         them (``read_hpoa(..., names=True)``).
+    null : NullDistribution, optional
+        Random scores of queries of these queries' size against these
+        targets (:meth:`AncestorIndex.null_distribution`): the columns
+        ``p_value`` and ``q_value`` follow, as ``index.rank(..., null=null)``
+        gives them.
 
     Returns
     -------
@@ -235,11 +241,34 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     if names is not None and not isinstance(names, Mapping):
         raise TypeError(f"names must be a mapping of labels, not {type_name(names)}")
     ic_source = index_ic_source(index)
+    if null is not None:
+        return _matches_with_p_values(index, query_names, query_sets, targets, measure, method,
+                                      top, min_score, threads, null, ic_source=ic_source,
+                                      names=names, labels=bool(labels))
     like = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
                          labels=bool(labels))
     return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
                          measure, method, top, min_score, threads, like, ic_source=ic_source,
                          names=names, labels=bool(labels))
+
+
+def _matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, targets: Any,
+                           measure: str, method: str, top: Optional[int],
+                           min_score: Optional[float], threads: Optional[int], null: Any, *,
+                           ic_source: Optional[str], names: Optional[Mapping[Any, Any]],
+                           labels: bool) -> Any:
+    """top_matches with p- and q-values: one ranking per query, in the
+    set-level table's columns with ``p_value`` and ``q_value`` after them."""
+    pandas = _pandas()
+    rows = [(name, *match) for name, terms in zip(query_names, query_sets)
+            for match in index.rank(terms, targets, measure, method, top, min_score,
+                                    threads=threads, null=null)]
+    frame = set_frame(pandas, [row[0] for row in rows], [row[1] for row in rows],
+                      np.array([row[2] for row in rows], dtype=np.float64), measure=measure,
+                      method=method, ic_source=ic_source, names=names, labels=labels)
+    frame["p_value"] = np.array([row[3] for row in rows], dtype=np.float64)
+    frame["q_value"] = np.array([row[4] for row in rows], dtype=np.float64)
+    return frame
 
 
 def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "binding/common/stop_polls.hpp"
 #include "binding/index/terms.hpp"
@@ -14,9 +15,12 @@ using vantrel::index::Measure;
 using vantrel::index::Method;
 using vantrel::index::TermId;
 
-template <class Enum, std::size_t N, class Allowed>
+// A str naming one of `names` (or of `aliases`) that `allowed` accepts, in
+// any ASCII case. TypeError or ValueError listing the allowed names.
+template <class Enum, std::size_t N, std::size_t M, class Allowed>
 bool parse_choice(PyObject* value, const char* parameter,
                   const std::array<std::pair<std::string_view, Enum>, N>& names,
+                  const std::array<std::pair<std::string_view, Enum>, M>& aliases,
                   Allowed&& allowed, Enum& out) {
   std::string known;
   for (const auto& [name, choice] : names) {
@@ -33,11 +37,21 @@ bool parse_choice(PyObject* value, const char* parameter,
   const char* text = PyUnicode_AsUTF8AndSize(value, &size);
   if (text == nullptr) PyErr_Clear();  // no UTF-8 form: not a choice either
   if (text != nullptr) {
-    const auto choice =
-        vantrel::index::enum_from_name(names, std::string_view(text, static_cast<std::size_t>(size)));
+    const std::string_view name(text, static_cast<std::size_t>(size));
+    auto choice = vantrel::index::enum_from_name(names, name);
+    if (!choice) choice = vantrel::index::enum_from_name(aliases, name);
     if (choice && allowed(*choice)) {
       out = *choice;
       return true;
+    }
+    if constexpr (std::is_same_v<Enum, Measure>) {
+      if (choice && vantrel::index::is_distance(*choice)) {
+        PyErr_Format(PyExc_ValueError,
+                     "%s %R is a distance, which has no best match to combine; use "
+                     "'jiang_conrath', its similarity form",
+                     parameter, value);
+        return false;
+      }
     }
   }
   PyErr_Format(PyExc_ValueError, "%s must be one of %s, not %R", parameter, known.c_str(), value);
@@ -159,15 +173,14 @@ Ref as_int(PyObject* value) {
   return number;
 }
 
-bool parse_measure(PyObject* value, bool term_level_only, Measure& out) {
+bool parse_measure(PyObject* value, vantrel::index::MeasureScope scope, Measure& out) {
   if (value == nullptr) {
     out = Measure::kResnik;
     return true;
   }
   return parse_choice(
-      value, "measure", vantrel::index::kMeasureNames,
-      [&](Measure measure) { return !term_level_only || !vantrel::index::is_set_level(measure); },
-      out);
+      value, "measure", vantrel::index::kMeasureNames, vantrel::index::kMeasureAliases,
+      [&](Measure measure) { return vantrel::index::measure_fits(measure, scope); }, out);
 }
 
 bool parse_method(PyObject* value, Method& out) {
@@ -175,8 +188,8 @@ bool parse_method(PyObject* value, Method& out) {
     out = Method::kFunSimAvg;
     return true;
   }
-  return parse_choice(value, "method", vantrel::index::kMethodNames, [](Method) { return true; },
-                      out);
+  return parse_choice(value, "method", vantrel::index::kMethodNames,
+                      vantrel::index::kMethodAliases, [](Method) { return true; }, out);
 }
 
 bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms, const char* what,
@@ -251,6 +264,107 @@ bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
   }
   if (names != nullptr) *names = std::move(keys);
   return true;
+}
+
+namespace {
+
+// The names of `names`' choices, in order, as a tuple of str.
+template <class Enum, std::size_t N>
+PyObject* name_tuple(const std::array<std::pair<std::string_view, Enum>, N>& names,
+                     bool (*keep)(Enum)) {
+  Ref result(PyList_New(0));
+  if (!result) return nullptr;
+  for (const auto& [name, choice] : names) {
+    if (!keep(choice)) continue;
+    Ref text(PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+    if (!text || PyList_Append(result.get(), text.get()) < 0) return nullptr;
+  }
+  return PyList_AsTuple(result.get());
+}
+
+// Each alias with the name of the choice it stands for.
+template <class Enum, std::size_t N, std::size_t M>
+PyObject* alias_dict(const std::array<std::pair<std::string_view, Enum>, N>& names,
+                     const std::array<std::pair<std::string_view, Enum>, M>& aliases) {
+  Ref result(PyDict_New());
+  if (!result) return nullptr;
+  for (const auto& [alias, choice] : aliases) {
+    const std::string_view name = vantrel::index::name_of(names, choice);
+    Ref key(PyUnicode_FromStringAndSize(alias.data(), static_cast<Py_ssize_t>(alias.size())));
+    Ref value(PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+    if (!key || !value || PyDict_SetItem(result.get(), key.get(), value.get()) < 0) return nullptr;
+  }
+  return result.release();
+}
+
+// _check_measure(value, term_pairs=False): the measure's own name, checked as
+// the index's methods check it (term_pairs: as pairwise does).
+PyObject* check_measure(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"measure", "term_pairs", nullptr};
+  PyObject* value = nullptr;
+  int term_pairs = 0;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|p:_check_measure",
+                                   const_cast<char**>(keywords), &value, &term_pairs))
+    return nullptr;
+  Measure measure;
+  if (!parse_measure(value,
+                     term_pairs ? vantrel::index::MeasureScope::kTermPairs
+                                : vantrel::index::MeasureScope::kCollections,
+                     measure))
+    return nullptr;
+  const std::string_view name = vantrel::index::name_of(vantrel::index::kMeasureNames, measure);
+  return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+}
+
+// _check_method(value): the method's own name, checked as the index's
+// methods check it.
+PyObject* check_method(PyObject*, PyObject* value) {
+  Method method;
+  if (!parse_method(value, method)) return nullptr;
+  const std::string_view name = vantrel::index::name_of(vantrel::index::kMethodNames, method);
+  return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+}
+
+PyMethodDef choice_functions[] = {
+    {"_check_measure", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&check_measure)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_check_measure(measure, term_pairs=False)\n--\n\n"
+     "The measure's own name; TypeError or ValueError as the index's methods raise them."},
+    {"_check_method", check_method, METH_O,
+     "_check_method(method, /)\n--\n\n"
+     "The method's own name; TypeError or ValueError as the index's methods raise them."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+bool add_object(PyObject* module, const char* name, PyObject* object) {
+  if (object == nullptr) return false;
+  if (PyModule_AddObject(module, name, object) < 0) {
+    Py_DECREF(object);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool add_choice_names(PyObject* module) {
+  using vantrel::index::kMeasureNames;
+  using vantrel::index::kMethodNames;
+  return PyModule_AddFunctions(module, choice_functions) == 0 &&
+         add_object(module, "MEASURES", name_tuple(kMeasureNames, +[](Measure) { return true; })) &&
+         add_object(module, "SET_LEVEL_MEASURES",
+                    name_tuple(kMeasureNames, +[](Measure m) {
+                      return vantrel::index::is_set_level(m);
+                    })) &&
+         add_object(module, "DISTANCE_MEASURES",
+                    name_tuple(kMeasureNames, +[](Measure m) {
+                      return vantrel::index::is_distance(m);
+                    })) &&
+         add_object(module, "METHODS", name_tuple(kMethodNames, +[](Method) { return true; })) &&
+         add_object(module, "MEASURE_ALIASES",
+                    alias_dict(kMeasureNames, vantrel::index::kMeasureAliases)) &&
+         add_object(module, "METHOD_ALIASES",
+                    alias_dict(kMethodNames, vantrel::index::kMethodAliases));
 }
 
 MatrixOutput::~MatrixOutput() {

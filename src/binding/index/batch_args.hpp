@@ -13,11 +13,17 @@
 
 namespace vantrel::py::index {
 
-// `measure` (null: "resnik"), one of the term-level measures when
-// `term_level_only`, else any measure. ValueError listing the choices.
-bool parse_measure(PyObject* value, bool term_level_only, vantrel::index::Measure& out);
+// `measure` (null: "resnik"), named in any ASCII case or by an alias, one of
+// the measures that fit `scope`. ValueError listing the choices.
+bool parse_measure(PyObject* value, vantrel::index::MeasureScope scope,
+                   vantrel::index::Measure& out);
 
-// `method` (null: "funsimavg"). ValueError listing the choices.
+// The module's MEASURES, SET_LEVEL_MEASURES, DISTANCE_MEASURES, METHODS,
+// MEASURE_ALIASES and METHOD_ALIASES, and _check_measure and _check_method,
+// which the Python layers check names with.
+bool add_choice_names(PyObject* module);
+
+// `method` (null: "funsimavg"), named in any ASCII case or by an alias. ValueError listing the choices.
 bool parse_method(PyObject* value, vantrel::index::Method& out);
 
 // Every term of an iterable of terms, in order, as ids. TypeError naming the

@@ -25,7 +25,7 @@ PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   PyObject* threads_arg = slots[3] != nullptr ? slots[3] : Py_None;
   vantrel::index::Measure measure;
   unsigned threads = 1;
-  if (!parse_measure(measure_arg, /*term_level_only=*/true, measure) ||
+  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kTermPairs, measure) ||
       !parse_threads(threads_arg, threads))
     return nullptr;
 

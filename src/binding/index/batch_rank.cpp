@@ -130,7 +130,7 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   unsigned threads = 1;
   std::size_t top = 0;
   std::optional<double> min_score;
-  if (!parse_measure(measure_arg, /*term_level_only=*/false, measure) ||
+  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kCollections, measure) ||
       !parse_method(method_arg, method) || !parse_top(top_arg, top) ||
       !parse_min_score(min_score_arg, min_score) || !parse_threads(threads_arg, threads))
     return nullptr;

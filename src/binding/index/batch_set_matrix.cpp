@@ -25,7 +25,7 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;
-  if (!parse_measure(measure_arg, /*term_level_only=*/false, measure) ||
+  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kCollections, measure) ||
       !parse_method(method_arg, method) || !parse_threads(threads_arg, threads))
     return nullptr;
 

@@ -132,14 +132,14 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   auto measure = vantrel::index::Measure::kResnik;
   auto method = vantrel::index::Method::kFunSimAvg;
-  if (slots[2] != nullptr && !parse_measure(slots[2], /*term_level_only=*/false, measure))
+  if (slots[2] != nullptr && !parse_measure(slots[2], vantrel::index::MeasureScope::kCollections, measure))
     return nullptr;
   if (slots[3] != nullptr && !parse_method(slots[3], method)) return nullptr;
   if (vantrel::index::is_set_level(measure)) {
     PyErr_Format(PyExc_ValueError,
                  "measure %R compares the two collections' ancestor expansions as wholes, so "
-                 "no term has a best match to explain; use 'resnik', 'lin' or "
-                 "'semantic_jaccard'",
+                 "no term has a best match to explain; use a measure of term pairs such as "
+                 "'resnik'",
                  slots[2]);
     return nullptr;
   }

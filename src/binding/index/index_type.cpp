@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "binding/index/annotation_ic.hpp"
+#include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/explain_methods.hpp"
 #include "binding/index/prepared_sets.hpp"
@@ -89,16 +90,16 @@ bool pair_ids(PyObject* self, const char* name, PyObject* const* args, Py_ssize_
   return true;
 }
 
-constexpr char kSemanticJaccard[] = "semantic_jaccard";
-constexpr char kResnik[] = "resnik";
-constexpr char kLin[] = "lin";
+using vantrel::index::Measure;
 
-template <const char* name, double (AncestorIndex::*measure)(TermId, TermId) const noexcept>
+// index.<measure>(a, b): one term pair's score, named by the measure's own name.
+template <Measure measure>
 PyObject* pair_measure(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  static const std::string name(vantrel::index::name_of(vantrel::index::kMeasureNames, measure));
   TermId a = 0;
   TermId b = 0;
-  if (!pair_ids(self, name, args, nargs, a, b)) return nullptr;
-  return PyFloat_FromDouble((index_of(self).*measure)(a, b));
+  if (!pair_ids(self, name.c_str(), args, nargs, a, b)) return nullptr;
+  return PyFloat_FromDouble(vantrel::index::term_score(index_of(self), measure, a, b));
 }
 
 PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
@@ -113,25 +114,6 @@ PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
                        index.resnik(a, b));
 }
 
-// A str argument naming one of `names`; ValueError listing them otherwise.
-template <class Enum, std::size_t N>
-bool choice(PyObject* object, const char* parameter,
-            const std::array<std::pair<std::string_view, Enum>, N>& names, Enum& out) {
-  std::string_view text;
-  if (!term_text(object, parameter, text)) return false;
-  if (const auto value = vantrel::index::enum_from_name(names, text)) {
-    out = *value;
-    return true;
-  }
-  std::string known;
-  for (const auto& [name, value] : names) {
-    if (!known.empty()) known += ", ";
-    known.append(name);
-  }
-  PyErr_Format(PyExc_ValueError, "%s must be one of %s, not %R", parameter, known.c_str(), object);
-  return false;
-}
-
 PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
   static constexpr std::string_view kParams[] = {"set1", "set2", "measure", "method"};
@@ -140,9 +122,8 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   auto measure = vantrel::index::Measure::kResnik;
   auto method = vantrel::index::Method::kFunSimAvg;
-  if (slots[2] != nullptr && !choice(slots[2], "measure", vantrel::index::kMeasureNames, measure))
-    return nullptr;
-  if (slots[3] != nullptr && !choice(slots[3], "method", vantrel::index::kMethodNames, method))
+  if (!parse_measure(slots[2], vantrel::index::MeasureScope::kCollections, measure) ||
+      !parse_method(slots[3], method))
     return nullptr;
   const AncestorIndex& index = index_of(self);
   std::vector<TermId> first;
@@ -208,23 +189,43 @@ PyMethodDef methods[] = {
      "ancestors($self, term, /)\n--\n\nThe term's ancestors, as a frozenset."},
     {"information_content", information_content, METH_O,
      "information_content($self, term, /)\n--\n\nThe term's IC; NaN when it has none."},
-    {"semantic_jaccard",
-     VANTREL_FASTCALL(pair_measure<kSemanticJaccard, &AncestorIndex::semantic_jaccard>), METH_FASTCALL,
-     "semantic_jaccard($self, a, b, /)\n--\n\nJaccard index of the two terms' ancestors."},
-    {"resnik", VANTREL_FASTCALL(pair_measure<kResnik, &AncestorIndex::resnik>), METH_FASTCALL,
-     "resnik($self, a, b, /)\n--\n\nIC of the most informative common ancestor; 0.0 if none."},
-    {"lin", VANTREL_FASTCALL(pair_measure<kLin, &AncestorIndex::lin>), METH_FASTCALL,
-     "lin($self, a, b, /)\n--\n\n2 resnik(a, b) / (IC(a) + IC(b)); NaN where undefined."},
+#define VANTREL_PAIR_MEASURE(name, kind, doc)                                        \
+  {name, VANTREL_FASTCALL(pair_measure<Measure::kind>), METH_FASTCALL, \
+   name "($self, a, b, /)\n--\n\n" doc}
+    VANTREL_PAIR_MEASURE("semantic_jaccard", kSemanticJaccard,
+                         "Jaccard index of the two terms' ancestors."),
+    VANTREL_PAIR_MEASURE("resnik", kResnik,
+                         "IC of the most informative common ancestor; 0.0 if none."),
+    VANTREL_PAIR_MEASURE("lin", kLin, "2 resnik(a, b) / (IC(a) + IC(b)); NaN where undefined."),
+    VANTREL_PAIR_MEASURE("jiang_conrath_distance", kJiangConrathDistance,
+                         "IC(a) + IC(b) - 2 resnik(a, b), in bits; 0.0 for a term itself;\n"
+                         "NaN where either IC is missing."),
+    VANTREL_PAIR_MEASURE("jiang_conrath", kJiangConrath,
+                         "1 / (1 + d ln 2), d the Jiang-Conrath distance in bits; NaN where\n"
+                         "either IC is missing."),
+    VANTREL_PAIR_MEASURE("relevance", kRelevance,
+                         "lin(a, b) x (1 - 2^-resnik(a, b)); NaN where lin is."),
+    VANTREL_PAIR_MEASURE("ic_coefficient", kIcCoefficient,
+                         "lin(a, b) x (1 - 1 / (1 + r)), r = resnik(a, b) in natural-log\n"
+                         "units; NaN where lin is."),
+    VANTREL_PAIR_MEASURE("graphic", kGraphic,
+                         "IC summed over the common ancestors / over the union of both\n"
+                         "terms' ancestors; 1.0 for a term itself, 0.0 when the union has no IC."),
+    VANTREL_PAIR_MEASURE("phenodigm", kPhenodigm,
+                         "sqrt(semantic_jaccard(a, b) x resnik(a, b))."),
+#undef VANTREL_PAIR_MEASURE
     {"mica", VANTREL_FASTCALL(mica), METH_FASTCALL,
      "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
      "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
      "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
-     "measure 'resnik', 'lin' or 'semantic_jaccard' scores every term pair, combined by\n"
+     "A term-pair measure (resnik, lin, semantic_jaccard, jiang_conrath, relevance,\n"
+     "ic_coefficient, graphic, phenodigm) scores every term pair, combined by\n"
      "method: 'funsimavg' (mean of both directions' best-match averages), 'funsimmax'\n"
      "(the larger direction), 'bma' (all best matches over all terms), 'max' or 'avg'\n"
-     "(over all pairs). A best match starts at 0.0 and a NaN score never wins; in\n"
+     "(over all pairs), 'hausdorff' (the smaller direction's worst best match).\n"
+     "Names match in any case; 'rcmax', 'JC' and 'Rel' are accepted too. A best match starts at 0.0 and a NaN score never wins; in\n"
      "'avg' a NaN score counts as 0.0. measure 'jaccard' or 'simgic' compares the\n"
      "collections' ancestor expansions and ignores method. An empty collection\n"
      "gives NaN."},

@@ -39,6 +39,7 @@ PyMODINIT_FUNC PyInit__native() {
   if (!module || !index::add_index_type(module.get()) ||
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
       !index::import_numpy() ||
+      !index::add_choice_names(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();

@@ -70,6 +70,20 @@ bool score_grid_by_rows(const AncestorIndex& index, Measure measure, std::span<c
   });
 }
 
+// The cells of a term against itself, which the bitset fill cannot tell
+// from other pairs: given term_score's value. Rows and columns are distinct.
+bool set_same_terms(const AncestorIndex& index, Measure measure, std::span<const TermId> rows,
+                    std::span<const TermId> columns, double* grid) {
+  constexpr auto kAbsent = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> column_of(index.size(), kAbsent);
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    column_of[columns[c]] = static_cast<std::uint32_t>(c);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (const std::uint32_t c = column_of[rows[r]]; c != kAbsent)
+      grid[r * columns.size() + c] = term_score(index, measure, rows[r], rows[r]);
+  return true;
+}
+
 // The bitset fill (mica_fill.hpp) over column blocks of `column_block`
 // columns. Every cell is computed, also for a symmetric grid: mirroring
 // would write a column at a time, slower than filling the cells again.
@@ -117,6 +131,20 @@ bool score_term_grid(const AncestorIndex& index, Measure measure, std::span<cons
         return score_grid_by_bitsets(index, rows, columns, grid, run, column_block, ResnikValue{});
       case Measure::kLin:
         return score_grid_by_bitsets(index, rows, columns, grid, run, column_block, LinValue{});
+      case Measure::kRelevance:
+        return score_grid_by_bitsets(index, rows, columns, grid, run, column_block,
+                                     RelevanceValue{});
+      case Measure::kIcCoefficient:
+        return score_grid_by_bitsets(index, rows, columns, grid, run, column_block,
+                                     IcCoefficientValue{});
+      case Measure::kJiangConrathDistance:
+        return score_grid_by_bitsets(index, rows, columns, grid, run, column_block,
+                                     JiangConrathDistanceValue{}) &&
+               set_same_terms(index, measure, rows, columns, grid);
+      case Measure::kJiangConrath:
+        return score_grid_by_bitsets(index, rows, columns, grid, run, column_block,
+                                     JiangConrathValue{}) &&
+               set_same_terms(index, measure, rows, columns, grid);
       default:
         break;
     }

@@ -26,7 +26,7 @@ namespace vantrel::index {
 
 // Resnik with one of the methods built from best matches.
 inline bool has_resnik_best_matches(Measure measure, Method method) noexcept {
-  return measure == Measure::kResnik && method != Method::kAvg;
+  return measure == Measure::kResnik && method != Method::kAvg && method != Method::kHausdorff;
 }
 
 // The targets' data every query reads: their expansions as bitset blocks,

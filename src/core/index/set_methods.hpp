@@ -22,42 +22,90 @@
 
 #include "absl/container/inlined_vector.h"
 #include "core/index/ancestor_index.hpp"
+#include "core/index/term_measures.hpp"
 #include "core/score_arithmetic.hpp"
 
 namespace vantrel::index {
 
-enum class Measure { kResnik, kLin, kSemanticJaccard, kJaccard, kSimGic };
-enum class Method { kFunSimAvg, kFunSimMax, kBma, kMax, kAvg };
+enum class Measure {
+  kResnik,
+  kLin,
+  kSemanticJaccard,
+  kJiangConrathDistance,
+  kJiangConrath,
+  kRelevance,
+  kIcCoefficient,
+  kGraphic,
+  kPhenodigm,
+  kJaccard,
+  kSimGic,
+};
+enum class Method { kFunSimAvg, kFunSimMax, kBma, kMax, kAvg, kHausdorff };
 
-// The names users pass, in one place.
-inline constexpr std::array<std::pair<std::string_view, Measure>, 5> kMeasureNames{{
+// The names users pass, in one place: each choice's own name, in the order
+// messages list them, then the other tools' spellings it also answers to.
+// Names match without regard to ASCII case.
+inline constexpr std::array<std::pair<std::string_view, Measure>, 11> kMeasureNames{{
     {"resnik", Measure::kResnik},
     {"lin", Measure::kLin},
     {"semantic_jaccard", Measure::kSemanticJaccard},
+    {"jiang_conrath_distance", Measure::kJiangConrathDistance},
+    {"jiang_conrath", Measure::kJiangConrath},
+    {"relevance", Measure::kRelevance},
+    {"ic_coefficient", Measure::kIcCoefficient},
+    {"graphic", Measure::kGraphic},
+    {"phenodigm", Measure::kPhenodigm},
     {"jaccard", Measure::kJaccard},
     {"simgic", Measure::kSimGic},
 }};
-inline constexpr std::array<std::pair<std::string_view, Method>, 5> kMethodNames{{
+inline constexpr std::array<std::pair<std::string_view, Measure>, 2> kMeasureAliases{{
+    {"jc", Measure::kJiangConrath},
+    {"rel", Measure::kRelevance},
+}};
+inline constexpr std::array<std::pair<std::string_view, Method>, 6> kMethodNames{{
     {"funsimavg", Method::kFunSimAvg},
     {"funsimmax", Method::kFunSimMax},
     {"bma", Method::kBma},
     {"max", Method::kMax},
     {"avg", Method::kAvg},
+    {"hausdorff", Method::kHausdorff},
 }};
+inline constexpr std::array<std::pair<std::string_view, Method>, 1> kMethodAliases{{
+    {"rcmax", Method::kFunSimMax},
+}};
+
+inline bool same_ascii_letters(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 template <class Enum, std::size_t N>
 std::optional<Enum> enum_from_name(const std::array<std::pair<std::string_view, Enum>, N>& names,
                                    std::string_view name) {
   for (const auto& [text, value] : names)
-    if (text == name) return value;
+    if (same_ascii_letters(text, name)) return value;
   return std::nullopt;
 }
 
+template <class Enum, std::size_t N>
+std::string_view name_of(const std::array<std::pair<std::string_view, Enum>, N>& names,
+                         Enum value) noexcept {
+  for (const auto& [text, choice] : names)
+    if (choice == value) return text;
+  return {};
+}
+
 inline std::optional<Measure> measure_from_name(std::string_view name) {
-  return enum_from_name(kMeasureNames, name);
+  if (auto measure = enum_from_name(kMeasureNames, name)) return measure;
+  return enum_from_name(kMeasureAliases, name);
 }
 inline std::optional<Method> method_from_name(std::string_view name) {
-  return enum_from_name(kMethodNames, name);
+  if (auto method = enum_from_name(kMethodNames, name)) return method;
+  return enum_from_name(kMethodAliases, name);
 }
 
 // Measures on the ancestor expansions of whole collections ignore the method.
@@ -65,13 +113,45 @@ inline bool is_set_level(Measure measure) noexcept {
   return measure == Measure::kJaccard || measure == Measure::kSimGic;
 }
 
+// A distance: smaller is closer, so no set method can take a best match of it.
+inline bool is_distance(Measure measure) noexcept {
+  return measure == Measure::kJiangConrathDistance;
+}
+
+// Where a measure is asked for: scores of term pairs, or of collections.
+enum class MeasureScope { kTermPairs, kCollections };
+
+inline bool measure_fits(Measure measure, MeasureScope scope) noexcept {
+  return scope == MeasureScope::kTermPairs ? !is_set_level(measure) : !is_distance(measure);
+}
+
 // The score of one term pair under a term-level measure.
 inline double term_score(const AncestorIndex& index, Measure measure, TermId a, TermId b) noexcept {
+  const auto lin = [&] {
+    return lin_of(index.resnik(a, b), index.information_content(a), index.information_content(b));
+  };
+  const auto distance = [&] {
+    return jiang_conrath_distance_of(index.resnik(a, b), index.information_content(a),
+                                     index.information_content(b), a == b);
+  };
   switch (measure) {
     case Measure::kLin:
-      return index.lin(a, b);
+      return lin();
     case Measure::kSemanticJaccard:
       return index.semantic_jaccard(a, b);
+    case Measure::kJiangConrathDistance:
+      return distance();
+    case Measure::kJiangConrath:
+      return jiang_conrath_of(distance());
+    case Measure::kRelevance:
+      return relevance_of(lin(), index.resnik(a, b));
+    case Measure::kIcCoefficient:
+      return ic_coefficient_of(lin(), index.resnik(a, b));
+    case Measure::kGraphic:
+      return graphic_of(ancestor_ic_sum(index, a), ancestor_ic_sum(index, b),
+                        common_ancestor_ic_sum(index, a, b), a == b);
+    case Measure::kPhenodigm:
+      return phenodigm_of(index.semantic_jaccard(a, b), index.resnik(a, b));
     default:
       return index.resnik(a, b);
   }
@@ -80,7 +160,7 @@ inline double term_score(const AncestorIndex& index, Measure measure, TermId a, 
 // Term scores of one row term against many column terms: the row term's
 // ancestors are marked in a bitmap, so a column term's score walks only its
 // own ancestor array, and the MICA walk stops at the first marked candidate.
-// Gives exactly the bits of AncestorIndex's pair measures.
+// Gives exactly the bits of term_score.
 class RowScorer {
  public:
   explicit RowScorer(const AncestorIndex& index)
@@ -92,20 +172,33 @@ class RowScorer {
     row_ = row;
     has_row_ = true;
     for (const TermId id : index_.ancestors(row)) marks_[id >> 6] |= std::uint64_t{1} << (id & 63);
+    row_ic_ = index_.information_content(row);
+    row_ic_sum_ = std::numeric_limits<double>::quiet_NaN();
   }
 
-  double score(Measure measure, TermId column) const noexcept {
+  // Measures the row needs beyond its marks are prepared on first use.
+  double score(Measure measure, TermId column) noexcept {
     switch (measure) {
-      case Measure::kSemanticJaccard: {
-        const auto list = index_.ancestors(column);
-        std::uint64_t common = 0;
-        for (const TermId id : list) common += marked(id) ? 1 : 0;
-        const std::uint64_t either = index_.ancestors(row_).size() + list.size() - common;
-        return static_cast<double>(common) / static_cast<double>(either);
-      }
+      case Measure::kSemanticJaccard:
+        return semantic_jaccard(column);
       case Measure::kLin:
-        return 2.0 * resnik(column) /
-               (index_.information_content(row_) + index_.information_content(column));
+        return lin(column, resnik(column));
+      case Measure::kJiangConrathDistance:
+        return distance(column);
+      case Measure::kJiangConrath:
+        return jiang_conrath_of(distance(column));
+      case Measure::kRelevance: {
+        const double mica_ic = resnik(column);
+        return relevance_of(lin(column, mica_ic), mica_ic);
+      }
+      case Measure::kIcCoefficient: {
+        const double mica_ic = resnik(column);
+        return ic_coefficient_of(lin(column, mica_ic), mica_ic);
+      }
+      case Measure::kGraphic:
+        return graphic(column);
+      case Measure::kPhenodigm:
+        return phenodigm_of(semantic_jaccard(column), resnik(column));
       default:
         return resnik(column);
     }
@@ -122,10 +215,56 @@ class RowScorer {
     return 0.0;
   }
 
+  double lin(TermId column, double mica_ic) const noexcept {
+    return lin_of(mica_ic, row_ic_, index_.information_content(column));
+  }
+
+  double distance(TermId column) const noexcept {
+    return jiang_conrath_distance_of(resnik(column), row_ic_, index_.information_content(column),
+                                     column == row_);
+  }
+
+  double semantic_jaccard(TermId column) const noexcept {
+    const auto list = index_.ancestors(column);
+    std::uint64_t common = 0;
+    for (const TermId id : list) common += marked(id) ? 1 : 0;
+    const std::uint64_t either = index_.ancestors(row_).size() + list.size() - common;
+    return static_cast<double>(common) / static_cast<double>(either);
+  }
+
+  // As ancestor_ic_sum and common_ancestor_ic_sum compute it, term for term.
+  double graphic(TermId column) noexcept {
+    if (std::isnan(row_ic_sum_)) {
+      row_ic_sum_ = ancestor_ic_sum(index_, row_);
+      row_lists_itself_ = lists_itself(index_, row_);
+    }
+    double column_sum = 0.0;
+    double common = 0.0;
+    bool column_listed = false;
+    bool row_listed = false;
+    for (const TermId id : index_.ancestors(column)) {
+      const double value = ic_summand(index_.information_content(id));
+      column_sum += value;
+      if (marked(id)) common += value;
+      column_listed |= id == column;
+      row_listed |= id == row_;
+    }
+    const double column_ic = ic_summand(index_.information_content(column));
+    if (!column_listed) column_sum += column_ic;
+    if (column == row_) return graphic_of(row_ic_sum_, column_sum, common, true);
+    const double row_extra =
+        !row_lists_itself_ && row_listed ? ic_summand(index_.information_content(row_)) : 0.0;
+    const double column_extra = !column_listed && marked(column) ? column_ic : 0.0;
+    return graphic_of(row_ic_sum_, column_sum, common + (row_extra + column_extra), false);
+  }
+
   const AncestorIndex& index_;
   std::vector<std::uint64_t> marks_;
   TermId row_ = 0;
   bool has_row_ = false;
+  double row_ic_ = 0.0;
+  double row_ic_sum_ = 0.0;  // NaN until a measure needs it
+  bool row_lists_itself_ = false;
 };
 
 // The best-match methods from the sums of each direction's best matches
@@ -166,6 +305,7 @@ double combine_scores(Method method, std::size_t rows, std::size_t cols, Score&&
   }
   absl::InlinedVector<double, 32> column_best(cols, 0.0);
   double row_sum = 0.0;
+  double row_worst = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < rows; ++i) {
     double best = 0.0;
     for (std::size_t j = 0; j < cols; ++j) {
@@ -174,9 +314,16 @@ double combine_scores(Method method, std::size_t rows, std::size_t cols, Score&&
       if (value > column_best[j]) column_best[j] = value;
     }
     row_sum += best;
+    row_worst = std::min(row_worst, best);
   }
   double column_sum = 0.0;
-  for (const double best : column_best) column_sum += best;
+  double column_worst = std::numeric_limits<double>::infinity();
+  for (const double best : column_best) {
+    column_sum += best;
+    column_worst = std::min(column_worst, best);
+  }
+  // hausdorff: the smaller of the two directions' worst best match.
+  if (method == Method::kHausdorff) return std::min(row_worst, column_worst);
   return combine_best_match_sums(method, rows, cols, row_sum, column_sum);
 }
 
