@@ -126,10 +126,12 @@ def test_frames_add_p_and_q_values(small):
     null = index.null_distribution(targets, 3, "lin", "bma", samples=50)
     table = frames.top_matches(index, queries, targets, measure="lin", method="BMA", top=2,
                                null=null)
-    assert list(table.columns) == ["subject_id", "object_id", "lin_similarity", "p_value",
-                                   "q_value"]
+    assert list(table.columns) == ["subject_id", "object_id", "score", "measure", "method",
+                                   "ic_source", "p_value", "q_value"]
+    assert set(table.measure) == {"lin"} and set(table.method) == {"bma"}
     for name, terms in queries.items():
-        rows = table[table.subject_id == name]
+        rows = table[table.subject_id == name][["subject_id", "object_id", "score", "p_value",
+                                                "q_value"]]
         want = index.rank(terms, targets, "lin", "bma", top=2, null=null)
         assert list(rows.itertuples(index=False, name=None)) == [(name, *row) for row in want]
     assert isinstance(table, pandas.DataFrame)
