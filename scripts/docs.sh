@@ -39,6 +39,12 @@ echo "doctests:"
   -p doctest_plugin --doctest-modules --doctest-glob='*.md' -o testpaths= \
   vantrel_index "$repo/docs/install.md" | tail -n 15)
 
+# The extension module's docstrings live in its C++ function table.
+"$python" -c 'import doctest, sys, vantrel
+result = doctest.testmod(vantrel)
+print(f"vantrel: {result.attempted} examples, {result.failed} failed")
+sys.exit(1 if result.failed else 0)'
+
 echo "site:"
 NO_MKDOCS_2_WARNING=1 "$env/bin/mkdocs" build --strict --quiet
 echo "the site is in build/site (open build/site/index.html)"
