@@ -161,8 +161,9 @@ TypeError
 
 Examples
 --------
->>> relationships_to_closure_table([("b", "is_a", "a"), ("b", "is_a", "b")])
-{'b': {'is_a': {'a', 'b'}}}
+>>> table = relationships_to_closure_table([("b", "is_a", "a"), ("b", "is_a", "b")])
+>>> sorted(table["b"]["is_a"])
+['a', 'b']
 )";
 
 inline constexpr const char phenomizer_score[] = "phenomizer_score(map, entity1, entity2)\n--\n\n" R"(Symmetric best-match average of two term sets over scores you supply.
