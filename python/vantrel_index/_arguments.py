@@ -14,6 +14,8 @@ import operator
 from collections.abc import Mapping
 from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
 
+import numpy
+
 __all__ = ["MEASURES", "METHODS", "check_measure", "check_method", "check_min_score",
            "check_ranking", "check_threads", "check_top", "named_collections", "option_value",
            "str_collection"]
@@ -55,7 +57,8 @@ def as_int(value: Any) -> Optional[int]:
     >>> as_int(True) is None
     True
     """
-    if isinstance(value, bool):
+    # numpy's bool is no int either; numpy before 2.1 still gives it an index.
+    if isinstance(value, (bool, numpy.bool_)):
         return None
     try:
         return operator.index(value)
