@@ -57,7 +57,8 @@ def as_int(value: Any) -> Optional[int]:
     >>> as_int(True) is None
     True
     """
-    # numpy's bool is no int either; numpy before 2.1 still gives it an index.
+    # numpy's bool is no int either; older numpy releases (2.2 among them)
+    # still give it an index, with only a DeprecationWarning.
     if isinstance(value, (bool, numpy.bool_)):
         return None
     try:

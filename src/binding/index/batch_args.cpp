@@ -133,8 +133,9 @@ bool is_mapping(PyObject* object) {
 }
 
 Ref as_int(PyObject* value) {
-  // numpy's bool is no int either. From numpy 2.1 its __index__ refuses it;
-  // before, it only warns and answers 0 or 1, so its type is named here.
+  // numpy's bool is no int either. Newer numpy releases refuse its
+  // __index__; older ones (2.2 among them) only warn and answer 0 or 1, so
+  // its type is named here.
   const char* type_name = Py_TYPE(value)->tp_name;
   if (std::strcmp(type_name, "numpy.bool") == 0 || std::strcmp(type_name, "numpy.bool_") == 0)
     return Ref();
