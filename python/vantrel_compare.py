@@ -86,6 +86,7 @@ def _parser():
         description='Score every term set of ASSOCIATIONS against "set1" by the '
                     "Jaccard index of their ancestor sets, or, with the index "
                     "options, by any measure, for one query or all against all.")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {vantrel.__version__}")
     parser.add_argument("associations", metavar="ASSOCIATIONS",
                         help="comma-separated file of (set id, term) records "
                              "(with the index options also a GAF or HPOA file)")

@@ -17,3 +17,15 @@ def input_path(request):
     """Runs a case on each input path: call input_path(argument) to get the
     argument as exact strs, as str subclasses, or as new equal strs."""
     return request.param
+
+
+def pytest_terminal_summary(terminalreporter):
+    """Names every skipped test and why, so that a run that could not have
+    some data or optional package says so in its last lines."""
+    skipped = terminalreporter.stats.get("skipped", [])
+    if not skipped:
+        return
+    terminalreporter.section(f"{len(skipped)} skipped, and why")
+    for report in skipped:
+        reason = report.longrepr[2] if isinstance(report.longrepr, tuple) else str(report.longrepr)
+        terminalreporter.write_line(f"{report.nodeid}: {reason.removeprefix('Skipped: ')}")

@@ -31,7 +31,9 @@ def test_function_metadata(name, signature):
     assert type(function).__name__ == "builtin_function_or_method"
     assert function.__name__ == name
     assert function.__text_signature__ == signature
-    assert function.__doc__ is None  # nothing beyond the signature
+    # A numpy-style docstring after the signature line.
+    for section in ("Parameters\n----------", "Returns\n-------", "Raises\n------", "Examples\n--------"):
+        assert section in function.__doc__, (name, section)
     assert function.__module__ == "vantrel"
     assert function.__self__ is vantrel
 

@@ -14,11 +14,14 @@ import operator
 from collections.abc import Mapping
 from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
 
+import numpy
+
 from . import _native
 
 __all__ = ["DISTANCE_MEASURES", "MEASURES", "MEASURE_ALIASES", "METHODS", "METHOD_ALIASES",
            "SET_LEVEL_MEASURES", "check_measure", "check_method", "check_min_score",
-           "check_ranking", "check_samples", "check_threads", "check_top", "named_collections", "option_value",
+           "check_ranking", "check_samples", "check_threads", "check_top", "named_collections",
+           "option_value",
            "str_collection"]
 
 # The names come from the native module, which defines them once: each
@@ -63,7 +66,9 @@ def as_int(value: Any) -> Optional[int]:
     >>> as_int(True) is None
     True
     """
-    if isinstance(value, bool):
+    # numpy's bool is no int either; older numpy releases (2.2 among them)
+    # still give it an index, with only a DeprecationWarning.
+    if isinstance(value, (bool, numpy.bool_)):
         return None
     try:
         return operator.index(value)

@@ -166,9 +166,14 @@ bool is_mapping(PyObject* object) {
 }
 
 Ref as_int(PyObject* value) {
+  // numpy's bool is no int either. Newer numpy releases refuse its
+  // __index__; older ones (2.2 among them) only warn and answer 0 or 1, so
+  // its type is named here.
+  const char* type_name = Py_TYPE(value)->tp_name;
+  if (std::strcmp(type_name, "numpy.bool") == 0 || std::strcmp(type_name, "numpy.bool_") == 0)
+    return Ref();
   if (PyBool_Check(value) || !PyIndex_Check(value)) return Ref();
   Ref number(PyNumber_Index(value));
-  // numpy's bool has __index__ only to refuse it.
   if (!number && PyErr_ExceptionMatches(PyExc_TypeError)) PyErr_Clear();
   return number;
 }

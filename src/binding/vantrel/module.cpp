@@ -2,6 +2,7 @@
 // and lists them in __all__.
 #include <atomic>
 
+#include "binding/vantrel/docstrings.hpp"
 #include "binding/vantrel/frame.hpp"
 #include "binding/vantrel/functions.hpp"
 #include "binding/common/internals/fast_paths.hpp"
@@ -9,25 +10,23 @@
 namespace vantrel::py {
 namespace {
 
-#define VANTREL_METHOD(name, signature)                                        \
+// The docstring (docstrings.hpp) opens with the signature line.
+#define VANTREL_METHOD(name)                                                   \
   PyMethodDef {                                                                \
     #name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&name)), \
-        METH_FASTCALL | METH_KEYWORDS, signature "\n--\n\n"                  \
+        METH_FASTCALL | METH_KEYWORDS, docs::name                              \
   }
 
 // Registration order is also the order of __all__.
 PyMethodDef functions[] = {
-    VANTREL_METHOD(run, "run(input_file, closure_file)"),
-    VANTREL_METHOD(jaccard_similarity, "jaccard_similarity(set1, set2)"),
-    VANTREL_METHOD(mrca_and_score, "mrca_and_score(map)"),
-    VANTREL_METHOD(get_intersection, "get_intersection(set1, set2)"),
-    VANTREL_METHOD(semantic_jaccard_similarity,
-                   "semantic_jaccard_similarity(closure_table, entity1, entity2, predicates=...)"),
-    VANTREL_METHOD(relationships_to_closure_table,
-                   "relationships_to_closure_table(list_of_tuples)"),
-    VANTREL_METHOD(phenomizer_score, "phenomizer_score(map, entity1, entity2)"),
-    VANTREL_METHOD(max_information_content,
-                   "max_information_content(closure_table, entity1, entity2, predicates=...)"),
+    VANTREL_METHOD(run),
+    VANTREL_METHOD(jaccard_similarity),
+    VANTREL_METHOD(mrca_and_score),
+    VANTREL_METHOD(get_intersection),
+    VANTREL_METHOD(semantic_jaccard_similarity),
+    VANTREL_METHOD(relationships_to_closure_table),
+    VANTREL_METHOD(phenomizer_score),
+    VANTREL_METHOD(max_information_content),
 };
 
 PyModuleDef module_definition = {

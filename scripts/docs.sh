@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the documentation site into build/site and checks it:
+#   bash scripts/docs.sh
+# MkDocs with mkdocstrings (numpy docstrings), strict: a broken link or
+# reference, or any warning, fails the build. Also runs every tutorial
+# script and the doctests of the package's docstrings. The tools live in an
+# environment of their own (build/docs/env); the package is the development
+# build (build/dev, made or brought up to date here), or the build folder
+# named by VANTREL_BUILD_DIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+env=build/docs/env
+if [[ ! -x $env/bin/mkdocs ]]; then
+  rm -rf "$env" && python3 -m venv "$env"
+  "$env/bin/python" -m pip install --quiet --disable-pip-version-check \
+    "mkdocs>=1.6,<2" "mkdocs-material>=9.5" "mkdocstrings-python>=1.10" \
+    numpy pytest pandas "dask[array,dataframe]" distributed
+fi
+build=${VANTREL_BUILD_DIR:-build/dev}
+[[ -n ${VANTREL_BUILD_DIR:-} ]] || bash scripts/dev-build.sh >/dev/null
+build=$(cd "$build" && pwd)
+export PYTHONPATH="$build"
+python="$repo/$env/bin/python"
+
+echo "tutorials:"
+for script in examples/tutorials/*.py; do
+  echo "  $script"
+  "$python" "$script" >/dev/null
+done
+echo "  examples/tutorials/command_line.sh"
+PATH="$repo/$env/bin:$PATH" bash -c '
+  vantrel-compare() { python -m vantrel_compare "$@"; }
+  export -f vantrel-compare
+  bash examples/tutorials/command_line.sh' >/dev/null
+
+echo "doctests:"
+(cd "$build" && PYTHONPATH="$build:$repo/docs" "$python" -m pytest -q -p no:cacheprovider \
+  -p doctest_plugin --doctest-modules --doctest-glob='*.md' -o testpaths= \
+  vantrel_index "$repo/docs/install.md" | tail -n 15)
+
+# The extension module's docstrings live in its C++ function table.
+"$python" -c 'import doctest, sys, vantrel
+result = doctest.testmod(vantrel)
+print(f"vantrel: {result.attempted} examples, {result.failed} failed")
+sys.exit(1 if result.failed else 0)'
+
+echo "site:"
+NO_MKDOCS_2_WARNING=1 "$env/bin/mkdocs" build --strict --quiet
+echo "the site is in build/site (open build/site/index.html)"
