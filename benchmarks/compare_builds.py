@@ -1,11 +1,14 @@
-"""Reading the real HPO and GO files with two builds of vantrel_index:
-each operation timed in fresh processes of each build, alternately, and
-the ratio of the medians reported (before / after: above 1 is faster).
+"""Reading the real HPO and GO files, and the calls on the index they
+give, with two builds of vantrel_index: each operation timed in fresh
+processes of each build, alternately, and the ratio of the medians reported
+(before / after: above 1 is faster).
 
 Run: python3 benchmarks/compare_builds.py BEFORE_BUILD_DIR AFTER_BUILD_DIR
      (e.g. a build of the main branch and build/dev; both must hold
-     vantrel_index). Figures are medians; on a shared machine they are
-     noisy, so each operation runs in several rounds.
+     vantrel_index). ROUNDS (default 3) sets the rounds; TIMER=cpu times
+     CPU seconds of the process instead of wall seconds, steadier on a
+     machine others share; ONLY=text keeps the operations whose name holds
+     it. Figures are medians of the rounds' medians.
 """
 
 import gzip
@@ -45,8 +48,25 @@ OPERATIONS = {
         ("", "vantrel_index.load(F['hp.obo.gz'], F['phenotype.hpoa.gz'], sources={'OMIM'})"),
 }
 
+# Calls on an HPO index with OMIM IC: the per-call path and the kernels.
+_HPO_SETUP = (
+    "index = vantrel_index.load(F['hp.obo'], F['phenotype.hpoa'], sources={'OMIM'}); "
+    "diseases = vantrel_index.read_hpoa(F['phenotype.hpoa'], sources={'OMIM'}); "
+    "names = sorted(diseases); terms = sorted({t for s in diseases.values() for t in s "
+    "if t in index}); pairs = list(zip(terms[:1000], terms[-1000:])); "
+    "patient = list(diseases[names[0]])[:10]; sample = {n: diseases[n] for n in names[:300]}")
+OPERATIONS.update({
+    "resnik, 1,000 single calls": (_HPO_SETUP, "for a, b in pairs: index.resnik(a, b)"),
+    "set_similarity, 300 single calls":
+        (_HPO_SETUP, "for n in names[:300]: index.set_similarity(patient, diseases[n])"),
+    "pairwise 1,000 x 1,000 terms, 1 thread":
+        (_HPO_SETUP, "index.pairwise(terms[:1000], terms[-1000:], threads=1)"),
+    "rank patient vs 8,359 OMIM, 1 thread": (_HPO_SETUP, "index.rank(patient, diseases, threads=1)"),
+    "300 OMIM all vs all, 1 thread": (_HPO_SETUP, "index.set_similarity_matrix(sample, threads=1)"),
+})
+
 CHILD = """
-import json, statistics, sys, time
+import json, os, statistics, sys, time
 import vantrel_index
 from vantrel_index import AncestorIndex
 F = json.loads(sys.argv[1])
@@ -54,11 +74,12 @@ setup, statement, repeats = sys.argv[2], sys.argv[3], int(sys.argv[4])
 exec(setup)
 code = compile(statement, "<timed>", "exec")
 exec(code)  # warm-up
+clock = time.process_time if os.environ.get("TIMER") == "cpu" else time.perf_counter
 times = []
 for _ in range(repeats):
-    start = time.perf_counter()
+    start = clock()
     exec(code)
-    times.append(time.perf_counter() - start)
+    times.append(clock() - start)
 print(statistics.median(times))
 """
 
@@ -89,7 +110,10 @@ def main():
     with tempfile.TemporaryDirectory() as directory:
         paths = files(directory)
         print(f"{'operation':<44} {'before':>9} {'after':>9}   before/after")
+        only = os.environ.get("ONLY", "")
         for name, (setup, statement) in OPERATIONS.items():
+            if only not in name:
+                continue
             timings = {before: [], after: []}
             for _ in range(rounds):
                 for build in (before, after):

@@ -186,9 +186,10 @@ JSON_EDGE_CASES = [
                  id="invalid-utf8-outside-strings"),
     pytest.param(a_node(b', "n": 1e400'), "PATH: invalid JSON: number overflow parsing '1e400'",
                  id="number-beyond-double"),
+    # The reason quotes at most 200 bytes of the input.
     pytest.param(a_node(b', "n": 1' + b"0" * 400),
-                 "PATH: invalid JSON: number overflow parsing '1" + "0" * 400 + "'",
-                 id="integer-beyond-double"),
+                 "PATH: invalid JSON: " + ("number overflow parsing '1" + "0" * 400 + "'")[:200]
+                 + "... (427 bytes)", id="integer-beyond-double"),
     pytest.param(a_node(b', "n": 123456789012345678901234567890'), ONE_TERM, id="integer-beyond-64-bits"),
 ]
 

@@ -23,7 +23,7 @@ CHILD = textwrap.dedent("""
     import vantrel_index
     from vantrel_index import AncestorIndex, load, read_associations, read_gaf, read_hpoa
 
-    DELAY = 0.3
+    DELAY = 0.1
     kind, path = sys.argv[1], sys.argv[2]
     signal.signal(signal.SIGALRM, signal.default_int_handler)
     index = AncestorIndex.from_closure_table({"T:%d" % i: {"is_a": {"T:%d" % i, "T:0"}}
@@ -31,7 +31,8 @@ CHILD = textwrap.dedent("""
     if kind == "conversion":
         targets = [["T:%d" % (i % 1000)] for i in range(3_000_000)]
     elif kind == "annotation_dict":
-        corpus = {"item%d" % i: {"T:%d" % (i % 1000)} for i in range(3_000_000)}
+        corpus = {"item%d" % i: {"T:%d" % (i % 1000), "T:%d" % (i % 997), "T:%d" % (i % 991)}
+                  for i in range(3_000_000)}
     elif kind == "triples":
         triples = [("S%d" % i, "is_a", "O%d" % (i % 5000)) for i in range(4_000_000)]
     calls = {
@@ -50,6 +51,7 @@ CHILD = textwrap.dedent("""
     signal.setitimer(signal.ITIMER_REAL, DELAY)
     try:
         calls[kind]()
+        signal.setitimer(signal.ITIMER_REAL, 0)
     except KeyboardInterrupt:
         late = time.monotonic() - started - DELAY
         # The process goes on: numpy and the index work.

@@ -2,11 +2,12 @@
 // record per line, grouped into key -> set of values. The bytes come from
 // the input layer (core/io/input.hpp), which skips a byte order mark.
 //
-// Format: CR, LF and CRLF end a record (core/io/line_ends.hpp); blank lines are skipped; a field that starts
-// with a double quote is quoted (commas and line breaks inside are data, ""
-// stands for one quote); no header, comments or trimming; every record has
-// the first record's field count; field 1 is the key, field 2 the value,
-// later fields are ignored.
+// Format: CR, LF and CRLF end a record (the rule of core/io/line_ends.hpp);
+// blank lines are skipped; a field that starts with a double quote is
+// quoted (commas and line breaks inside are data, "" stands for one quote);
+// no header, comments or trimming; every record has the first record's
+// field count; field 1 is the key, field 2 the value, later fields are
+// ignored.
 #pragma once
 
 #include <cstddef>

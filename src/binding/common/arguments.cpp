@@ -98,11 +98,9 @@ bool bind_arguments(const Signature& sig, PyObject* const* args,
   return true;
 }
 
-bool expect_positional(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
-  if (nargs == expected) return true;
+void raise_positional_count(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
   PyErr_Format(PyExc_TypeError, "%s() takes exactly %zd arguments (%zd given)", name, expected,
                nargs);
-  return false;
 }
 
 void wrap_argument_error(std::string_view param) {

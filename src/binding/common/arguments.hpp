@@ -32,7 +32,14 @@ bool bind_arguments(const Signature& sig, PyObject* const* args,
 // For functions that take exactly `expected` positional arguments (the
 // index module's private builders and its pair methods): false with
 // "<name>() takes exactly N arguments (M given)" otherwise.
-bool expect_positional(const char* name, Py_ssize_t nargs, Py_ssize_t expected);
+// (The count is checked inline: the pair methods are called millions of
+// times.)
+void raise_positional_count(const char* name, Py_ssize_t nargs, Py_ssize_t expected);
+inline bool expect_positional(const char* name, Py_ssize_t nargs, Py_ssize_t expected) {
+  if (nargs == expected) return true;
+  raise_positional_count(name, nargs, expected);
+  return false;
+}
 
 // Replaces a pending exception whose type is exactly TypeError by
 // "argument '<param>': <message>"; other exceptions stay as they are.

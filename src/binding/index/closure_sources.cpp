@@ -101,8 +101,13 @@ bool read_closure_table(PyObject* table, TripleCollector& collector) {
 
 bool read_triples(PyObject* triples, TripleCollector& collector) {
   Py_ssize_t row = 0;
-  StopPoll poll = held_lock_poll();
+  // Ctrl-C runs a handler (Python code) at the poll. A list or tuple read in
+  // place is reread at every step and the member is held first, so that is
+  // safe; a set's table read in place could be changed under the reading,
+  // so a set of triples is read without polling.
+  StopPoll poll = PyAnySet_Check(triples) ? StopPoll() : held_lock_poll();
   return for_each_member(triples, described_as("triples"), [&](PyObject* item) {
+    const Ref held = Ref::borrow(item);
     poll.tick();
     if (!PyTuple_Check(item) && !PyList_Check(item)) {
       PyErr_Format(PyExc_TypeError,

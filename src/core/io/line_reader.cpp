@@ -2,29 +2,10 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace vantrel::io {
 namespace {
 
 constexpr std::size_t kInitialCapacity = std::size_t{1} << 18;  // 256 KiB
-
-// The first position in [from, to) holding CR or LF, or `to`.
-std::size_t find_break(const char* bytes, std::size_t from, std::size_t to) noexcept {
-#ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; from + 16 <= to; from += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
-    if (const int mask = _mm_movemask_epi8(hits)) return from + __builtin_ctz(mask);
-  }
-#endif
-  while (from < to && bytes[from] != '\r' && bytes[from] != '\n') ++from;
-  return from;
-}
 
 }  // namespace
 
@@ -54,11 +35,13 @@ bool LineReader::refill() {
     return false;
   }
   end_ += got;
+  find_cr();
   return true;
 }
 
-bool LineReader::next(std::string_view& line) {
-  if (poll_ != nullptr) poll_->tick();
+// Every line the inline next() leaves: after a CR at a block's end, with a
+// CR alone, across the end of the buffer, or the last line.
+bool LineReader::next_slow(std::string_view& line) {
   if (after_cr_) {
     if (begin_ == end_) refill();
     if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
@@ -79,13 +62,14 @@ bool LineReader::next(std::string_view& line) {
       }
       scan_ = begin_;
       ++number_;
+      find_cr();
       return true;
     }
     scan_ = end_;
     if (!refill()) {
       if (begin_ == end_) return false;
       line = std::string_view(buffer_.get() + begin_, end_ - begin_);
-      begin_ = scan_ = end_;
+      begin_ = scan_ = cr_ = end_;
       ++number_;
       return true;
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/errors.hpp"
 #include "core/ontology/json_values.hpp"
 #include "core/ontology/json_walk.hpp"
 #include "nlohmann/json.hpp"
@@ -27,7 +28,9 @@ std::string reason(const nlohmann::json::exception& error) {
     why = why.substr(colon + 2);
   if (const std::size_t last = why.find("; last read"); last != std::string::npos)
     why.resize(last);
-  return why;
+  // A reason may quote the input (a number's digits): at most kQuoteLimit
+  // bytes of it.
+  return clip(why);
 }
 
 // nlohmann-json's lexer takes a raw NUL byte for the end of the text. A
