@@ -11,6 +11,7 @@ expanded set, best score first, ties by set id.
 Any of the index options (--ontology, --relations, --annotations, --unknown,
 --sources, --measure, --method, --query, --query-terms, --query-file,
 --all-vs-all, --exclude-self, --min-score, --pvalues, --threads, --labels, --explain,
+--plot,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
 writes the set-level table of vantrel_index.frames.top_matches: subject_id,
 object_id, score, measure, method and ic_source (with --labels also
@@ -41,7 +42,7 @@ UNKNOWN = ("raise", "skip")
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "measure", "method",
                  "query", "query_terms", "query_file", "sources", "min_score", "threads",
-                 "format", "explain", "pvalues")
+                 "format", "explain", "pvalues", "plot")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels")
 
 
@@ -152,6 +153,10 @@ def _parser():
                        help="also write, for every row of the table, each query term's "
                             "best match, its score and their most informative common "
                             "ancestor (resnik, lin and semantic_jaccard)")
+    index.add_argument("--plot", metavar="FILE.png|FILE.svg",
+                       help="also draw the table (needs matplotlib): the ranking of one "
+                            "query as bars, several queries as a heatmap (at most "
+                            "300 x 300 sets)")
     index.add_argument("--format", choices=FORMATS,
                        help="tsv (default) or parquet (needs pyarrow), for the table and "
                             "the explanation")

@@ -332,3 +332,32 @@ def test_labels_and_explain_labels_come_from_the_readers_names(files, monkeypatc
     assert {(row["subject_set_label"], row["object_set_label"]) for row in why} == \
         {("name of ORPHA:3", "name of ORPHA:3")}
     assert sorted(row["subject_id"] for row in why) == ["X:2", "X:6"]
+
+
+@pytest.mark.parametrize("options, suffix, kind", [
+    (["--query-terms", "X:4,X:6"], ".png", "ranking"),
+    (["--all-vs-all", "--labels"], ".svg", "heatmap"),
+])
+def test_plot_draws_the_table(files, options, suffix, kind):
+    pytest.importorskip("matplotlib")
+    pytest.importorskip("pandas")
+    directory, obo, hpoa = files
+    figure = directory / f"{kind}{suffix}"
+    rows = ok(hpoa, "--ontology", obo, "--measure", "resnik", *options, "--plot", figure)
+    assert rows
+    data = figure.read_bytes()
+    assert data.startswith(b"\x89PNG") if suffix == ".png" else b"<svg" in data
+    if suffix == ".svg":
+        # The heatmap's labels are the diseases' names from the HPOA file.
+        assert any(name.encode() in data for _, name, _ in DISEASES if name)
+
+
+@pytest.mark.parametrize("plot, message", [
+    ("table.pdf", b"--plot writes a .png or .svg file"),
+    ("table.png", b"--plot and --output name the same file"),
+])
+def test_plot_refuses_what_it_cannot_write(files, plot, message):
+    directory, obo, hpoa = files
+    status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4", "--output",
+                               directory / "table.png", "--plot", directory / plot)
+    assert (status, out) == (2, b"") and message in err, err

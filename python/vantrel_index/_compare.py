@@ -268,12 +268,56 @@ def _without_self(blocks: Iterator[Block], top: Optional[int]) -> Iterator[Block
 
 
 def _recorded(blocks: Iterator[Block], pairs: Optional[List[Tuple[Any, Any]]],
-              ) -> Iterator[Block]:
-    """The blocks, with each row's pair appended to `pairs` when given."""
+              scored: Optional[List[Tuple[Any, Any, float]]] = None) -> Iterator[Block]:
+    """The blocks, with each row's pair appended to `pairs` and each row's
+    pair and score to `scored`, when given."""
     for block in blocks:
         if pairs is not None:
             pairs.extend(zip(block[0], block[1]))
+        if scored is not None:
+            scored.extend(zip(block[0], block[1], np.asarray(block[2]).tolist()))
         yield block
+
+
+# The file kinds --plot writes, by suffix.
+PLOT_FORMATS = {".png": "png", ".svg": "svg"}
+# The most rows or columns a --plot heatmap draws.
+PLOT_MOST_SETS = 300
+
+
+def _plot(scored: List[Tuple[Any, Any, float]], spec: "TableSpec", path: str, top: Optional[int],
+          open_output: Opener) -> None:
+    """Draws the written rows into `path`: one query's ranking as bars,
+    several queries as a heatmap of their scores (blank where a pair was not
+    written)."""
+    try:
+        from . import plot
+    except ImportError as error:  # pragma: no cover - plot's own import is lazy
+        raise Failure(f"--plot: {error}") from error
+    queries = list(dict.fromkeys(subject for subject, _, _ in scored))
+    try:
+        if len(queries) <= 1:
+            figure = plot.ranking([(object_, score) for _, object_, score in scored],
+                                  top=min(top or 20, 50) or 1, labels=spec.names,
+                                  title=f"{spec.measure} / {spec.method}")
+        else:
+            import pandas
+            objects = list(dict.fromkeys(object_ for _, object_, _ in scored))
+            if len(queries) > PLOT_MOST_SETS or len(objects) > PLOT_MOST_SETS:
+                raise Failure(f"--plot draws at most {PLOT_MOST_SETS} x {PLOT_MOST_SETS} sets, "
+                              f"not {len(queries)} x {len(objects)}: give --top or fewer sets")
+            frame = pandas.DataFrame(np.nan, index=queries, columns=objects)
+            for subject, object_, score in scored:
+                frame.at[subject, object_] = score
+            figure = plot.heatmap(frame, labels=spec.names,
+                                  title=f"{spec.measure} / {spec.method}")
+    except ImportError as error:
+        raise Failure(f"--plot needs matplotlib (the package's 'plot' extra): {error}") \
+            from error
+    except (TypeError, ValueError) as error:
+        raise Failure(f"--plot: {error}") from error
+    with _opened(open_output, path, True) as stream:
+        figure.savefig(stream, format=PLOT_FORMATS[os.path.splitext(path)[1].lower()])
 
 
 def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> None:
@@ -302,6 +346,12 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
             check_term_level(args.measure or "jaccard")
         except ValueError as error:
             usage_error(f"--explain: {error}")
+    if args.plot is not None:
+        if os.path.splitext(args.plot)[1].lower() not in PLOT_FORMATS:
+            usage_error(f"--plot writes a .png or .svg file, not {args.plot!r}")
+        if args.output is not None and os.path.realpath(args.plot) == \
+                os.path.realpath(args.output):
+            usage_error("--plot and --output name the same file")
     if args.format == "parquet" and args.output is None and sys.stdout is not None \
             and sys.stdout.isatty():
         usage_error("Parquet is binary: give --output FILE or redirect standard output")
@@ -373,6 +423,7 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     top = args.top if not args.exclude_self or args.top is None else args.top + 1
     bar = _progress_bar(len(queries) * len(targets))
     pairs: Optional[List[Tuple[Any, Any]]] = [] if args.explain is not None else None
+    scored: Optional[List[Tuple[Any, Any, float]]] = [] if args.plot is not None else None
     try:
         if args.pvalues is not None:
             blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args))
@@ -387,9 +438,11 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
         # Every set is a target of the first block, so every term is resolved
         # (and an unknown one reported) before any output is opened.
         first = next(blocks, None)
-        chained = _recorded(_chain(first, blocks), pairs)
+        chained = _recorded(_chain(first, blocks), pairs, scored)
         _write(chained, spec, args, open_output, lambda: _explanations(
             index, queries, sets, pairs or [], spec))
+        if scored is not None:
+            _plot(scored, spec, args.plot, args.top, open_output)
     finally:
         if bar is not None:
             bar.close()
