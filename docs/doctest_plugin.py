@@ -19,6 +19,17 @@ NEEDS_REAL_DATA = {
     "vantrel_index.plot.ranking",
     "vantrel_index.readers.read_gaf",
     "vantrel_index.readers.read_hpoa",
+    "vantrel_index._query.terms_from_file",
+    "vantrel_index._query.checked_terms",
+    "vantrel_index._explain.best_matches",
+    "vantrel_index._index.AncestorIndex.prepare",
+    "vantrel_index._index.AncestorIndex.top_matches",
+    "vantrel_index._tables.set_frame",
+    "vantrel_index.dask.top_matches",
+    "vantrel_index.frames.long_form",
+    "vantrel_index.frames.similarity_frame",
+    "vantrel_index.frames.top_matches",
+    "vantrel_index.significance.NullDistribution",
 }
 
 

@@ -109,7 +109,7 @@ def terms_from_bytes(data: bytes, path: str) -> List[Term]:
 
     Examples
     --------
-    >>> terms_from_bytes(b"HP:0001250 # seizure\n", "patient.txt")
+    >>> terms_from_bytes(b"HP:0001250 # seizure\\n", "patient.txt")
     [('HP:0001250', 'patient.txt line 1')]
     """
     terms = []
