@@ -19,7 +19,7 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import _native
 
-from input_forms import SAME_AS_PLAIN, outcome, pick_form, written
+from input_forms import SAME_AS_PLAIN, outcome, pick_form, same_as_plain, written
 
 
 def check(result, nonempty):
@@ -49,7 +49,7 @@ def test_one_input(data):
         return _native._read_annotations(path, kind, options)
 
     result = outcome(read, written(text, name, form))
-    if form[0] in SAME_AS_PLAIN:
+    if same_as_plain(form, text):
         assert result == outcome(read, written(text, name))
     if isinstance(result, tuple):
         assert result[1] is ValueError

@@ -37,7 +37,8 @@ EXPECTED_ERRORS = (TypeError, ValueError, KeyError, OverflowError, UnicodeEncode
 
 
 def bits(value):
-    return struct.pack("<d", value)
+    # A NaN's sign and payload are no result: every NaN is the same here.
+    return b"nan" if math.isnan(value) else struct.pack("<d", value)
 
 
 def build_index(values):
@@ -138,8 +139,8 @@ def test_one_input(data):
                 if exclude:
                     others = {k: v for k, v in others.items() if k != name}
                 ranked = index.rank(row, others, measure, method, top, min_score)
-                got = [(t, s) for q, t, s in result if q == name]
-                assert [t for t, _ in got] == [t for t, _ in ranked]
+                got = [(t, s) for q, t, s in result if q is name or q == name]
+                assert [t for t, _ in got] == [t for t, _ in ranked], (got, ranked)
                 assert [bits(s) for _, s in got] == [bits(s) for _, s in ranked]
         else:
             query = terms(values, known)

@@ -19,6 +19,7 @@ else:
 with atheris.instrument_imports():
     from values import Values
 
+from input_forms import written
 from vantrel_index import AncestorIndex, _index, _native
 
 EXPECTED = (TypeError, ValueError, KeyError, RuntimeError, OverflowError, UnicodeError)
@@ -45,7 +46,8 @@ def build(values):
             index = AncestorIndex.from_triples([(values.text(), "is_a", values.text())
                                                 for _ in range(values.pick(6))])
         else:
-            index = _native._from_obo(AncestorIndex, described_obo(values), "fuzz.obo", ())
+            index = _native._read_ontology(AncestorIndex, written(described_obo(values), "fuzz.obo"),
+                                   "obo", ())
         data = bytearray(index._to_bytes())
         for _ in range(values.pick(4)):
             if data:

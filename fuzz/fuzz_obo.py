@@ -20,7 +20,7 @@ with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
 from index_checks import check_closed, check_navigation
-from input_forms import SAME_AS_PLAIN, outcome, pick_form, written
+from input_forms import SAME_AS_PLAIN, outcome, pick_form, same_as_plain, written
 
 RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"), ("x",)]
 
@@ -35,7 +35,7 @@ def test_one_input(data):
         return _native._read_ontology(AncestorIndex, path, "obo", relations)
 
     index = outcome(read, written(text, "fuzz.obo", form))
-    if form[0] in SAME_AS_PLAIN:
+    if same_as_plain(form, text):
         plain = outcome(read, written(text, "fuzz.obo"))
         assert (plain == index if isinstance(plain, tuple) else
                 isinstance(index, AncestorIndex) and plain._to_bytes() == index._to_bytes())

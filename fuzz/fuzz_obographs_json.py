@@ -55,7 +55,7 @@ def test_one_input(data):
         return _native._read_ontology(AncestorIndex, path, "json", relations)
 
     index = outcome(read, written(text, "fuzz.json", form))
-    if form[0] in ("gzip", "gzip-members"):
+    if form[0] in ("gzip", "gzip-members") and not text.startswith(b"\x1f\x8b"):
         plain = outcome(read, written(text, "fuzz.json"))
         assert (plain == index if isinstance(plain, tuple) else
                 isinstance(index, AncestorIndex) and plain._to_bytes() == index._to_bytes())

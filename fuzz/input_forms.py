@@ -32,6 +32,13 @@ FORMS = [
 SAME_AS_PLAIN = ("gzip", "gzip-members", "byte-order-mark")
 
 
+def same_as_plain(form, data):
+    """Whether `data` written in `form` must read as the plain bytes read.
+    Plain bytes that start as gzip does are read as gzip, as a file of them
+    would be; their gzip forms hold them as text, so the two part."""
+    return form[0] in SAME_AS_PLAIN and not data.startswith(b"\x1f\x8b")
+
+
 def pick_form(provider):
     return FORMS[provider.ConsumeIntInRange(0, len(FORMS) - 1)]
 
