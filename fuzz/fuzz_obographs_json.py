@@ -20,7 +20,7 @@ with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
 from index_checks import check_closed, check_navigation
-from input_forms import outcome, pick_form, written
+from input_forms import outcome, pick_form, same_as_plain, written
 
 PURL = "http://purl.obolibrary.org/obo/"
 
@@ -55,7 +55,7 @@ def test_one_input(data):
         return _native._read_ontology(AncestorIndex, path, "json", relations)
 
     index = outcome(read, written(text, "fuzz.json", form))
-    if form[0] in ("gzip", "gzip-members") and not text.startswith(b"\x1f\x8b"):
+    if form[0] in ("gzip", "gzip-members") and same_as_plain(form, text):
         plain = outcome(read, written(text, "fuzz.json"))
         assert (plain == index if isinstance(plain, tuple) else
                 isinstance(index, AncestorIndex) and plain._to_bytes() == index._to_bytes())

@@ -35,8 +35,14 @@ SAME_AS_PLAIN = ("gzip", "gzip-members", "byte-order-mark")
 def same_as_plain(form, data):
     """Whether `data` written in `form` must read as the plain bytes read.
     Plain bytes that start as gzip does are read as gzip, as a file of them
-    would be; their gzip forms hold them as text, so the two part."""
-    return form[0] in SAME_AS_PLAIN and not data.startswith(b"\x1f\x8b")
+    would be; their gzip forms hold them as text, so the two part. Bytes
+    that start with a byte order mark lose it when plain, and keep one of
+    two in the byte-order-mark form."""
+    if data.startswith(b"\x1f\x8b"):
+        return False
+    if form[0] == "byte-order-mark" and data.startswith(b"\xef\xbb\xbf"):
+        return False
+    return form[0] in SAME_AS_PLAIN
 
 
 def pick_form(provider):
