@@ -139,7 +139,9 @@ def test_one_input(data):
                 if exclude:
                     others = {k: v for k, v in others.items() if k != name}
                 ranked = index.rank(row, others, measure, method, top, min_score)
-                got = [(t, s) for q, t, s in result if q is name or q == name]
+                # Query names may be str subclasses with an odd equality: match the
+                # very key object.
+                got = [(t, s) for q, t, s in result if q is name]
                 assert [t for t, _ in got] == [t for t, _ in ranked], (got, ranked)
                 assert [bits(s) for _, s in got] == [bits(s) for _, s in ranked]
         else:
