@@ -104,3 +104,29 @@ def test_prepared_sets_on_workers_equal_the_mapping(client, index, sets, measure
     got = computed(client, lazy).reset_index(drop=True)
     expected = frames.top_matches(index, sets, sets, measure=measure, method=method, top=2)
     pandas.testing.assert_frame_equal(got, expected)
+
+
+@pytest.mark.parametrize("prepare", [False, True])
+@pytest.mark.parametrize("top, min_score", [(None, None), (1, None), (2, 99.0)])
+def test_p_values_on_two_workers_equal_one_process(client, index, sets, prepare, top, min_score):
+    queries = {name: terms for name, terms in sets.items() if len(set(terms)) == 2}
+    targets = index.prepare(sets) if prepare else sets
+    null = index.null_distribution(targets, 2, "lin", "bma", samples=40, seed=3)
+    lazy = vantrel_dask.top_matches(index, queries, targets, measure="lin", method="bma",
+                                    top=top, min_score=min_score, chunks=1, null=null)
+    got = computed(client, lazy).reset_index(drop=True)
+    want = frames.top_matches(index, queries, targets, measure="lin", method="bma", top=top,
+                              min_score=min_score, null=null)
+    assert list(got.columns)[-2:] == ["p_value", "q_value"]
+    pandas.testing.assert_frame_equal(got, want, check_exact=True)
+
+
+def test_p_values_on_dask_check_the_distribution_first(index, sets):
+    null = index.null_distribution(sets, 2, "lin", "bma", samples=10)
+    with pytest.raises(ValueError, match="measure 'lin'"):
+        vantrel_dask.top_matches(index, sets, sets, measure="resnik", method="bma", null=null)
+    with pytest.raises(ValueError, match="targets of the null distribution"):
+        vantrel_dask.top_matches(index, sets, dict(list(sets.items())[1:]), measure="lin",
+                                 method="bma", null=null)
+    with pytest.raises(TypeError, match="NullDistribution"):
+        vantrel_dask.top_matches(index, sets, sets, null=[0.5])

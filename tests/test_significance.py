@@ -135,3 +135,15 @@ def test_frames_add_p_and_q_values(small):
         want = index.rank(terms, targets, "lin", "bma", top=2, null=null)
         assert list(rows.itertuples(index=False, name=None)) == [(name, *row) for row in want]
     assert isinstance(table, pandas.DataFrame)
+
+
+def test_frames_without_kept_rows_keep_the_p_value_columns(small):
+    pytest.importorskip("pandas")
+    from vantrel_index import frames
+    index, targets = small
+    pool = significance._default_pool(index)
+    null = index.null_distribution(targets, 3, "lin", "bma", samples=20)
+    empty = frames.top_matches(index, {"q": pool[:3]}, targets, measure="lin", method="bma",
+                               min_score=2.0, null=null)
+    assert len(empty) == 0 and list(empty.columns)[-2:] == ["p_value", "q_value"]
+    assert str(empty.p_value.dtype) == "float64"

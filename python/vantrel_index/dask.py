@@ -31,7 +31,9 @@ except ImportError as error:  # pragma: no cover - depends on the environment
 
 from ._arguments import as_int, check_ranking, named_collections
 from ._tables import index_ic_source
-from .frames import empty_matches, matches_frame
+from ._native import PreparedSets
+from .frames import empty_matches, matches_frame, matches_with_p_values
+from .significance import check_null
 
 __all__ = ["set_similarity_matrix", "top_matches"]
 
@@ -160,17 +162,25 @@ def _matches_part(index: Any, query_names: List[Any], query_sets: List[Any],
                   targets: Tuple[List[Any], List[Any]], measure: str, method: str,
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
                   meta: Any, ic_source: Optional[str], names: Optional[Mapping[Any, Any]],
-                  labels: bool) -> Any:
-    return matches_frame(index, (query_names, query_sets), targets, measure, method, top,
-                         min_score, threads, meta, ic_source=ic_source, names=names,
-                         labels=labels)
+                  labels: bool, null: Any = None) -> Any:
+    if null is None:
+        return matches_frame(index, (query_names, query_sets), targets, measure, method, top,
+                             min_score, threads, meta, ic_source=ic_source, names=names,
+                             labels=labels)
+    target_names, target_sets = targets
+    named_targets = (target_sets if isinstance(target_sets, PreparedSets)
+                     else dict(zip(target_names, target_sets)))
+    frame = matches_with_p_values(index, query_names, query_sets, named_targets, measure,
+                                  method, top, min_score, threads, null, ic_source=ic_source,
+                                  names=names, labels=labels)
+    return frame if len(frame) else meta
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
                 method: str = "funsimavg", top: Optional[int] = None,
                 min_score: Optional[float] = None, chunks: Optional[int] = None,
                 threads: Optional[int] = 1, labels: bool = False,
-                names: Optional[Mapping[Any, Any]] = None) -> Any:
+                names: Optional[Mapping[Any, Any]] = None, null: Any = None) -> Any:
     """Each query's best targets as a lazy Dask DataFrame, one partition per
     chunk of queries.
 
@@ -179,8 +189,12 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     `subject_id` (the query), `object_id` (the target), `score`, `measure`,
     `method` and `ic_source`, with `subject_label` and `object_label` from
     the `names` mapping when `labels` is true; best first within each
-    query, ties by target name. The targets (and `names`) travel to each
-    worker once, the queries once per chunk.
+    query, ties by target name. With a `null` distribution
+    (:meth:`AncestorIndex.null_distribution` of these targets) the columns
+    `p_value` and `q_value` follow, as `frames.top_matches(..., null=)`
+    gives them; a query of another size than the distribution's fails when
+    its partition is computed. The targets (and `names`, `null`) travel to
+    each worker once, the queries once per chunk.
 
     Examples
     --------
@@ -194,16 +208,22 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     _check_eagerly(index, [query_sets, target_sets], measure, method)
     if names is not None and not isinstance(names, Mapping):
         raise TypeError(f"names must be a mapping of labels, not {type(names).__name__}")
+    if null is not None:
+        check_null(null, target_names, measure, method)
+        if not isinstance(target_sets, PreparedSets) and len(set(target_names)) < len(target_names):
+            raise ValueError("p-values on Dask need distinct target names")
     ic_source = index_ic_source(index)
     meta = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
-                         labels=bool(labels))
+                         labels=bool(labels), p_values=null is not None)
     shared = _graph_value(index, "index")
+    shared_null = None if null is None else _graph_value(null, "null")
     shared_names = None if names is None or not labels else _graph_value(names, "names")
     shared_targets = _graph_value((target_names, target_sets), "targets")
     size = _chunk_size(chunks, len(query_sets), "query")
     part = delayed(_matches_part, pure=True)
     parts = [part(shared, query_names[piece], query_sets[piece], shared_targets, measure,
-                  method, top, min_score, threads, meta, ic_source, shared_names, bool(labels))
+                  method, top, min_score, threads, meta, ic_source, shared_names, bool(labels),
+                  shared_null)
              for piece in _slices(len(query_sets), size)]
     if not parts:
         return dd.from_pandas(meta, npartitions=1)

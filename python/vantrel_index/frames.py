@@ -170,11 +170,16 @@ def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
 
 def empty_matches(query_names: List[Any], target_names: List[Any], measure: str, *,
                   method: str = "funsimavg", ic_source: Optional[str] = None,
-                  labels: bool = False) -> Any:
+                  labels: bool = False, p_values: bool = False) -> Any:
     """A long table without rows whose column types are those the names give
-    (so a table of no matches has the types of one with matches)."""
-    return empty_set_frame(_pandas(), query_names, target_names, measure=measure,
-                           method=method, ic_source=ic_source, labels=labels)
+    (so a table of no matches has the types of one with matches), with the
+    ``p_value`` and ``q_value`` columns when `p_values` is true."""
+    frame = empty_set_frame(_pandas(), query_names, target_names, measure=measure,
+                            method=method, ic_source=ic_source, labels=labels)
+    if p_values:
+        frame["p_value"] = np.array([], dtype=np.float64)
+        frame["q_value"] = np.array([], dtype=np.float64)
+    return frame
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
@@ -242,9 +247,12 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         raise TypeError(f"names must be a mapping of labels, not {type_name(names)}")
     ic_source = index_ic_source(index)
     if null is not None:
-        return _matches_with_p_values(index, query_names, query_sets, targets, measure, method,
+        frame = matches_with_p_values(index, query_names, query_sets, targets, measure, method,
                                       top, min_score, threads, null, ic_source=ic_source,
                                       names=names, labels=bool(labels))
+        return frame if len(frame) else empty_matches(
+            query_names, target_names, measure, method=method, ic_source=ic_source,
+            labels=bool(labels), p_values=True)
     like = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
                          labels=bool(labels))
     return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
@@ -252,7 +260,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
                          names=names, labels=bool(labels))
 
 
-def _matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, targets: Any,
+def matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, targets: Any,
                            measure: str, method: str, top: Optional[int],
                            min_score: Optional[float], threads: Optional[int], null: Any, *,
                            ic_source: Optional[str], names: Optional[Mapping[Any, Any]],

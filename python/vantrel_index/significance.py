@@ -19,7 +19,7 @@ from . import _native
 from ._arguments import check_measure, check_method, check_threads, named_collections
 from ._matches import name_order, rank_row
 
-__all__ = ["NullDistribution", "benjamini_hochberg", "null_distribution"]
+__all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution"]
 
 # Random queries scored per call of the matrix kernel.
 _BLOCK = 256
@@ -237,18 +237,28 @@ def null_distribution(index: Any, targets: Any, query_size: int, measure: str = 
                             scores)
 
 
-def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistribution,
-                         measure: str, method: str, top: Optional[int],
-                         min_score: Optional[float], threads: Optional[int]
-                         ) -> List[Tuple[Any, float, float, float]]:
-    """`index.rank` with each target's p- and q-value, both computed over
-    every target before `top` and `min_score` cut the list."""
+def check_null(null: Any, target_names: Sequence[Any], measure: str, method: str) -> None:
+    """Raises unless `null` was taken against these targets (in this order)
+    with this measure and method."""
     if not isinstance(null, NullDistribution):
         raise TypeError(f"null must be a NullDistribution, not {type(null).__name__}")
     measure, method = check_measure(measure), check_method(method)
     if (measure, method) != (null.measure, null.method):
         raise ValueError(f"the null distribution was taken with measure {null.measure!r} and "
                          f"method {null.method!r}, not {measure!r} and {method!r}")
+    if list(target_names) != list(null.names):
+        raise ValueError("targets must be the targets of the null distribution, in its order")
+
+
+def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistribution,
+                         measure: str, method: str, top: Optional[int],
+                         min_score: Optional[float], threads: Optional[int]
+                         ) -> List[Tuple[Any, float, float, float]]:
+    """`index.rank` with each target's p- and q-value, both computed over
+    every target before `top` and `min_score` cut the list."""
+    names = (list(targets.names) if isinstance(targets, _native.PreparedSets)
+             else named_collections(targets, "targets")[0])
+    check_null(null, names, measure, method)
     if isinstance(query, (str, bytes)):
         raise TypeError("query must be a collection of str, not a single str")
     query = list(query)
@@ -256,10 +266,6 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
     if size != null.query_size:
         raise ValueError(f"the query has {size} distinct terms; the null distribution was "
                          f"taken for queries of {null.query_size}")
-    names = (list(targets.names) if isinstance(targets, _native.PreparedSets)
-             else named_collections(targets, "targets")[0])
-    if names != list(null.names):
-        raise ValueError("targets must be the targets of the null distribution, in its order")
     # The scores in target order, then the ranking's own order (best first,
     # ties by name) over the kept targets only.
     observed = index.set_similarity_matrix([query], targets, measure, method,
