@@ -9,7 +9,6 @@ type as the interpreter does.
 """
 from __future__ import annotations
 
-import math
 import operator
 from collections.abc import Mapping
 from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
@@ -163,14 +162,7 @@ def check_top(top: Any) -> Optional[int]:
     >>> check_top(np.int64(3))
     3
     """
-    if top is None:
-        return None
-    count = as_int(top)
-    if count is None:
-        raise TypeError(f"top must be None or an int, not {type_name(top)}")
-    if count < 0:
-        raise ValueError(f"top must be None or at least 0, not {top!r}")
-    return count
+    return _native._check_top(top)
 
 
 def check_min_score(min_score: Any) -> Optional[float]:
@@ -198,20 +190,7 @@ def check_min_score(min_score: Any) -> Optional[float]:
     >>> check_min_score(1)
     1.0
     """
-    if min_score is None:
-        return None
-    if isinstance(min_score, (bool, complex, str, bytes)):
-        number = None
-    else:
-        try:
-            number = float(min_score)
-        except TypeError:
-            number = None
-    if number is None:
-        raise TypeError(f"min_score must be None or a number, not {type_name(min_score)}")
-    if math.isnan(number):
-        raise ValueError("min_score must not be NaN")
-    return number
+    return _native._check_min_score(min_score)
 
 
 def check_threads(threads: Any) -> Optional[int]:
@@ -239,14 +218,7 @@ def check_threads(threads: Any) -> Optional[int]:
     >>> check_threads(2)
     2
     """
-    if threads is None:
-        return None
-    count = as_int(threads)
-    if count is None:
-        raise TypeError(f"{_THREADS}, not {type_name(threads)}")
-    if count < 1:
-        raise ValueError(f"{_THREADS}, not {threads!r}")
-    return count
+    return _native._check_threads(threads)
 
 
 def check_samples(samples: Any) -> int:

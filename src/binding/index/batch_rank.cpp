@@ -12,58 +12,11 @@
 #include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
+#include "binding/index/ranking_args.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
 namespace {
-
-// `top`: None for every target, else an int of at least 0.
-bool parse_top(PyObject* value, std::size_t& top) {
-  top = static_cast<std::size_t>(-1);
-  if (value == Py_None) return true;
-  const Ref number = as_int(value);
-  if (!number) {
-    if (!PyErr_Occurred())
-      PyErr_Format(PyExc_TypeError, "top must be None or an int, not %.200s",
-                   Py_TYPE(value)->tp_name);
-    return false;
-  }
-  int overflow = 0;
-  const long long count = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
-  if (count == -1 && PyErr_Occurred()) return false;
-  if (overflow < 0 || (overflow == 0 && count < 0)) {
-    PyErr_Format(PyExc_ValueError, "top must be None or at least 0, not %R", value);
-    return false;
-  }
-  if (overflow == 0) top = static_cast<std::size_t>(count);
-  return true;
-}
-
-// `min_score`: None for no bound, else a real number (not a bool) that is
-// not NaN.
-bool parse_min_score(PyObject* value, std::optional<double>& bound) {
-  if (value == Py_None) return true;
-  auto refuse = [value] {
-    PyErr_Format(PyExc_TypeError, "min_score must be None or a number, not %.200s",
-                 Py_TYPE(value)->tp_name);
-    return false;
-  };
-  if (PyBool_Check(value) || PyComplex_Check(value) ||
-      (!PyFloat_Check(value) && !PyLong_Check(value) && !PyNumber_Check(value)))
-    return refuse();
-  const double number = PyFloat_AsDouble(value);
-  if (number == -1.0 && PyErr_Occurred()) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
-    PyErr_Clear();
-    return refuse();
-  }
-  if (std::isnan(number)) {
-    PyErr_SetString(PyExc_ValueError, "min_score must not be NaN");
-    return false;
-  }
-  bound = number;
-  return true;
-}
 
 // The ranking as a list: targets by score, best first, NaN last; names in
 // Python's order within a tie (sorted by the interpreter, so any names that

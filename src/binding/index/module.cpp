@@ -7,6 +7,7 @@
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
 #include "binding/index/prepared_sets.hpp"
+#include "binding/index/ranking_args.hpp"
 #include "binding/index/readers.hpp"
 
 namespace vantrel::py::index {
@@ -39,7 +40,7 @@ PyMODINIT_FUNC PyInit__native() {
   if (!module || !index::add_index_type(module.get()) ||
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
       !index::import_numpy() ||
-      !index::add_choice_names(module.get()) ||
+      !index::add_choice_names(module.get()) || !index::add_ranking_checks(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();
