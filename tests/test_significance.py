@@ -6,6 +6,8 @@ import random
 
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from test_index_batch import random_table
 from vantrel_index import AncestorIndex, significance
@@ -50,6 +52,34 @@ def test_benjamini_hochberg_against_a_hand_computed_table():
     assert np.allclose(got, want, equal_nan=True, rtol=0, atol=1e-15)
     assert significance.benjamini_hochberg([0.9, 0.8]).tolist() == [0.9, 0.9]
     assert significance.benjamini_hochberg([0.6, 0.7, 0.9]).max() <= 1.0
+
+
+# Few distinct values, so that ties between observed and random scores are common.
+_scores = st.sampled_from([-math.inf, 0.0, 0.5, 1.0, 2.5, 3.0])
+
+
+@settings(max_examples=100, deadline=None)
+@given(st.integers(0, 70), st.integers(0, 40), st.data())
+def test_p_values_and_q_values_agree_with_plain_counting(targets, samples, data):
+    rows = [sorted(data.draw(st.lists(_scores, min_size=samples, max_size=samples)))
+            for _ in range(targets)]
+    observed = data.draw(st.lists(st.one_of(_scores, st.just(math.nan)), min_size=targets,
+                                  max_size=targets))
+    null = significance.NullDistribution(range(targets), 1, samples, 0, "resnik", "bma", 1,
+                                         np.array(rows).reshape(targets, samples))
+    got = null.p_values(observed)
+    for t, score in enumerate(observed):
+        k = sum(1 for value in rows[t] if value >= score)
+        want = math.nan if math.isnan(score) else (k + 1) / (samples + 1)
+        assert got[t] == want or (math.isnan(got[t]) and math.isnan(want))
+    # q-values: the definition, min over j >= i of p_(j) m / j, capped at 1.
+    known = sorted((p, i) for i, p in enumerate(got.tolist()) if not math.isnan(p))
+    m = len(known)
+    q = significance.benjamini_hochberg(got)
+    for rank, (_, i) in enumerate(known, 1):
+        want = min(1.0, min(p * m / j for j, (p, _) in enumerate(known, 1) if j >= rank))
+        assert q[i] == want
+    assert all(math.isnan(q[i]) for i, p in enumerate(got.tolist()) if math.isnan(p))
 
 
 def test_the_seed_alone_decides_the_bits(small):

@@ -54,7 +54,11 @@ class NullDistribution:
 
     def __init__(self, names: Sequence[Any], query_size: int, samples: int, seed: int,
                  measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64]):
+        names = tuple(names)
         sorted_scores = np.array(sorted_scores, dtype=np.float64, order="C")
+        if sorted_scores.shape != (len(names), samples):
+            raise ValueError(f"sorted_scores must have shape ({len(names)}, {samples}), "
+                             f"not {sorted_scores.shape}")
         sorted_scores.flags.writeable = False
         for name, value in (("names", tuple(names)), ("query_size", query_size),
                             ("samples", samples), ("seed", seed), ("measure", measure),
@@ -124,30 +128,11 @@ class NullDistribution:
         >>> null.p_values([10.0] * len(null.names))[0]  # doctest: +SKIP
         9.999e-05
         """
-        values = np.asarray(observed, dtype=np.float64)
+        values = np.ascontiguousarray(observed, dtype=np.float64)
         if values.shape != (len(self.names),):
             raise ValueError(f"observed must hold one score per target ({len(self.names)}), "
                              f"not shape {values.shape}")
-        # A binary search in every row at once: first position holding a
-        # score at or above the observed one.
-        low = np.zeros(len(values), dtype=np.int64)
-        high = np.full(len(values), self.samples, dtype=np.int64)
-        rows = np.arange(len(values))
-        while True:
-            open_rows = low < high
-            if not open_rows.any():
-                break
-            middle = (low + high) // 2
-            below = np.zeros(len(values), dtype=bool)
-            safe = np.minimum(middle, max(self.samples - 1, 0))
-            if self.samples:
-                below = self._sorted[rows, safe] < values
-            low = np.where(open_rows & below, middle + 1, low)
-            high = np.where(open_rows & ~below, middle, high)
-        at_or_above = self.samples - low
-        p = (at_or_above + 1.0) / (self.samples + 1.0)
-        p[np.isnan(values)] = math.nan
-        return p
+        return _native._p_values(self._sorted, values)[0]
 
 
 def benjamini_hochberg(p_values: Sequence[float]) -> NDArray[np.float64]:
@@ -169,16 +154,10 @@ def benjamini_hochberg(p_values: Sequence[float]) -> NDArray[np.float64]:
     >>> benjamini_hochberg([0.01, 0.04, 0.03]).tolist()
     [0.03, 0.04, 0.04]
     """
-    p = np.asarray(p_values, dtype=np.float64)
-    q = np.full(p.shape, math.nan)
-    known = np.flatnonzero(~np.isnan(p))
-    if known.size == 0:
-        return q
-    order = known[np.argsort(p[known], kind="stable")]
-    m = order.size
-    scaled = p[order] * m / np.arange(1, m + 1)
-    q[order] = np.minimum(np.minimum.accumulate(scaled[::-1])[::-1], 1.0)
-    return q
+    p = np.ascontiguousarray(p_values, dtype=np.float64)
+    if p.ndim != 1:
+        raise ValueError(f"p_values must be one-dimensional, not of shape {p.shape}")
+    return _native._benjamini_hochberg(p)[0]
 
 
 def _draw(pool_size: int, query_size: int, seed: int, sample: int) -> NDArray[np.int64]:

@@ -9,6 +9,7 @@
 #include "binding/index/prepared_sets.hpp"
 #include "binding/index/ranking_args.hpp"
 #include "binding/index/readers.hpp"
+#include "binding/index/significance.hpp"
 
 namespace vantrel::py::index {
 namespace {
@@ -41,6 +42,7 @@ PyMODINIT_FUNC PyInit__native() {
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
       !index::import_numpy() ||
       !index::add_choice_names(module.get()) || !index::add_ranking_checks(module.get()) ||
+      !index::add_significance_functions(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
   internals::select_fast_paths();
