@@ -66,7 +66,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 import numpy as np
@@ -75,6 +74,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import go_files  # noqa: E402
 import real_data  # noqa: E402
+from harness import fmt, timed  # noqa: E402
 import vantrel_index  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402
 
@@ -117,20 +117,6 @@ def load_ours():
     obo, gaf = go_files.go_files()
     genes = vantrel_index.read_gaf(gaf, aspect="P", exclude_evidence={"ND"})
     return AncestorIndex.from_obo(obo).with_annotation_ic(genes), genes
-
-
-def timed(function, repeats):
-    walls, cpus = [], []
-    for _ in range(repeats):
-        wall, cpu = time.perf_counter(), time.process_time()
-        function()
-        walls.append(time.perf_counter() - wall)
-        cpus.append(time.process_time() - cpu)
-    return walls, cpus
-
-
-def fmt(seconds):
-    return f"{seconds * 1e3:9.1f} ms" if seconds < 10 else f"{seconds:9.2f} s "
 
 
 def workloads(index, genes, gene_count):

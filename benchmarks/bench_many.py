@@ -21,12 +21,12 @@ import argparse
 import random
 import statistics
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import real_data  # noqa: E402
+from harness import fmt, timed  # noqa: E402
 import vantrel_index  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402
 
@@ -35,21 +35,6 @@ def load_hpo(hpo):
     """Our side of loading, as the peer's: parse hp.obo and phenotype.hpoa
     (its OMIM diseases), count the IC from them."""
     return vantrel_index.load(hpo / "hp.obo", hpo / "phenotype.hpoa", sources={"OMIM"})
-
-
-def timed(function, repeats):
-    """Wall and CPU seconds of each of `repeats` calls."""
-    walls, cpus = [], []
-    for _ in range(repeats):
-        wall, cpu = time.perf_counter(), time.process_time()
-        function()
-        walls.append(time.perf_counter() - wall)
-        cpus.append(time.process_time() - cpu)
-    return walls, cpus
-
-
-def fmt(seconds):
-    return f"{seconds * 1e3:9.1f} ms" if seconds < 10 else f"{seconds:9.2f} s "
 
 
 def report(label, ours, peer=None):

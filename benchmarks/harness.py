@@ -33,3 +33,21 @@ def format_seconds(seconds):
         if seconds >= scale:
             return f"{seconds / scale:.3f} {unit}"
     return f"{seconds / 1e-9:.1f} ns"
+
+
+def timed(function, repeats):
+    """Wall and CPU seconds of each of `repeats` calls (the CPU time counts
+    every thread of the process: on a shared machine it says what the work
+    cost when the wall time says how long others kept us waiting)."""
+    walls, cpus = [], []
+    for _ in range(repeats):
+        wall, cpu = time.perf_counter(), time.process_time()
+        function()
+        walls.append(time.perf_counter() - wall)
+        cpus.append(time.process_time() - cpu)
+    return walls, cpus
+
+
+def fmt(seconds):
+    """Seconds in a fixed-width column: ms below 10 s."""
+    return f"{seconds * 1e3:9.1f} ms" if seconds < 10 else f"{seconds:9.2f} s "
