@@ -30,9 +30,9 @@ PyObject* with_intrinsic_ic(PyObject* self, PyObject* kind) {
     PyErr_Clear();  // no UTF-8 form, so no kind's name
   }
   if (!method) {
-    const std::string_view kinds = vantrel::index::kIntrinsicMethodList;
-    PyErr_Format(PyExc_ValueError, "unknown intrinsic IC kind %R; the kinds are %.*s", kind,
-                 static_cast<int>(kinds.size()), kinds.data());
+    // The listing is a string literal, so its data ends with a NUL.
+    PyErr_Format(PyExc_ValueError, "unknown intrinsic IC kind %R; the kinds are %s", kind,
+                 vantrel::index::kIntrinsicMethodList.data());
     return nullptr;
   }
   const AncestorIndex& index = *core_index(self);
