@@ -18,7 +18,21 @@ the root) where ours use the most informative one, so the gene scores are
 compared two ways: ours against go3's, and go3's own Resnik grid of each
 gene pair combined by our rule against go3's hausdorff (the rule alone).
 
-Prints a JSON report of the largest differences.
+Prints a JSON report of the largest differences. On go-basic 2022-07-01 and
+human gene2go 2022-09-12 (20,692 genes):
+
+- IC: 22,461 terms of the three namespaces compared, largest difference
+  1.8e-15 nats (rounding of log2 times ln 2 against ln); no term counted
+  by one side only. go3 counts each namespace over its own genes (BP
+  18,708, MF 18,266, CC 19,761); counted over all genes at once ours would
+  differ by up to 0.125 nats. What had to match: ND lines left out (go3
+  drops them), is_a alone, obsolete terms absent on both sides.
+- hausdorff of Resnik on distinct BP terms, 3,000 gene pairs: 2,986 equal
+  to 1e-9, largest difference 0.47 nats; our rule on go3's own Resnik
+  grids gives go3's hausdorff exactly (200 pairs). The differences are the
+  term scores: go3's Resnik is the IC of the deepest common ancestor, ours
+  of the most informative one. bma on the same pairs: 2,513 equal, largest
+  0.92 nats, for the same reason.
 """
 
 import argparse
@@ -69,12 +83,13 @@ def hausdorff(grid):
 def compare(pair_count):
     index, genes, bp = ours()
     assert index.ic_source["per_namespace"], index.ic_source
-    terms = [t for t in index.terms() if not math.isnan(index.information_content(t))]
+    every_term = list(index.terms())
+    terms = [t for t in every_term if not math.isnan(index.information_content(t))]
     rng = random.Random(real_data.SEED + 11)
     names = sorted(bp)
     pairs = [tuple(rng.sample(names, 2)) for _ in range(pair_count)]
     jobs = [
-        {"name": "ic", "kind": "terms", "terms": terms},
+        {"name": "ic", "kind": "terms", "terms": every_term},
         {"name": "hausdorff_terms", "kind": "termset_pairs", "pairs": pairs,
          "measure": "resnik", "method": "hausdorff"},
         {"name": "bma_terms", "kind": "termset_pairs", "pairs": pairs,
@@ -110,7 +125,14 @@ def compare(pair_count):
             largest, worst = gap, (term, mine, theirs, peer["ic"][term]["count"])
     figures.update({"ic_terms_compared": compared, "ic_largest_difference_nats": largest,
                     "ic_largest_by_namespace": per_namespace, "ic_worst_term": worst,
-                    "ic_terms_go3_does_not_count": theirs_zero})
+                    "ic_terms_go3_does_not_count": theirs_zero,
+                    "terms_go3_counts_and_ours_not": sum(
+                        1 for t in every_term if math.isnan(index.information_content(t))
+                        and peer["ic"][t]["count"] is not None)})
+    # For contrast: the same corpus counted over all genes at once.
+    whole = AncestorIndex.from_obo(go_files.go_obo()).with_annotation_ic(genes, unknown="skip")
+    figures["ic_largest_difference_nats_counted_over_all_genes"] = max(
+        abs(whole.information_content(t) * LN2 - peer["ic"][t]["ic"]) for t in terms)
 
     # hausdorff and bma of Resnik on distinct BP terms.
     for method in ("hausdorff", "bma"):
