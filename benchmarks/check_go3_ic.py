@@ -26,7 +26,9 @@ human gene2go 2022-09-12 (20,692 genes):
   by one side only. go3 counts each namespace over its own genes (BP
   18,708, MF 18,266, CC 19,761); counted over all genes at once ours would
   differ by up to 0.125 nats. What had to match: ND lines left out (go3
-  drops them), is_a alone, obsolete terms absent on both sides.
+  drops them), is_a alone. Obsolete ids: ours counts an annotation to one
+  for its replaced_by terms, go3 drops it; this GAF has none (no id mapped,
+  none skipped), so nothing differs on that account.
 - hausdorff of Resnik on distinct BP terms, 3,000 gene pairs: 2,986 equal
   to 1e-9, largest difference 0.47 nats; our rule on go3's own Resnik
   grids gives go3's hausdorff exactly (200 pairs). The differences are the
