@@ -78,21 +78,53 @@ def load_files(ontology: str, ontology_kind: str, annotations: Optional[str],
 
 
 def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **options: Any) -> AncestorIndex:
-    """An :class:`AncestorIndex` from an ontology file (``.obo``, OBO Graphs
-    ``.json`` or a ``term,ancestor`` closure ``.csv``) and, if given, its
-    information content from an annotation file (``.gaf``, ``.hpoa`` or a
-    ``set_id,term`` ``.csv``); each may be gzip-compressed (recognised by
-    its content; a ``.gz`` suffix is looked past to find the kind).
+    """An :class:`AncestorIndex` from an ontology file and, if given, its
+    information content from an annotation file, in one native call.
 
-    ``options`` go to the reader they belong to: ``relations`` to the
-    ontology reader; ``aspect``, ``exclude_evidence``, ``include_not`` and
-    ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
-    :func:`read_hpoa`; ``unknown`` and ``per_namespace`` to
-    :meth:`AncestorIndex.with_annotation_ic`. An option the chosen files do
-    not take is a ``TypeError``.
+    Reading, building and counting run without the interpreter lock, in one
+    call that Ctrl-C interrupts. Each file may be gzip-compressed
+    (recognised by its content; a ``.gz`` suffix is looked past to find the
+    kind).
 
-    Reading, building and counting run natively without the interpreter
-    lock, in one call that Ctrl-C interrupts.
+    Parameters
+    ----------
+    ontology_path : str or os.PathLike
+        ``.obo``, OBO Graphs ``.json`` or a ``term,ancestor`` closure
+        ``.csv``.
+    annotations_path : str or os.PathLike, optional
+        ``.gaf``, ``.hpoa`` or a ``set_id,term`` ``.csv``; without it the IC
+        is counted from the closure.
+    **options
+        Each goes to the reader it belongs to: ``relations`` to the
+        ontology reader; ``aspect``, ``exclude_evidence``, ``include_not``
+        and ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
+        :func:`read_hpoa`; ``unknown`` and ``per_namespace`` to
+        :meth:`AncestorIndex.with_annotation_ic`.
+
+    Returns
+    -------
+    AncestorIndex
+        Its ``ic_source`` and ``load_report`` are those
+        :meth:`AncestorIndex.with_annotation_ic` gives for the same corpus.
+
+    Raises
+    ------
+    TypeError
+        An option the chosen files do not take, or of the wrong type.
+    ValueError
+        A file kind the name does not tell, or bad content (naming file and
+        line).
+    KeyError
+        An annotation to an unknown term with ``unknown="raise"``.
+    OSError
+        A file that cannot be opened.
+
+    Examples
+    --------
+    >>> go = load("go-basic.obo", "goa_human.gaf", exclude_evidence={"ND"},
+    ...           unknown="skip", per_namespace=True)          # doctest: +SKIP
+    >>> go.ic_source["per_namespace"]                          # doctest: +SKIP
+    True
     """
     ontology = path_text(ontology_path)
     ontology_kind = _kind(ontology, _ONTOLOGY_KINDS, "ontology")
