@@ -43,7 +43,8 @@ each on these files):
   (sum of row best + sum of column best) / (rows + columns) on both sides
   (our "bma"; our "funsimavg" is the mean of the two averages instead);
   max and avg are as ours. The peer's `hausdorff` is the smaller of the
-  two directions' worst best match (ours has no such method); its
+  two directions' worst best match, as ours (check_go3_ic.py compares
+  them, and the per-namespace IC of all three branches); its
   `simgic` groupwise is our "simgic" measure (IC-weighted Jaccard of the
   two ancestor sets) and agrees to rounding.
 - The peer's `wang` (edge-weighted semantic contributions) has no

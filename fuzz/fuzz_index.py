@@ -1,6 +1,6 @@
 """Fuzzes vantrel_index: building an AncestorIndex from random closure tables,
 triples, corpora and serialized bytes, then calling every method with random
-arguments.
+arguments (the IC kinds too: per namespace, intrinsic).
 
 Run: python3 fuzz/fuzz_index.py -max_total_time=60
 (see scripts/fuzz.sh for the sanitizer build). Any outcome but a crash, a
@@ -65,6 +65,8 @@ def described_obo(values):
                   f'synonym: "{values.text()}" EXACT []', f"alt_id: A:{i}"]
         if i > 0:
             lines.append(f"is_a: T:{values.pick(i)}")
+        if values.pick(2):  # several namespaces, for the IC counted in each
+            lines.append(f"namespace: n{values.pick(3)}")
     lines += ["[Term]", "id: O:1", "is_obsolete: true", "replaced_by: T:0", "consider: T:1"]
     return "\n".join(lines).encode("utf-8", "replace")
 
@@ -121,10 +123,18 @@ def exercise(values, index):
         assert isinstance(score, float)
     elif choice == 6:
         corpus = values.nested_map(0, values.term_set) if values.pick(2) else values.any()
-        annotated = index.with_annotation_ic(corpus, "skip" if values.pick(2) else "raise")
+        per_namespace = [False, True, values.any()][values.pick(3)]
+        annotated = index.with_annotation_ic(corpus, "skip" if values.pick(2) else "raise",
+                                             per_namespace)
         assert isinstance(annotated.load_report, dict)
+        assert annotated.ic_source["kind"] == "annotations"
+        assert set(annotated._annotated_terms()) <= set(annotated.terms())
     elif choice == 7:
         assert isinstance(a in index, bool) and len(index) >= 0
+        kind = ["seco", "zhou", "sanchez"][values.pick(3)] if values.pick(4) else values.any()
+        intrinsic = index.with_intrinsic_ic(kind)
+        assert intrinsic.ic_source["kind"] == "intrinsic"
+        assert not any(intrinsic.information_content(t) < 0 for t in intrinsic)
     elif choice == 8:
         set1 = values.term_set(0) if values.pick(2) else values.any()
         set2 = values.term_set(0)

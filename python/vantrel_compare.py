@@ -9,7 +9,7 @@ tab-separated table with a header row: set id, score and the size of the
 expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
---sources, --measure, --method, --query, --query-terms, --query-file,
+--per-namespace, --intrinsic-ic, --sources, --measure, --method, --query, --query-terms, --query-file,
 --all-vs-all, --exclude-self, --min-score, --pvalues, --threads, --labels, --explain,
 --plot,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
@@ -38,12 +38,14 @@ import vantrel
 PROGRAM = "vantrel-compare"
 FORMATS = ("tsv", "parquet")
 UNKNOWN = ("raise", "skip")
+INTRINSIC_IC = ("seco", "zhou", "sanchez")
 # Options that select the index path; without them the command runs as it
 # always has, through vantrel.run.
-INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "measure", "method",
+INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_ic",
+                 "measure", "method",
                  "query", "query_terms", "query_file", "sources", "min_score", "threads",
                  "format", "explain", "pvalues", "plot")
-INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels")
+INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
 
 
 def _is_panic(error):
@@ -111,6 +113,13 @@ def _parser():
                        help="annotation terms the ontology does not know: raise "
                             "an error (default) or skip them, counted on "
                             "standard error")
+    index.add_argument("--per-namespace", action="store_true",
+                       help="with --annotations: count each namespace's terms over "
+                            "the items annotated in it (GO's branches; no change "
+                            "for an ontology of one namespace)")
+    index.add_argument("--intrinsic-ic", choices=INTRINSIC_IC,
+                       help="information content from the ontology's shape alone "
+                            "(seco, zhou or sanchez) in place of --annotations")
     index.add_argument("--measure", type=_checked("measure"), metavar="MEASURE",
                        help="the similarity measure, such as jaccard, resnik, lin, "
                             "jiang_conrath, relevance, graphic, simgic, in any case "

@@ -120,6 +120,34 @@ def test_annotations_give_the_information_content(tmp_path):
     assert max(want.values()) <= math.log2(3)
 
 
+@pytest.mark.parametrize("options, ic_source", [
+    (["--annotations", "{dir}/corpus.csv", "--per-namespace"], "corpus.csv:per_namespace"),
+    (["--annotations", "{dir}/corpus.csv"], "corpus.csv"),
+    (["--intrinsic-ic", "zhou"], "intrinsic:zhou"),
+])
+def test_the_ic_options_give_the_index_s_scores_and_source(tmp_path, options, ic_source):
+    obo = write(tmp_path, "two.obo", "format-version: 1.2\ndefault-namespace: p\n\n"
+                "[Term]\nid: X:1\n\n[Term]\nid: X:2\nis_a: X:1\n\n"
+                "[Term]\nid: X:3\nis_a: X:1\n\n"
+                "[Term]\nid: Y:1\nnamespace: c\n\n[Term]\nid: Y:2\nnamespace: c\nis_a: Y:1\n")
+    write(tmp_path, "corpus.csv", "g1,X:2\ng2,X:3\ng3,Y:2\n")
+    sets = write(tmp_path, "sets.csv", "set1,X:2\nset2,X:2\nset3,Y:2\n")
+    status, out, err = compare(sets, "--ontology", obo, "--measure", "resnik",
+                               *(option.format(dir=tmp_path) for option in options))
+    assert (status, err) == (0, b"")
+    index = vantrel_index.AncestorIndex.from_obo(obo)
+    if "--intrinsic-ic" in options:
+        index = index.with_intrinsic_ic("zhou")
+    else:
+        index = index.with_annotation_ic({"g1": ["X:2"], "g2": ["X:3"], "g3": ["Y:2"]},
+                                         per_namespace="--per-namespace" in options)
+    rows = list(csv.reader(io.StringIO(out.decode()), delimiter="\t"))[1:]
+    assert {row[5] for row in rows} == {ic_source}
+    assert {(row[1], float(row[2])) for row in rows} == {
+        (name, index.set_similarity(["X:2"], [term], "resnik"))
+        for name, term in (("set1", "X:2"), ("set2", "X:2"), ("set3", "Y:2"))}
+
+
 def test_an_obo_ontology_in_place_of_the_closure(tmp_path):
     if not hasattr(vantrel_index.AncestorIndex, "from_obo"):
         pytest.skip("no OBO reader in this build")
@@ -195,6 +223,9 @@ def test_bad_files_and_terms_give_one_line_and_status_1(tmp_path, files, options
     ["--unknown", "skip"],  # without --annotations
     ["--unknown", "ignore", "--annotations", "a.csv"],
     ["--pvalues", "0"], ["--pvalues", "many"],
+    ["--per-namespace"],  # without --annotations
+    ["--intrinsic-ic", "seco", "--annotations", "a.csv"],
+    ["--intrinsic-ic", "resnik"],
 ])
 def test_bad_options_give_usage_and_status_2(options):
     status, out, err = compare(ASSOCIATIONS, CLOSURE, *options)

@@ -95,13 +95,21 @@ def test_tampered_information_content_is_refused(position, value):
         _index._restore(AncestorIndex, bytes(damaged))
 
 
-def test_data_of_the_form_before_edges_and_metadata_still_loads():
+def test_data_of_the_older_forms_still_loads():
     index = annotated_index()
     data = index._to_bytes()
-    # The older form ends before the (here empty) edge tables and the
-    # metadata flag: three empty arrays, an empty string table, one byte.
-    assert data[4:8] == struct.pack("<I", 2) and data.endswith(bytes(5 * 8 + 1))
-    older = data[:4] + struct.pack("<I", 1) + data[8:-(5 * 8 + 1)]
-    loaded = _index._restore(AncestorIndex, older)
-    assert loaded._to_bytes() == data
-    assert not loaded.has_metadata and loaded.parents("X") == index.parents("X")
+    # Version 3 ends with the IC's source: kind (annotations), method, the
+    # per-namespace and known flags, then the directly annotated ids.
+    source = 4 + 8 + 4 * len(index._annotated_terms())
+    assert data[4:8] == struct.pack("<I", 3) and data[-source:-source + 4] == bytes([1, 0, 0, 1])
+    # Version 2 ends before it; version 1 also before the (here empty) edge
+    # tables and the metadata flag: three empty arrays, an empty string
+    # table, one byte.
+    body = data[8:-source]
+    assert body.endswith(bytes(5 * 8 + 1))
+    for version, older in ((2, body), (1, body[:-(5 * 8 + 1)])):
+        loaded = _index._restore(AncestorIndex, data[:4] + struct.pack("<I", version) + older)
+        # The source is read from the report; the annotating terms were not kept.
+        assert loaded._to_bytes() == data[:8] + body + bytes([1, 0, 0, 0]) + bytes(8)
+        assert loaded.ic_source == index.ic_source and loaded._annotated_terms() is None
+        assert not loaded.has_metadata and loaded.parents("X") == index.parents("X")

@@ -42,6 +42,8 @@ genes = vantrel_index.read_hpoa("phenotype.hpoa", sources=("OMIM",))
 genes = vantrel_index.read_associations(pathlib.Path("sets.csv"))
 index = index.with_annotation_ic(genes)
 index = vantrel_index.load("hp.obo", "phenotype.hpoa", sources={"OMIM"}, unknown="skip")
+index = index.with_annotation_ic(genes, per_namespace=True).with_intrinsic_ic("seco")
+source: Dict[str, object] = index.ic_source
 
 from typing import List
 import numpy

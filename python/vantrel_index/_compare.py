@@ -22,7 +22,8 @@ import numpy as np
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_option
-from ._tables import SCORE, recorded_ic_source, recorded_method, set_columns
+from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
+                      set_columns)
 
 PROGRAM = "vantrel-compare"
 # Rows per Parquet row group.
@@ -138,11 +139,14 @@ def load_index(args: argparse.Namespace) -> Any:
     if args.annotations is not None:
         annotation_kind = _file_kind(args.annotations, {".gaf": "gaf", ".hpoa": "hpoa"}, "csv")
         options["unknown"] = args.unknown or "raise"
+        options["per_namespace"] = bool(args.per_namespace)
         if annotation_kind == "hpoa" and args.sources is not None:
             options["sources"] = args.sources
     index = load_files(ontology, kind, args.annotations, annotation_kind, options)
     if args.annotations is not None:
         _report_skipped(index.load_report)
+    if args.intrinsic_ic is not None:
+        index = index.with_intrinsic_ic(args.intrinsic_ic)
     return index
 
 
@@ -177,14 +181,17 @@ class TableSpec(NamedTuple):
     names: Optional[Mapping[str, str]]
 
 
-def ic_source_of(args: argparse.Namespace) -> str:
+def ic_source_of(args: argparse.Namespace, index: Any) -> str:
     """The IC source the table records: the annotation file's name (with
-    the HPOA sources kept) or "ontology" for the ontology's own structure."""
+    the HPOA sources kept, and ":per_namespace" where the counts were split
+    by namespace), "intrinsic:<kind>", or "ontology" for the closure."""
     if args.annotations is None:
-        return "ontology"
+        return ic_source_label(index.ic_source)
     name: str = os.path.basename(args.annotations)
     if args.sources is not None and is_hpoa(args.annotations):
         name += f" ({','.join(sorted({source.upper() for source in args.sources}))})"
+    if index.ic_source["per_namespace"]:
+        name += ":per_namespace"
     return name
 
 
@@ -331,6 +338,11 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
                     "file already holds the relations it was made with")
     if args.unknown is not None and args.annotations is None:
         usage_error("--unknown applies to --annotations")
+    if args.per_namespace and args.annotations is None:
+        usage_error("--per-namespace applies to --annotations")
+    if args.intrinsic_ic is not None and args.annotations is not None:
+        usage_error("--intrinsic-ic and --annotations each give the information content; "
+                    "give one of them")
     queried = args.query_terms is not None or args.query_file is not None
     if args.exclude_self and queried:
         usage_error("--exclude-self applies to --all-vs-all or --query: the terms of "
@@ -416,7 +428,7 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
 
-    spec = TableSpec(measure, method, ic_source_of(args), bool(args.labels), names)
+    spec = TableSpec(measure, method, ic_source_of(args, index), bool(args.labels), names)
     targets = list(sets)
     # Ranked for one more row when a set's own row is to be dropped, so it
     # never takes a place.

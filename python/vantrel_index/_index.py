@@ -130,6 +130,99 @@ class AncestorIndex(_native.AncestorIndexBase):
         return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
                            _native._check_measure(measure), _native._check_method(method))
 
+    def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
+                           unknown: str = "raise", per_namespace: bool = False) -> _Index:
+        """A new index whose IC comes from an annotation corpus.
+
+        IC(t) = -log2(n(t) / N) bits: n(t) the items whose terms or their
+        ancestors include t, N every item of the corpus. With
+        ``per_namespace=True`` and an ontology of two namespaces or more
+        (GO's three branches), N is the items with at least one term in
+        t's namespace once each item's terms are expanded to their
+        ancestors; with one namespace (HPO) or none the bits are those of
+        ``per_namespace=False``. A term no item reaches has no IC (NaN).
+
+        Parameters
+        ----------
+        annotations : mapping
+            ``{item: iterable of terms}``; secondary and obsolete ids count
+            for their terms.
+        unknown : {"raise", "skip"}
+            A term the index does not know raises ``KeyError``, or is left
+            out and reported in ``load_report``.
+        per_namespace : bool
+            Count each namespace's terms over the items annotated in it.
+
+        Returns
+        -------
+        AncestorIndex
+            Of this index's type, with ``ic_source`` ``{"kind":
+            "annotations", "items": N, "per_namespace": bool}`` (True only
+            where the counts were split) and ``load_report``.
+
+        Raises
+        ------
+        KeyError
+            An unknown term, naming it and its item (``unknown="raise"``).
+        TypeError
+            `annotations` not a mapping of str collections, or a non-bool
+            `per_namespace`.
+        ValueError
+            `unknown` not "raise" or "skip".
+
+        Examples
+        --------
+        >>> go = go.with_annotation_ic(genes, unknown="skip", per_namespace=True)  # doctest: +SKIP
+        >>> go.ic_source                                                          # doctest: +SKIP
+        {'kind': 'annotations', 'items': 19605, 'per_namespace': True}
+        """
+        return super().with_annotation_ic(annotations, unknown, per_namespace)
+
+    def with_intrinsic_ic(self: _Index, kind: str) -> _Index:
+        """A new index whose IC comes from the ontology's shape, no corpus.
+
+        Each term is judged within its namespace when there are several
+        (N terms, L leaves, D the largest depth of that namespace):
+
+        - ``"seco"`` (Seco et al. 2004): 1 - log|desc(t)| / log N.
+        - ``"zhou"`` (Zhou et al. 2008): k seco(t) + (1 - k)
+          log(depth(t) + 1) / log(D + 1), k = 0.5.
+        - ``"sanchez"`` (Sanchez et al. 2011): -log2((leaves(t) / |anc(t)|
+          + 1) / (L + 1)), in bits.
+
+        desc(t) and anc(t) include t; depth is the longest path from a root
+        (0 at a root); leaves(t) the leaves at or below t (t itself for a
+        leaf). seco and zhou are ratios of logarithms: the base cancels and
+        values run from 0 to 1 (1 for a leaf under seco). Where a formula
+        divides by zero the term has no IC (NaN): seco and zhou in a
+        namespace of one term, zhou in a namespace without edges (D = 0).
+
+        Parameters
+        ----------
+        kind : {"seco", "zhou", "sanchez"}
+            In any letter case.
+
+        Returns
+        -------
+        AncestorIndex
+            Of this index's type, with ``ic_source`` ``{"kind":
+            "intrinsic", "method": kind}``; ``load_report`` is None.
+
+        Raises
+        ------
+        ValueError
+            An unknown kind, listing the kinds.
+        TypeError
+            `kind` not a str.
+
+        Examples
+        --------
+        >>> seco = index.with_intrinsic_ic("seco")               # doctest: +SKIP
+        >>> seco.information_content("HP:0000001")               # doctest: +SKIP
+        0.0
+        """
+        return super().with_intrinsic_ic(kind)
+
     @property
     def ic_source(self) -> Dict[str, Any]:
         """Where the information content comes from.
@@ -137,20 +230,26 @@ class AncestorIndex(_native.AncestorIndexBase):
         Returns
         -------
         dict
-            ``{"kind": "annotations", "items": N, "per_namespace": False}``
-            for an index made by :meth:`with_annotation_ic` (N items in the
-            corpus), else ``{"kind": "closure"}``: each entry of the
-            ancestor lists counts once.
+            ``{"kind": "closure"}``: each entry of the ancestor lists counts
+            once (the builders and readers); ``{"kind": "annotations",
+            "items": N, "per_namespace": bool}``: :meth:`with_annotation_ic`
+            or :func:`load` with annotations, N items in the corpus;
+            ``{"kind": "intrinsic", "method": "seco"}``:
+            :meth:`with_intrinsic_ic`. Kept through pickling.
 
         Examples
         --------
         >>> index.ic_source                                    # doctest: +SKIP
         {'kind': 'closure'}
         """
-        report = self.load_report
-        if report is None:
-            return {"kind": "closure"}
-        return {"kind": "annotations", "items": report["items"], "per_namespace": False}
+        kind, per_namespace, method = self._ic_source()
+        if kind == "annotations":
+            report = self.load_report
+            assert report is not None
+            return {"kind": kind, "items": report["items"], "per_namespace": per_namespace}
+        if kind == "intrinsic":
+            return {"kind": kind, "method": method}
+        return {"kind": kind}
 
     def null_distribution(self, targets: Collections, query_size: int,
                           measure: str = "resnik", method: str = "funsimavg",
@@ -175,9 +274,11 @@ class AncestorIndex(_native.AncestorIndexBase):
         threads : int or None
             Threads of the kernel (``None``: every available CPU).
         terms : iterable of str, optional
-            The terms queries are drawn from, uniformly and without repeats
-            (for instance the terms that directly annotate a corpus); by
-            default every term with an IC but the root.
+            The terms queries are drawn from, uniformly and without repeats.
+            By default: for an IC from annotations the terms that annotate
+            an item of the corpus directly; otherwise (and for an index
+            pickled before those were kept) every term with an IC but the
+            root.
 
         Returns
         -------

@@ -65,15 +65,35 @@ def recorded_ic_source(measure: str, ic_source: Optional[str]) -> Optional[str]:
     return None if measure in _WITHOUT_IC else ic_source
 
 
+def ic_source_label(source: Mapping[str, Any]) -> str:
+    """The text a row records for an index's ``ic_source`` dict:
+    ``"ontology"`` (counted from the closure), ``"annotations"`` or
+    ``"annotations:per_namespace"`` (``with_annotation_ic``), or
+    ``"intrinsic:<method>"`` (``with_intrinsic_ic``, e.g.
+    ``"intrinsic:seco"``).
+
+    Examples
+    --------
+    >>> ic_source_label({"kind": "intrinsic", "method": "zhou"})
+    'intrinsic:zhou'
+    """
+    kind = source["kind"]
+    if kind == "annotations":
+        return "annotations:per_namespace" if source["per_namespace"] else "annotations"
+    if kind == "intrinsic":
+        return f"intrinsic:{source['method']}"
+    return "ontology"
+
+
 def index_ic_source(index: Any) -> Optional[str]:
-    """Where an index's information content comes from: ``"annotations"``
-    (``with_annotation_ic``) or ``"ontology"`` (the ontology's own
-    structure); None when the index is not at hand (a Dask future)."""
+    """Where an index's information content comes from, as
+    :func:`ic_source_label` words it; None when the index is not at hand
+    (a Dask future)."""
     try:
-        report = index.load_report
+        source = index.ic_source
     except AttributeError:
         return None
-    return "ontology" if report is None else "annotations"
+    return ic_source_label(source)
 
 
 def labels_of(names: Optional[Mapping[Any, Any]], ids: Sequence[Any]) -> List[Optional[str]]:

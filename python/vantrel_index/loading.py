@@ -21,7 +21,7 @@ _ANNOTATION_OPTIONS = {
     "hpoa": ("exclude_not", "sources"),
     "csv": (),
 }
-_IC_OPTIONS = ("unknown",)
+_IC_OPTIONS = ("unknown", "per_namespace")
 
 
 def _kind(path: str, kinds: Dict[str, str], what: str) -> str:
@@ -46,10 +46,13 @@ def _annotation_options(kind: str, options: Dict[str, Any]) -> Tuple[Any, ...]:
     return ()
 
 
-def _skip_unknown(unknown: str = "raise") -> bool:
+def _ic_options(unknown: str = "raise", per_namespace: bool = False) -> Tuple[bool, bool]:
+    """(skip_unknown, per_namespace) from the options of the IC count."""
     if unknown not in ("raise", "skip"):
         raise ValueError(f"unknown must be 'raise' or 'skip', not {unknown!r}")
-    return unknown == "skip"
+    if not isinstance(per_namespace, bool):
+        raise TypeError(f"per_namespace must be a bool, not {type(per_namespace).__name__}")
+    return unknown == "skip", per_namespace
 
 
 def load_files(ontology: str, ontology_kind: str, annotations: Optional[str],
@@ -62,33 +65,66 @@ def load_files(ontology: str, ontology_kind: str, annotations: Optional[str],
     ontology_options = _take(options, _ONTOLOGY_OPTIONS[ontology_kind])
     relations = str_collection(ontology_options.get("relations", ("is_a",)), "relations")
     reader_options: Tuple[Any, ...] = ()
-    skip_unknown = False
+    skip_unknown = per_namespace = False
     if annotations is not None:
         assert annotation_kind is not None
         reader_options = _annotation_options(
             annotation_kind, _take(options, _ANNOTATION_OPTIONS[annotation_kind]))
-        skip_unknown = _skip_unknown(**_take(options, _IC_OPTIONS))
+        skip_unknown, per_namespace = _ic_options(**_take(options, _IC_OPTIONS))
     if options:
         raise TypeError(f"load() got an option the given files do not take: {sorted(options)[0]!r}")
     return _native._load(AncestorIndex, ontology, ontology_kind, relations, annotations,
-                         annotation_kind, reader_options, skip_unknown)
+                         annotation_kind, reader_options, skip_unknown, per_namespace)
 
 
 def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **options: Any) -> AncestorIndex:
-    """An :class:`AncestorIndex` from an ontology file (``.obo``, OBO Graphs
-    ``.json`` or a ``term,ancestor`` closure ``.csv``) and, if given, its
-    information content from an annotation file (``.gaf``, ``.hpoa`` or a
-    ``set_id,term`` ``.csv``); each may be gzip-compressed (recognised by
-    its content; a ``.gz`` suffix is looked past to find the kind).
+    """An :class:`AncestorIndex` from an ontology file and, if given, its
+    information content from an annotation file, in one native call.
 
-    ``options`` go to the reader they belong to: ``relations`` to the
-    ontology reader; ``aspect``, ``exclude_evidence``, ``include_not`` and
-    ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
-    :func:`read_hpoa`; ``unknown`` to :meth:`AncestorIndex.with_annotation_ic`.
-    An option the chosen files do not take is a ``TypeError``.
+    Reading, building and counting run without the interpreter lock, in one
+    call that Ctrl-C interrupts. Each file may be gzip-compressed
+    (recognised by its content; a ``.gz`` suffix is looked past to find the
+    kind).
 
-    Reading, building and counting run natively without the interpreter
-    lock, in one call that Ctrl-C interrupts.
+    Parameters
+    ----------
+    ontology_path : str or os.PathLike
+        ``.obo``, OBO Graphs ``.json`` or a ``term,ancestor`` closure
+        ``.csv``.
+    annotations_path : str or os.PathLike, optional
+        ``.gaf``, ``.hpoa`` or a ``set_id,term`` ``.csv``; without it the IC
+        is counted from the closure.
+    **options
+        Each goes to the reader it belongs to: ``relations`` to the
+        ontology reader; ``aspect``, ``exclude_evidence``, ``include_not``
+        and ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
+        :func:`read_hpoa`; ``unknown`` and ``per_namespace`` to
+        :meth:`AncestorIndex.with_annotation_ic`.
+
+    Returns
+    -------
+    AncestorIndex
+        Its ``ic_source`` and ``load_report`` are those
+        :meth:`AncestorIndex.with_annotation_ic` gives for the same corpus.
+
+    Raises
+    ------
+    TypeError
+        An option the chosen files do not take, or of the wrong type.
+    ValueError
+        A file kind the name does not tell, or bad content (naming file and
+        line).
+    KeyError
+        An annotation to an unknown term with ``unknown="raise"``.
+    OSError
+        A file that cannot be opened.
+
+    Examples
+    --------
+    >>> go = load("go-basic.obo", "goa_human.gaf", exclude_evidence={"ND"},
+    ...           unknown="skip", per_namespace=True)          # doctest: +SKIP
+    >>> go.ic_source["per_namespace"]                          # doctest: +SKIP
+    True
     """
     ontology = path_text(ontology_path)
     ontology_kind = _kind(ontology, _ONTOLOGY_KINDS, "ontology")

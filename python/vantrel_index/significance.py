@@ -169,7 +169,12 @@ def _draw(pool_size: int, query_size: int, seed: int, sample: int) -> NDArray[np
 
 
 def _default_pool(index: Any) -> List[str]:
-    """Every term with an IC, but the root: what a random query can hold."""
+    """What a random query can hold: the terms that annotate the corpus
+    directly when the IC comes from one, else every term with an IC but the
+    root."""
+    annotated = index._annotated_terms()
+    if annotated is not None:
+        return sorted(annotated)
     return [term for term in index.terms()
             if term != "owl:Thing" and not math.isnan(index.information_content(term))]
 

@@ -12,19 +12,16 @@
 #include "binding/index/index_object.hpp"
 #include "binding/index/containers.hpp"
 #include "binding/index/terms.hpp"
+#include "core/index/annotation_corpus.hpp"
 
 namespace vantrel::py::index {
 namespace {
 
 using vantrel::index::AncestorIndex;
-using vantrel::index::AnnotationCorpus;
-using vantrel::index::Resolution;
-using vantrel::index::TermId;
+using vantrel::index::CorpusBuilder;
 
-// Reads one item's terms into the corpus as ids.
-bool read_item(const AncestorIndex& index, PyObject* item, PyObject* terms, bool skip_unknown,
-               AnnotationCorpus& corpus, std::vector<TermId>& ids) {
-  ids.clear();
+// Reads one item's terms into the corpus; the core resolves them.
+bool read_item(PyObject* item, PyObject* terms, CorpusBuilder& corpus) {
   auto describe = [item] { return Ref(PyUnicode_FromFormat("the annotations of %R", item)); };
   const bool read = for_each_member(terms, describe, [&](PyObject* term) {
     std::string_view text;
@@ -34,28 +31,13 @@ bool read_item(const AncestorIndex& index, PyObject* item, PyObject* terms, bool
       return false;
     }
     if (!term_text(term, "a term", text)) return false;
-    const Resolution found = index.resolve(text);
-    switch (found.kind) {
-      case Resolution::Kind::kUnknown:
-        if (!skip_unknown) {
-          Ref message(PyUnicode_FromFormat("unknown term %R in the annotations of %R", term, item));
-          if (message) PyErr_SetObject(PyExc_KeyError, message.get());
-          return false;
-        }
-        ++corpus.report.skipped;
-        corpus.report.skipped_terms.emplace_back(text);
-        break;
-      case Resolution::Kind::kMapped:
-        ++corpus.report.mapped;
-        [[fallthrough]];
-      case Resolution::Kind::kTerm:
-        ids.insert(ids.end(), found.ids.begin(), found.ids.end());
-        break;
-    }
-    return true;
+    if (corpus.add(text)) return true;
+    Ref message(PyUnicode_FromFormat("unknown term %R in the annotations of %R", term, item));
+    if (message) PyErr_SetObject(PyExc_KeyError, message.get());
+    return false;
   });
   if (!read) return false;
-  corpus.items.push_back(ids);
+  corpus.end_item();
   return true;
 }
 
@@ -73,26 +55,33 @@ std::optional<bool> skip_unknown_argument(PyObject* unknown) {
 
 PyObject* with_annotation_ic(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"annotations", "unknown"};
-  static constexpr Signature kSignature{"with_annotation_ic", kParams, 2, 1};
-  PyObject* slots[2];
+  static constexpr std::string_view kParams[] = {"annotations", "unknown", "per_namespace"};
+  static constexpr Signature kSignature{"with_annotation_ic", kParams, 3, 1};
+  PyObject* slots[3];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const std::optional<bool> skip_unknown = skip_unknown_argument(slots[1]);
   if (!skip_unknown) return nullptr;
+  const bool per_namespace = slots[2] == Py_True;
+  if (slots[2] != nullptr && !PyBool_Check(slots[2])) {
+    PyErr_Format(PyExc_TypeError, "per_namespace must be a bool, not %.200s",
+                 Py_TYPE(slots[2])->tp_name);
+    return nullptr;
+  }
   const AncestorIndex& index = *core_index(self);
   return translate_errors([&]() -> PyObject* {
-    AnnotationCorpus corpus;
-    std::vector<TermId> ids;
+    CorpusBuilder corpus(index, *skip_unknown);
     StopPoll poll = held_lock_poll();
+    std::size_t counted = 0;  // ids by the items before, each a unit of work
     if (!for_each_entry(slots[0], "annotations", [&](PyObject* item, PyObject* terms) {
-          poll.tick(ids.size() + 1);
-          return read_item(index, item, terms, *skip_unknown, corpus, ids);
+          poll.tick(corpus.ids_added() - counted + 1);
+          counted = corpus.ids_added();
+          return read_item(item, terms, corpus);
         }))
       return nullptr;
     std::optional<AncestorIndex> result;
     {
       GilReleased released;
-      result.emplace(index.with_annotation_ic(std::move(corpus)));
+      result.emplace(index.with_annotation_ic(corpus.take(), per_namespace));
     }
     return wrap_index(Py_TYPE(self), std::move(*result));
   });

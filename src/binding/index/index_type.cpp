@@ -13,6 +13,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/explain_methods.hpp"
+#include "binding/index/ic_sources.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/common/errors.hpp"
@@ -230,8 +231,15 @@ PyMethodDef methods[] = {
      "collections' ancestor expansions and ignores method. An empty collection\n"
      "gives NaN."},
     {"with_annotation_ic", VANTREL_FASTCALL(with_annotation_ic), METH_FASTCALL | METH_KEYWORDS,
-     "with_annotation_ic($self, annotations, unknown='raise')\n--\n\n"
+     "with_annotation_ic($self, annotations, unknown='raise', per_namespace=False)\n--\n\n"
      "A new index whose IC comes from an annotation corpus."},
+    {"with_intrinsic_ic", with_intrinsic_ic, METH_O,
+     "with_intrinsic_ic($self, kind, /)\n--\n\n"
+     "A new index whose IC comes from the ontology's shape: 'seco', 'zhou' or 'sanchez'."},
+    {"_ic_source", ic_source, METH_NOARGS,
+     "(kind, per_namespace, method) of the index's IC."},
+    {"_annotated_terms", annotated_terms, METH_NOARGS,
+     "The terms annotating the corpus directly; None when not known."},
     {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
     {"prepare", prepare_sets, METH_O,
      "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},

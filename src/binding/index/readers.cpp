@@ -226,11 +226,11 @@ PyObject* read_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 // _load(cls, ontology, kind, relations, annotations, annotation_kind,
-// annotation_options, skip_unknown): an index from an ontology file and, if
+// annotation_options, skip_unknown, per_namespace): an index from an ontology file and, if
 // `annotations` is not None, its IC from an annotation file, in one
 // release of the interpreter lock.
 PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (!expect_positional("_load", nargs, 8)) return nullptr;
+  if (!expect_positional("_load", nargs, 9)) return nullptr;
   PyTypeObject* cls = nullptr;
   sources::LoadRequest request;
   if (!index_class(args[0], cls) || !path_argument(args[1], request.ontology) ||
@@ -243,7 +243,9 @@ PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         !annotation_options(args[6], request.annotation_kind, request.annotation_options))
       return nullptr;
   }
-  if (!bool_argument(args[7], "skip_unknown", request.skip_unknown)) return nullptr;
+  if (!bool_argument(args[7], "skip_unknown", request.skip_unknown) ||
+      !bool_argument(args[8], "per_namespace", request.per_namespace))
+    return nullptr;
   return translate_errors([&]() -> PyObject* {
     std::optional<vantrel::index::AncestorIndex> index;
     {

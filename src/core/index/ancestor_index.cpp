@@ -7,7 +7,9 @@
 #include <numeric>
 #include <utility>
 
+#include "core/index/annotation_corpus.hpp"
 #include "core/index/index_derived.hpp"
+#include "core/index/intrinsic_ic.hpp"
 #include "core/similarity.hpp"
 
 namespace vantrel::index {
@@ -196,6 +198,21 @@ void check_information_content(const IndexData& data) {
   }
 }
 
+// The IC's source agrees with the report, and its directly annotated ids
+// are ascending, distinct and in range.
+void check_ic_source(const IndexData& data) {
+  const IcSource& source = data.ic_source;
+  const bool annotated = source.kind == IcKind::kAnnotations;
+  if (annotated != data.annotation_report.has_value() ||
+      (!annotated && (source.per_namespace || !source.annotated_terms.empty())) ||
+      (!source.annotated_terms_known && !source.annotated_terms.empty()))
+    throw InputError("the source of the information content does not match the index");
+  const auto& ids = source.annotated_terms;
+  for (std::size_t k = 0; k < ids.size(); ++k)
+    if (ids[k] >= data.names.size() || (k > 0 && ids[k] <= ids[k - 1]))
+      throw InputError("malformed annotated terms");
+}
+
 void check_position(std::uint32_t position, std::size_t count, std::string_view owner) {
   if (position >= count)
     throw InputError("position " + std::to_string(position) + " given for " +
@@ -323,6 +340,7 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
     if (target >= count) throw InputError("alias target out of range");
   for (const TermId target : data_.replacements.ids)
     if (target >= count) throw InputError("replacement out of range");
+  check_ic_source(data_);
   build_lookups();
   fingerprint_ = content_fingerprint(data_);
 }
@@ -422,34 +440,36 @@ void AncestorIndex::expand(std::span<const TermId> terms, std::vector<TermId>& o
   }
 }
 
-AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus) const {
-  const std::size_t count = size();
-  const std::size_t items = corpus.items.size();
-  // A term's frequency: the items whose terms or their ancestors include it.
-  // `seen_in` stops a term from counting twice for one item.
-  std::vector<std::uint64_t> frequency(count, 0);
-  std::vector<std::uint64_t> seen_in(count, std::numeric_limits<std::uint64_t>::max());
-  auto note = [&](TermId term, std::uint64_t item) {
-    if (seen_in[term] == item) return;
-    seen_in[term] = item;
-    ++frequency[term];
-  };
-  for (std::uint64_t item = 0; item < items; ++item) {
-    for (const TermId term : corpus.items[item]) {
-      if (term >= count) throw InputError("annotation id out of range");
-      note(term, item);
-      for (const TermId ancestor : ancestors(term)) note(ancestor, item);
-    }
-  }
+AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus, bool per_namespace) const {
+  IcSource ic_source;
+  ic_source.kind = IcKind::kAnnotations;
+  const std::vector<double> ic =
+      annotation_information_content(*this, corpus, per_namespace, ic_source.per_namespace);
+  ic_source.annotated_terms = directly_annotated(corpus);
+  ic_source.annotated_terms_known = true;
+  corpus.report.items = corpus.items.size();
+  auto& skipped = corpus.report.skipped_terms;
+  std::sort(skipped.begin(), skipped.end());
+  skipped.erase(std::unique(skipped.begin(), skipped.end()), skipped.end());
+  return with_information_content(ic, std::move(ic_source), std::move(corpus.report));
+}
 
+AncestorIndex AncestorIndex::with_intrinsic_ic(IntrinsicMethod method) const {
+  IcSource ic_source;
+  ic_source.kind = IcKind::kIntrinsic;
+  ic_source.method = method;
+  return with_information_content(intrinsic_information_content(*this, method),
+                                  std::move(ic_source), std::nullopt);
+}
+
+AncestorIndex AncestorIndex::with_information_content(
+    const std::vector<double>& information_content, IcSource ic_source,
+    std::optional<AnnotationReport> report) const {
+  const std::size_t count = size();
   Unordered source;
   source.names.reserve(count);
-  source.information_content.resize(count);
-  for (TermId id = 0; id < count; ++id) {
-    source.names.push_back(name(id));
-    source.information_content[id] =
-        frequency[id] > 0 ? vantrel::information_content(frequency[id], items) : kNoInformation;
-  }
+  for (TermId id = 0; id < count; ++id) source.names.push_back(name(id));
+  source.information_content = information_content;
   source.ancestors = [this](TermId id) { return ancestors(id); };
   for (std::size_t i = 0; i < data_.alias_names.size(); ++i)
     source.aliases.emplace_back(data_.alias_names[i], data_.alias_targets[i]);
@@ -469,11 +489,12 @@ AncestorIndex AncestorIndex::with_annotation_ic(AnnotationCorpus corpus) const {
   }
   data.has_metadata = data_.has_metadata;
   if (data_.has_metadata) data.metadata = reorder_metadata(data_.metadata, order);
-  corpus.report.items = items;
-  auto& skipped = corpus.report.skipped_terms;
-  std::sort(skipped.begin(), skipped.end());
-  skipped.erase(std::unique(skipped.begin(), skipped.end()), skipped.end());
-  data.annotation_report = std::move(corpus.report);
+  data.annotation_report = std::move(report);
+  std::vector<TermId> new_id(count);
+  for (std::size_t i = 0; i < count; ++i) new_id[order[i]] = static_cast<TermId>(i);
+  for (TermId& id : ic_source.annotated_terms) id = new_id[id];
+  std::sort(ic_source.annotated_terms.begin(), ic_source.annotated_terms.end());
+  data.ic_source = std::move(ic_source);
   return AncestorIndex(std::move(data));
 }
 

@@ -24,6 +24,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "core/errors.hpp"
 #include "core/index/closure_input.hpp"
+#include "core/index/ic_source.hpp"
 #include "core/index/mica_values.hpp"
 #include "core/index/packed_tables.hpp"
 #include "core/index/term_metadata.hpp"
@@ -61,6 +62,9 @@ struct IndexData {
   IdLists parents;
   std::vector<std::uint32_t> parent_relations;  // parallel to parents.ids
   StringTable relation_names;
+  // Where the IC came from; kind kAnnotations exactly when
+  // annotation_report is set.
+  IcSource ic_source;
 };
 
 // How a corpus term was resolved to index terms.
@@ -120,8 +124,13 @@ class AncestorIndex {
   void expand(std::span<const TermId> terms, std::vector<TermId>& out) const;
 
   // A new index on the same structure whose IC is the share of items whose
-  // terms or their ancestors include a term.
-  AncestorIndex with_annotation_ic(AnnotationCorpus corpus) const;
+  // terms or their ancestors include a term; with `per_namespace` and two
+  // namespaces or more, the share among the items annotated in the term's
+  // namespace (annotation_corpus.hpp).
+  AncestorIndex with_annotation_ic(AnnotationCorpus corpus, bool per_namespace = false) const;
+  // A new index on the same structure with an IC of the ontology's shape
+  // (intrinsic_ic.hpp).
+  AncestorIndex with_intrinsic_ic(IntrinsicMethod method) const;
 
   const IndexData& data() const noexcept { return data_; }
 
@@ -162,6 +171,11 @@ class AncestorIndex {
 
  private:
   struct Derived;
+  // This index's terms, ancestors, names and edges renumbered by a new IC
+  // (by id), with the source and report the new IC has.
+  AncestorIndex with_information_content(const std::vector<double>& information_content,
+                                         IcSource ic_source,
+                                         std::optional<AnnotationReport> report) const;
   void build_lookups();
   const Derived& navigation() const;
   const Derived& search() const;

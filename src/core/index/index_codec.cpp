@@ -13,9 +13,9 @@ namespace vantrel::index {
 namespace {
 
 constexpr std::string_view kMagic = "VTIX";
-// Version 2 adds the direct edges and the term metadata; version 1 data
-// (without them) still loads.
-constexpr std::uint32_t kVersion = 2;
+// Version 2 adds the direct edges and the term metadata, version 3 the
+// IC's source; older data (without them) still loads.
+constexpr std::uint32_t kVersion = 3;
 
 template <class T>
 T byte_swapped(T value) {
@@ -179,6 +179,12 @@ std::string encode_index(const AncestorIndex& index) {
          {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
       out.put_text_lists(*lists);
   }
+  const IcSource& ic_source = data.ic_source;
+  out.put(static_cast<std::uint8_t>(ic_source.kind));
+  out.put(static_cast<std::uint8_t>(ic_source.method));
+  out.put<std::uint8_t>(ic_source.per_namespace);
+  out.put<std::uint8_t>(ic_source.annotated_terms_known);
+  out.put_array(ic_source.annotated_terms);
   return out.take();
 }
 
@@ -187,7 +193,7 @@ AncestorIndex decode_index(std::string_view bytes) {
   for (const char c : kMagic)
     if (in.get<char>() != c) Reader::malformed();
   const std::uint32_t version = in.get<std::uint32_t>();
-  if (version != 1 && version != kVersion) Reader::malformed();
+  if (version < 1 || version > kVersion) Reader::malformed();
   IndexData data;
   data.names = in.get_strings();
   check_table(data.names);
@@ -233,6 +239,27 @@ AncestorIndex decode_index(std::string_view bytes) {
            {&meta.synonyms, &meta.alt_ids, &meta.xrefs, &meta.replaced_by, &meta.consider})
         *lists = in.get_text_lists();
     }
+  }
+  IcSource& ic_source = data.ic_source;
+  if (version >= 3) {
+    const auto kind = in.get<std::uint8_t>();
+    const auto method = in.get<std::uint8_t>();
+    const auto per_namespace = in.get<std::uint8_t>();
+    const auto known = in.get<std::uint8_t>();
+    if (kind > static_cast<std::uint8_t>(IcKind::kIntrinsic) ||
+        method > static_cast<std::uint8_t>(IntrinsicMethod::kSanchez) || per_namespace > 1 ||
+        known > 1)
+      Reader::malformed();
+    ic_source.kind = static_cast<IcKind>(kind);
+    ic_source.method = static_cast<IntrinsicMethod>(method);
+    ic_source.per_namespace = per_namespace != 0;
+    ic_source.annotated_terms_known = known != 0;
+    ic_source.annotated_terms = in.get_array<TermId>();
+  } else {
+    // Before version 3 the IC came from annotations exactly when a report
+    // was kept, counted over all items; the directly annotated ids were
+    // not kept.
+    ic_source.kind = data.annotation_report ? IcKind::kAnnotations : IcKind::kClosure;
   }
   if (!in.at_end()) Reader::malformed();
   return AncestorIndex(std::move(data));

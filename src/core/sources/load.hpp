@@ -25,11 +25,12 @@ struct LoadRequest {
   annotations::AnnotationKind annotation_kind = annotations::AnnotationKind::kAssociations;
   annotations::AnnotationOptions annotation_options;
   bool skip_unknown = false;  // else an unknown term is an InputError (kUnknownTerm)
+  bool per_namespace = false;  // as AncestorIndex::with_annotation_ic takes it
 };
 
-// An item's terms resolved against the index: secondary and obsolete ids
-// mapped to their terms (counted in the report), an unknown term left out
-// and counted when `skip_unknown`, else an InputError of kind kUnknownTerm
+// An item's terms resolved against the index by index::CorpusBuilder:
+// secondary and obsolete ids mapped to their terms (counted in the report),
+// an unknown term left out and counted when `skip_unknown`, else an InputError of kind kUnknownTerm
 // naming the term, its item and `source`. Each item's terms count once
 // each, as the sets of with_annotation_ic's mapping would hold them.
 index::AnnotationCorpus corpus_of(const index::AncestorIndex& index,
