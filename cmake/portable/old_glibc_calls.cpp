@@ -79,16 +79,22 @@ VANTREL_HIDDEN int __wrap_pthread_rwlock_unlock(pthread_rwlock_t* l) { return ol
 // __lxstat, __fxstat and __fxstatat (and their 64 forms) with the
 // structure's layout version first.
 constexpr int kStatLayout = 1;  // _STAT_VER_LINUX on x86-64
-VANTREL_HIDDEN int __wrap_stat(const char* path, struct stat* buf) { return old___xstat(kStatLayout, path, buf); }
+VANTREL_HIDDEN int __wrap_stat(const char* path, struct stat* buf) {
+  return old___xstat(kStatLayout, path, buf);
+}
 VANTREL_HIDDEN int __wrap_stat64(const char* path, struct stat64* buf) {
   return old___xstat64(kStatLayout, path, buf);
 }
-VANTREL_HIDDEN int __wrap_lstat(const char* path, struct stat* buf) { return old___lxstat(kStatLayout, path, buf); }
+VANTREL_HIDDEN int __wrap_lstat(const char* path, struct stat* buf) {
+  return old___lxstat(kStatLayout, path, buf);
+}
 VANTREL_HIDDEN int __wrap_lstat64(const char* path, struct stat64* buf) {
   return old___lxstat64(kStatLayout, path, buf);
 }
 VANTREL_HIDDEN int __wrap_fstat(int fd, struct stat* buf) { return old___fxstat(kStatLayout, fd, buf); }
-VANTREL_HIDDEN int __wrap_fstat64(int fd, struct stat64* buf) { return old___fxstat64(kStatLayout, fd, buf); }
+VANTREL_HIDDEN int __wrap_fstat64(int fd, struct stat64* buf) {
+  return old___fxstat64(kStatLayout, fd, buf);
+}
 VANTREL_HIDDEN int __wrap_fstatat(int dir, const char* path, struct stat* buf, int flags) {
   return old___fxstatat(kStatLayout, dir, path, buf, flags);
 }
