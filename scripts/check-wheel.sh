@@ -2,15 +2,13 @@
 # Checks that a wheel is self-contained and loads on old Linux systems:
 #   bash scripts/check-wheel.sh WHEEL PYTHON
 # auditwheel must give it a manylinux tag no newer than VANTREL_MAX_GLIBC
-# (default 2.34: the readers' stat calls (GLIBC_2.33) and math calls of the
-# new measures (libm GLIBC_2.29) are not yet in the portable build's wrap
-# list; once they are, the default goes back to 2.28) and find no external abseil or simdjson library, and in the
+# (default 2.28) and find no external abseil or simdjson library, and in the
 # environment of PYTHON (where the wheel is installed) every such library the
 # modules load must come from inside the wheel.
 set -euo pipefail
 wheel=$1
 python=$2
-max_glibc=${VANTREL_MAX_GLIBC:-2.34}
+max_glibc=${VANTREL_MAX_GLIBC:-2.28}
 cd "$(dirname "$0")/.." && repo=$PWD && cd - >/dev/null
 # auditwheel from PATH, else from the wheel builds' tool environment.
 auditwheel=$(command -v auditwheel || echo "$repo/build/wheels/tools/bin/auditwheel")
@@ -23,7 +21,8 @@ tag=$(grep -o 'manylinux_[0-9]*_[0-9]*' <<<"$report" | head -n 1 || true)
 [[ -n $tag ]] || { echo "no manylinux tag" >&2; exit 1; }
 glibc=$(sed -E 's/manylinux_([0-9]+)_([0-9]+)/\1.\2/' <<<"$tag")
 if [[ $(printf '%s\n%s\n' "$glibc" "$max_glibc" | sort -V | tail -n 1) != "$max_glibc" ]]; then
-  echo "$wheel needs glibc $glibc, newer than $max_glibc" >&2
+  echo "$wheel needs glibc $glibc, newer than $max_glibc; the glibc calls above it:" >&2
+  bash "$repo/scripts/newer-glibc-symbols.sh" "$wheel" "$max_glibc" >&2
   exit 1
 fi
 # The external libraries auditwheel lists are those the wheel does not hold.
