@@ -47,8 +47,8 @@ each on these files):
   them, and the per-namespace IC of all three branches); its
   `simgic` groupwise is our "simgic" measure (IC-weighted Jaccard of the
   two ancestor sets) and agrees to rounding.
-- The peer's `wang` (edge-weighted semantic contributions) has no
-  counterpart here; its `graphic` is neither the Jaccard of the two
+- The peer's `wang` is compared with ours in benchmarks/bench_wang.py (it
+  is not the published formula: see there); its `graphic` is neither the Jaccard of the two
   ancestor sets (our "semantic_jaccard") nor their IC-weighted Jaccard,
   over is_a alone or with part_of, on sampled pairs; `jc`, `simrel`,
   `iccoef` and `topoicsim` have no counterpart either. None is compared.

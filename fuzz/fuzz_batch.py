@@ -3,7 +3,9 @@ top_matches.
 
 Run: python3 fuzz/fuzz_batch.py -max_total_time=60
 (see scripts/fuzz.sh for the sanitizer build). Each input builds a small
-index from a fuzzed closure table and calls one batch method with mostly
+index from a fuzzed closure table (or, now and then, from an OBO file whose
+direct is_a and part_of edges are that table's, so that wang has edges to
+score over) and calls one batch method with mostly
 well-shaped, sometimes arbitrary arguments on a fuzzed thread count. Errors
 are acceptable outcomes; a result must agree bit for bit with the single
 calls it stands for.
@@ -24,6 +26,7 @@ else:
 with atheris.instrument_imports():
     from values import Values
 
+from input_forms import written
 from vantrel_index import AncestorIndex, _native
 
 # Every name the index defines, some in other spellings, and names it refuses.
@@ -32,8 +35,11 @@ MEASURES = list(_native.MEASURES) + ["Resnik", "JC", "Rel", ""]
 METHODS = list(_native.METHODS) + ["rcmax", "BMA", "best"]
 FALLBACK = {"a": {"is_a": {"a", "owl:Thing"}}, "b": {"is_a": {"b", "a"}},
             "c": {"part_of": {"a", "c"}}}
+FALLBACK_OBO = ("[Term]\nid: a\n\n[Term]\nid: b\nis_a: a\n\n"
+                "[Term]\nid: c\nis_a: b\nrelationship: part_of a\n")
 EXPECTED_ERRORS = (TypeError, ValueError, KeyError, OverflowError, UnicodeEncodeError,
                    RuntimeError)
+WEIGHTS = [{"is_a": 0.8, "part_of": 0.6}, {"is_a": 1.0}, {"part_of": 0.5, "is_a": 0.25}, {}]
 
 
 def bits(value):
@@ -41,8 +47,31 @@ def bits(value):
     return b"nan" if math.isnan(value) else struct.pack("<d", value)
 
 
+def obo_of(table):
+    """The table's (subject, predicate, object) entries as the direct edges
+    of an OBO file: part_of as a relationship, anything else as is_a."""
+    stanzas = {}
+    for subject, predicates in table.items():
+        lines = stanzas.setdefault(subject, [])
+        for predicate, objects in predicates.items():
+            for target in objects:
+                stanzas.setdefault(target, [])
+                lines.append(f"relationship: part_of {target}" if predicate == "part_of"
+                             else f"is_a: {target}")
+    return "".join(f"[Term]\nid: {term}\n" + "".join(f"{line}\n" for line in lines) + "\n"
+                   for term, lines in stanzas.items())
+
+
 def build_index(values):
     table = values.nested_map(0, lambda d: values.nested_map(d, values.term_set))
+    if values.pick(3) == 0:
+        weights = WEIGHTS[values.pick(len(WEIGHTS))]
+        read = lambda text: AncestorIndex.from_obo(  # noqa: E731
+            written(text.encode("utf-8", "surrogatepass"), "fuzz.obo"), ("part_of",), weights)
+        try:
+            return read(obo_of(table))
+        except (*EXPECTED_ERRORS, AttributeError):
+            return read(FALLBACK_OBO)
     try:
         return AncestorIndex.from_closure_table(table, None if values.pick(3) else ["is_a"])
     except EXPECTED_ERRORS:

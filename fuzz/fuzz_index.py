@@ -47,7 +47,7 @@ def build(values):
                                                 for _ in range(values.pick(6))])
         else:
             index = _native._read_ontology(AncestorIndex, written(described_obo(values), "fuzz.obo"),
-                                   "obo", ())
+                                   "obo", (), (("is_a", 0.8), ("part_of", 0.6)))
         data = bytearray(index._to_bytes())
         for _ in range(values.pick(4)):
             if data:

@@ -19,10 +19,11 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
-from index_checks import check_closed, check_navigation
+from index_checks import check_closed, check_navigation, check_wang
 from input_forms import SAME_AS_PLAIN, outcome, pick_form, same_as_plain, written
 
 RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"), ("x",)]
+WEIGHTS = (("is_a", 0.8), ("part_of", 0.6))
 
 
 def test_one_input(data):
@@ -32,7 +33,7 @@ def test_one_input(data):
     text = provider.ConsumeBytes(len(data))
 
     def read(path):
-        return _native._read_ontology(AncestorIndex, path, "obo", relations)
+        return _native._read_ontology(AncestorIndex, path, "obo", relations, WEIGHTS)
 
     index = outcome(read, written(text, "fuzz.obo", form))
     if same_as_plain(form, text):
@@ -48,6 +49,7 @@ def test_one_input(data):
              if line.startswith("id:")]
     check_closed(index, terms)
     check_navigation(index, terms)
+    check_wang(index, terms)
 
 
 def main():

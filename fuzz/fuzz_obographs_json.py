@@ -19,7 +19,7 @@ else:
 with atheris.instrument_imports():
     from vantrel_index import AncestorIndex, _native
 
-from index_checks import check_closed, check_navigation
+from index_checks import check_closed, check_navigation, check_wang
 from input_forms import outcome, pick_form, same_as_plain, written
 
 PURL = "http://purl.obolibrary.org/obo/"
@@ -43,6 +43,7 @@ def node_names(text):
 
 
 RELATIONS = [(), ("part_of",), ("http://purl.obolibrary.org/obo/BFO_0000050",), ("x",)]
+WEIGHTS = (("is_a", 0.8), ("part_of", 0.6))
 
 
 def test_one_input(data):
@@ -52,7 +53,7 @@ def test_one_input(data):
     text = provider.ConsumeBytes(len(data))
 
     def read(path):
-        return _native._read_ontology(AncestorIndex, path, "json", relations)
+        return _native._read_ontology(AncestorIndex, path, "json", relations, WEIGHTS)
 
     index = outcome(read, written(text, "fuzz.json", form))
     if form[0] in ("gzip", "gzip-members") and same_as_plain(form, text):
@@ -66,6 +67,7 @@ def test_one_input(data):
         names = node_names(text)
         check_closed(index, names)
         check_navigation(index, names)
+        check_wang(index, names)
 
 
 def main():

@@ -135,9 +135,12 @@ TEST(IndexCodec, KeepsTheIcSourceAndReadsVersionTwo) {
     EXPECT_EQ(encode_index(loaded), bytes);
     EXPECT_EQ(loaded.data().ic_source.kind, index->data().ic_source.kind);
     EXPECT_EQ(loaded.data().ic_source.annotated_terms, index->data().ic_source.annotated_terms);
-    // Version 2 wrote no source: the tail after the metadata flag.
+    // Version 2 wrote no source (the tail after the metadata flag) and no
+    // relation weights (here an empty array before that flag).
     const std::size_t tail = 4 + 8 + 4 * index->data().ic_source.annotated_terms.size();
-    std::string old = bytes.substr(0, bytes.size() - tail);
+    const std::size_t source_at = bytes.size() - tail;
+    std::string old = bytes.substr(0, source_at);
+    old.erase(old.size() - 1 - 8, 8);
     const std::uint32_t two = 2;
     std::memcpy(old.data() + 4, &two, sizeof two);
     const AncestorIndex read = decode_index(old);
@@ -145,7 +148,7 @@ TEST(IndexCodec, KeepsTheIcSourceAndReadsVersionTwo) {
                                                                : IcKind::kClosure);
     EXPECT_FALSE(read.data().ic_source.annotated_terms_known);
     // A damaged kind, method or flag is refused.
-    for (const std::size_t at : {old.size(), old.size() + 1, old.size() + 2, old.size() + 3}) {
+    for (const std::size_t at : {source_at, source_at + 1, source_at + 2, source_at + 3}) {
       std::string damaged = bytes;
       damaged[at] = 9;
       EXPECT_THROW(decode_index(damaged), InputError) << at;

@@ -122,7 +122,7 @@ def _parser():
                             "(seco, zhou or sanchez) in place of --annotations")
     index.add_argument("--measure", type=_checked("measure"), metavar="MEASURE",
                        help="the similarity measure, such as jaccard, resnik, lin, "
-                            "jiang_conrath, relevance, graphic, simgic, in any case "
+                            "jiang_conrath, relevance, graphic, wang, simgic, in any case "
                             "(default: jaccard; an unknown name lists them all)")
     index.add_argument("--method", type=_checked("method"), metavar="METHOD",
                        help="how term scores combine into a set score, for the "

@@ -14,7 +14,7 @@ from vantrel_index import _arguments, _matches
 REPO = pathlib.Path(__file__).resolve().parent.parent
 MEASURE_NAMES = (
     "resnik, lin, semantic_jaccard, jiang_conrath, relevance, ic_coefficient, graphic, "
-    "phenodigm, jaccard, simgic")
+    "phenodigm, wang, jaccard, simgic")
 THREADS = "threads must be None (every available CPU) or a positive int"
 
 

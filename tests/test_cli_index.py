@@ -164,6 +164,25 @@ def test_an_obo_ontology_in_place_of_the_closure(tmp_path):
                              ("set1", "set3", 0.25)]
 
 
+def test_wang_over_an_obo_ontology_is_the_frame_of_its_index(tmp_path):
+    frames = pytest.importorskip("vantrel_index.frames")
+    pytest.importorskip("pandas")
+    from match_data import example_edge_index, example_obo
+    obo = write(tmp_path, "example.obo", example_obo())
+    status, out, err = compare(ASSOCIATIONS, "--ontology", obo, "--measure", "wang",
+                               "--method", "bma", "--all-vs-all", "--top", "3")
+    assert (status, err) == (0, b"")
+    header, rows = table(out)
+    assert header == ["subject_id", "object_id", "score", "measure", "method", "ic_source"]
+    sets = example_sets()
+    want = frames.top_matches(example_edge_index(), sets, sets, measure="wang", method="bma",
+                              top=3)
+    assert rows == list(want[["subject_id", "object_id", "score"]].itertuples(index=False,
+                                                                              name=None))
+    # wang reads no IC: the rows record no IC source.
+    assert {line.split("\t")[5] for line in out.decode().splitlines()[1:]} == {""}
+
+
 def test_relations_and_unknown_annotation_terms(tmp_path):
     obo = write(tmp_path, "tiny.obo", "format-version: 1.2\n\n"
                 "[Typedef]\nid: part_of\nname: part of\n\n"
@@ -194,6 +213,8 @@ def test_relations_and_unknown_annotation_terms(tmp_path):
     (("a.csv", "c.csv"), ["--query", "set7"], "set7"),
     (("a.csv", "c.csv"), ["--annotations", "{dir}/unknown.csv"], "HP:NOPE"),
     (("a.csv",), ["--ontology", "{dir}/bad.csv", "--measure", "lin"], "bad.csv"),
+    # A closure has no direct edges for wang to score over.
+    (("a.csv", "c.csv"), ["--measure", "Wang"], "'wang' needs the ontology's direct edges"),
 ])
 def test_bad_files_and_terms_give_one_line_and_status_1(tmp_path, files, options, message):
     write(tmp_path, "a.csv", "set1,A\nset2,B\n")

@@ -5,8 +5,8 @@ import math
 import numpy as np
 import pytest
 
-from match_data import (MEASURES, METHODS, example_index, example_sets, example_terms,
-                        sets_with_empty)
+from match_data import (MEASURES, METHODS, example_edge_index, example_index,
+                        example_index_for, example_sets, example_terms, sets_with_empty)
 
 pandas = pytest.importorskip("pandas")
 from vantrel_index import _matches, frames  # noqa: E402
@@ -15,6 +15,11 @@ from vantrel_index import _matches, frames  # noqa: E402
 @pytest.fixture(scope="module")
 def index():
     return example_index()
+
+
+@pytest.fixture(scope="module")
+def edge_index():
+    return example_edge_index()
 
 
 @pytest.fixture(scope="module")
@@ -88,7 +93,8 @@ def expected_matches(index, queries, targets, measure, method, top, min_score):
 @pytest.mark.parametrize("measure", MEASURES)
 @pytest.mark.parametrize("top, min_score", [(None, None), (0, None), (1, None), (3, None),
                                             (None, 0.5), (2, 0.3), (100, None)])
-def test_top_matches_rank_every_query(index, sets, measure, top, min_score):
+def test_top_matches_rank_every_query(index, edge_index, sets, measure, top, min_score):
+    index = example_index_for(measure, index, edge_index)
     method = "funsimavg" if measure != "lin" else "max"
     frame = frames.top_matches(index, sets, sets, measure=measure, method=method, top=top,
                                min_score=min_score, threads=1)
@@ -99,7 +105,7 @@ def test_top_matches_rank_every_query(index, sets, measure, top, min_score):
     assert set(frame.measure) <= {measure}
     assert frame.method.isna().all() if measure in ("jaccard", "simgic") else \
         set(frame.method) <= {method}
-    assert frame.ic_source.isna().all() if measure in ("jaccard", "semantic_jaccard") else \
+    assert frame.ic_source.isna().all() if measure in ("jaccard", "semantic_jaccard", "wang") else \
         set(frame.ic_source) <= {"ontology"}
     got = list(frame[["subject_id", "object_id", "score"]].itertuples(index=False, name=None))
     want = expected_matches(index, sets, sets, measure, method, top, min_score)

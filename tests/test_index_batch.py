@@ -11,6 +11,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from index_helpers import EDGE_MEASURES, edge_index_of, random_dag_triples
 from vantrel_index import AncestorIndex, _native
 
 # Term measures (pairwise takes them all), and what set methods take: every
@@ -50,6 +51,18 @@ def ontology():
     return names, AncestorIndex.from_closure_table(table)
 
 
+@pytest.fixture(scope="module")
+def edge_ontology():
+    """A random DAG of is_a and part_of edges read from OBO: what the
+    measures over direct edges (wang) are tested on."""
+    names, triples = random_dag_triples(7, 120)
+    return names, edge_index_of(triples, names)
+
+
+def ontology_for(measure, ontology, edge_ontology):
+    return edge_ontology if measure in EDGE_MEASURES else ontology
+
+
 def same_bits(matrix, expected):
     assert matrix.dtype == numpy.float64
     assert matrix.shape == (len(expected), len(expected[0]) if expected else matrix.shape[1])
@@ -59,10 +72,11 @@ def same_bits(matrix, expected):
 
 @pytest.mark.parametrize("measure", TERM_MEASURES)
 @pytest.mark.parametrize("threads", THREADS)
-def test_pairwise_equals_single_pair_methods(ontology, measure, threads):
-    names, index = ontology
+def test_pairwise_equals_single_pair_methods(ontology, edge_ontology, measure, threads):
+    names, index = ontology_for(measure, ontology, edge_ontology)
     rng = random.Random(threads)
-    rows = rng.choices(names, k=40) + ["owl:Thing"]  # repeats take the copying path
+    # Repeats take the copying path; the last row is a root.
+    rows = rng.choices(names, k=40) + [names[0] if measure in EDGE_MEASURES else "owl:Thing"]
     columns = rng.sample(names, 30)
     single = getattr(index, measure)
     same_bits(index.pairwise(rows, columns, measure, threads=threads),
@@ -73,8 +87,8 @@ def test_pairwise_equals_single_pair_methods(ontology, measure, threads):
 
 @pytest.mark.parametrize("measure", MEASURES)
 @pytest.mark.parametrize("method", METHODS)
-def test_set_matrix_equals_set_similarity(ontology, measure, method):
-    names, index = ontology
+def test_set_matrix_equals_set_similarity(ontology, edge_ontology, measure, method):
+    names, index = ontology_for(measure, ontology, edge_ontology)
     rng = random.Random(3)
     sets_a = [rng.sample(names, rng.randrange(8)) for _ in range(12)]
     sets_b = {f"s{i}": set(rng.sample(names, rng.randrange(1, 6))) for i in range(9)}
@@ -92,8 +106,13 @@ def test_set_matrix_equals_set_similarity(ontology, measure, method):
        measure=st.sampled_from(MEASURES), method=st.sampled_from(METHODS))
 @settings(max_examples=60, deadline=None)
 def test_random_ontologies_agree_with_single_calls(seed, size, threads, measure, method):
-    names, table = random_table(seed, size)
-    index = AncestorIndex.from_closure_table(table, predicates=["is_a"] if seed % 3 == 0 else None)
+    if measure in EDGE_MEASURES:
+        names, triples = random_dag_triples(seed, size)
+        index = edge_index_of(triples, names, relations=() if seed % 3 == 0 else ("part_of",))
+    else:
+        names, table = random_table(seed, size)
+        index = AncestorIndex.from_closure_table(table,
+                                                 predicates=["is_a"] if seed % 3 == 0 else None)
     known = [name for name in names if name in index]
     rng = random.Random(seed)
     sets = [rng.sample(known, rng.randrange(min(len(known), 5) + 1)) for _ in range(6)]

@@ -7,7 +7,7 @@ import random
 import numpy as np
 import pytest
 
-from index_helpers import DIAMOND, index_of, same_float
+from index_helpers import DIAMOND, EDGE_MEASURES, edge_index_of, index_of, same_float
 from vantrel_index import AncestorIndex, _native
 
 # The measures with best matches: every term measure but a distance.
@@ -26,6 +26,8 @@ def random_triples(seed, count=120):
 
 
 RANDOM_INDEX = index_of(random_triples(4))
+# The same ontology with its direct edges, for the measures over edges.
+RANDOM_EDGE_INDEX = edge_index_of(random_triples(4))
 TERMS = sorted({term for triple in random_triples(4) for term in triple[::2]})
 
 
@@ -41,13 +43,14 @@ def first_best(index, measure, term, others):
 
 @pytest.mark.parametrize("measure", TERM_MEASURES)
 def test_score_has_set_similarity_bits_and_matches_are_the_best(measure):
+    index = RANDOM_EDGE_INDEX if measure in EDGE_MEASURES else RANDOM_INDEX
     rng = random.Random(measure)
     for _ in range(15):
         set1 = rng.sample(TERMS, rng.randint(1, 10))
         set2 = rng.sample(TERMS, rng.randint(1, 25))
         for method in METHODS:
-            result = RANDOM_INDEX.explain(set1, set2, measure, method)
-            assert same_float(result.score, RANDOM_INDEX.set_similarity(set1, set2, measure, method))
+            result = index.explain(set1, set2, measure, method)
+            assert same_float(result.score, index.set_similarity(set1, set2, measure, method))
             assert (result.measure, result.method) == (measure, method)
         # Each side's entries come in the order the other side is searched in.
         assert sorted(m.term for m in result.forward) == sorted(set(set1))
@@ -55,9 +58,9 @@ def test_score_has_set_similarity_bits_and_matches_are_the_best(measure):
         for own, other in ((result.forward, result.backward), (result.backward, result.forward)):
             order = [m.term for m in other]
             for entry in own:
-                match, best = first_best(RANDOM_INDEX, measure, entry.term, order)
+                match, best = first_best(index, measure, entry.term, order)
                 assert (entry.match, entry.score) == (match, best)
-                mica, mica_ic = (RANDOM_INDEX.mica(entry.term, match) if match is not None
+                mica, mica_ic = (index.mica(entry.term, match) if match is not None
                                  else (None, 0.0))
                 assert (entry.mica, entry.mica_information_content) == (mica, mica_ic)
                 assert entry.term_label is entry.match_label is entry.mica_label is None

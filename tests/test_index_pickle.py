@@ -102,12 +102,12 @@ def test_data_of_the_older_forms_still_loads():
     # per-namespace and known flags, then the directly annotated ids.
     source = 4 + 8 + 4 * len(index._annotated_terms())
     assert data[4:8] == struct.pack("<I", 3) and data[-source:-source + 4] == bytes([1, 0, 0, 1])
-    # Version 2 ends before it; version 1 also before the (here empty) edge
-    # tables and the metadata flag: three empty arrays, an empty string
-    # table, one byte.
+    # Before it: the (here empty) edge tables (three empty arrays, an empty
+    # string table), the relation weights (an empty array), the metadata
+    # flag. Version 2 has no weights; version 1 neither edges nor metadata.
     body = data[8:-source]
-    assert body.endswith(bytes(5 * 8 + 1))
-    for version, older in ((2, body), (1, body[:-(5 * 8 + 1)])):
+    assert body.endswith(bytes(6 * 8 + 1))
+    for version, older in ((2, body[:-(8 + 1)] + bytes(1)), (1, body[:-(6 * 8 + 1)])):
         loaded = _index._restore(AncestorIndex, data[:4] + struct.pack("<I", version) + older)
         # The source is read from the report; the annotating terms were not kept.
         assert loaded._to_bytes() == data[:8] + body + bytes([1, 0, 0, 0]) + bytes(8)

@@ -8,7 +8,8 @@ import struct
 import numpy as np
 import pytest
 
-from match_data import MEASURES, METHODS, example_index, sets_with_empty
+from match_data import (MEASURES, METHODS, example_edge_index, example_index, example_index_for,
+                        sets_with_empty)
 
 from vantrel_index import AncestorIndex, PreparedSets
 
@@ -16,6 +17,11 @@ from vantrel_index import AncestorIndex, PreparedSets
 @pytest.fixture(scope="module")
 def index():
     return example_index()
+
+
+@pytest.fixture(scope="module")
+def edge_index():
+    return example_edge_index()
 
 
 @pytest.fixture(scope="module")
@@ -41,7 +47,8 @@ def test_prepared_sets_hold_names_and_slices(index, sets):
 
 @pytest.mark.parametrize("measure", MEASURES)
 @pytest.mark.parametrize("method", METHODS)
-def test_prepared_gives_the_bits_of_the_mapping(index, sets, measure, method):
+def test_prepared_gives_the_bits_of_the_mapping(index, edge_index, sets, measure, method):
+    index = example_index_for(measure, index, edge_index)
     prepared = index.prepare(sets)
     others = dict(list(sets.items())[:4])
     for a, b, pa, pb in ((sets, None, prepared, None), (others, sets, index.prepare(others),
@@ -121,8 +128,9 @@ def same_rows(got, expected):
 @pytest.mark.parametrize("top, min_score, exclude_self", [
     (10, None, False), (None, None, False), (2, None, True), (0, None, False),
     (3, 0.5, True), (None, 1e9, False)])
-def test_top_matches_are_each_querys_ranking(index, sets, measure, method, top, min_score,
-                                             exclude_self):
+def test_top_matches_are_each_querys_ranking(index, edge_index, sets, measure, method, top,
+                                             min_score, exclude_self):
+    index = example_index_for(measure, index, edge_index)
     expected = expected_top(index, sets, sets, measure, method, top, min_score, exclude_self)
     for queries in (sets, index.prepare(sets)):
         for targets in (None, sets, index.prepare(sets)):

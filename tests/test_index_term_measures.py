@@ -8,7 +8,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from index_helpers import DIAMOND, index_of, same_float
+from index_helpers import (DIAMOND, EDGE_MEASURES, edge_index_of, index_of, random_dag_triples,
+                           same_float)
 from test_index_batch import random_table
 from vantrel_index import AncestorIndex, _native
 
@@ -127,11 +128,16 @@ def hausdorff(index, measure, a, b):
     return min(worst(a, b), worst(b, a))
 
 
-@given(seed=st.integers(0, 2**32 - 1), measure=st.sampled_from(["resnik", "lin", "graphic"]))
+@given(seed=st.integers(0, 2**32 - 1),
+       measure=st.sampled_from(["resnik", "lin", "graphic", "wang"]))
 @settings(max_examples=40, deadline=None)
 def test_hausdorff_is_the_worse_direction_s_worst_best_match(seed, measure):
-    names, table = random_table(seed, 25)
-    index = AncestorIndex.from_closure_table(table)
+    if measure in EDGE_MEASURES:
+        names, triples = random_dag_triples(seed, 25)
+        index = edge_index_of(triples, names)
+    else:
+        names, table = random_table(seed, 25)
+        index = AncestorIndex.from_closure_table(table)
     rng = random.Random(seed)
     a, b = (set(rng.sample(names, rng.randrange(1, 6))) for _ in range(2))
     assert index.set_similarity(a, b, measure, "hausdorff") == hausdorff(index, measure, a, b)
@@ -140,10 +146,10 @@ def test_hausdorff_is_the_worse_direction_s_worst_best_match(seed, measure):
 
 @pytest.mark.parametrize("given_name, own", [
     ("Resnik", "resnik"), ("Lin", "lin"), ("JC", "jiang_conrath"), ("Rel", "relevance"),
-    ("simGIC", "simgic"), ("GRAPHIC", "graphic"),
+    ("simGIC", "simgic"), ("GRAPHIC", "graphic"), ("Wang", "wang"),
 ])
 def test_measures_answer_to_the_peers_spellings(given_name, own):
-    index = index_of(DIAMOND)
+    index = edge_index_of(DIAMOND) if own in EDGE_MEASURES else index_of(DIAMOND)
     assert _native._check_measure(given_name) == own
     assert same_float(index.set_similarity(["X"], ["Y", "P"], given_name),
                       index.set_similarity(["X"], ["Y", "P"], own))
@@ -177,8 +183,12 @@ def test_a_distance_is_for_term_pairs_only():
 @pytest.mark.parametrize("measure", [m for m in _native.MEASURES
                                      if m not in _native.SET_LEVEL_MEASURES])
 def test_grids_large_enough_for_the_bitset_kernel_keep_the_single_call_bits(measure):
-    names, table = random_table(13, 160)
-    index = AncestorIndex.from_closure_table(table)
+    if measure in EDGE_MEASURES:
+        names, triples = random_dag_triples(13, 160)
+        index = edge_index_of(triples, names)
+    else:
+        names, table = random_table(13, 160)
+        index = AncestorIndex.from_closure_table(table)
     rng = random.Random(4)
     index = index.with_annotation_ic({f"i{k}": set(rng.sample(names, 3)) for k in range(60)})
     rows, columns = names[:100], names[50:150]  # shared terms: cells of a term itself

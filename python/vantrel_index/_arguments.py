@@ -9,6 +9,8 @@ type as the interpreter does.
 """
 from __future__ import annotations
 
+import math
+import numbers
 import operator
 from collections.abc import Mapping
 from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
@@ -19,9 +21,9 @@ from . import _native
 
 __all__ = ["DISTANCE_MEASURES", "MEASURES", "MEASURE_ALIASES", "METHODS", "METHOD_ALIASES",
            "SET_LEVEL_MEASURES", "check_measure", "check_method", "check_min_score",
-           "check_ranking", "check_samples", "check_threads", "check_top", "named_collections",
-           "option_value",
-           "str_collection"]
+           "check_ranking", "check_samples", "check_threads", "check_top",
+           "check_wang_weights", "named_collections", "option_value", "str_collection",
+           "WANG_WEIGHTS"]
 
 # The names come from the native module, which defines them once: each
 # choice's own name in the order messages list them, and the other tools'
@@ -32,6 +34,9 @@ DISTANCE_MEASURES: Tuple[str, ...] = _native.DISTANCE_MEASURES
 METHODS: Tuple[str, ...] = _native.METHODS
 MEASURE_ALIASES: Dict[str, str] = _native.MEASURE_ALIASES
 METHOD_ALIASES: Dict[str, str] = _native.METHOD_ALIASES
+
+# The relation weights of Wang et al. 2007, the readers' default.
+WANG_WEIGHTS: Dict[str, float] = {"is_a": 0.8, "part_of": 0.6}
 
 _HEAP_TYPE = 1 << 9  # Py_TPFLAGS_HEAPTYPE
 _THREADS = "threads must be None (every available CPU) or a positive int"
@@ -75,7 +80,7 @@ def as_int(value: Any) -> Optional[int]:
         return None
 
 
-def check_measure(measure: Any, term_level_only: bool = False) -> str:
+def check_measure(measure: Any, term_level_only: bool = False, index: Any = None) -> str:
     """The measure's own name, checked as the native methods check it.
 
     Parameters
@@ -86,6 +91,10 @@ def check_measure(measure: Any, term_level_only: bool = False) -> str:
         Check as term-by-term matrices do: refuse the measures of whole
         collections (``jaccard``, ``simgic``) and accept the distances.
         Otherwise check as the set methods do, which refuse a distance.
+    index : AncestorIndex, optional
+        Check as this index's methods do: also refuse a measure it cannot
+        score (``wang`` on an index without direct edges). Anything else
+        than an index (a Dask ``Delayed``, a ``Future``) is not looked at.
 
     Returns
     -------
@@ -97,14 +106,66 @@ def check_measure(measure: Any, term_level_only: bool = False) -> str:
     TypeError
         `measure` is not a str.
     ValueError
-        `measure` names no measure (of the allowed kind).
+        `measure` names no measure (of the allowed kind), or one `index`
+        cannot score.
 
     Examples
     --------
     >>> check_measure("Lin")
     'lin'
     """
-    return _native._check_measure(measure, term_level_only)
+    if index is not None and not isinstance(index, _native.AncestorIndexBase):
+        index = None
+    return _native._check_measure(measure, term_level_only, index)
+
+
+def check_wang_weights(weights: Any) -> Tuple[Tuple[str, float], ...]:
+    """Relation weights of the ``wang`` measure as the readers take them.
+
+    Parameters
+    ----------
+    weights : mapping of str to float
+        Relation name (``is_a``, ``part_of``, a CURIE such as
+        ``BFO:0000050`` or an IRI) to its weight, a real number in (0, 1]
+        (not a bool). A relation the index follows without a weight does
+        not propagate semantic values.
+
+    Returns
+    -------
+    tuple of (str, float)
+        The pairs in the mapping's order.
+
+    Raises
+    ------
+    TypeError
+        `weights` is not a mapping, a key is not a str, or a weight is not
+        a real number; the message names the key or value.
+    ValueError
+        A weight outside (0, 1] (NaN included), or an empty relation name.
+
+    Examples
+    --------
+    >>> check_wang_weights({"is_a": 0.8, "part_of": 0.6})
+    (('is_a', 0.8), ('part_of', 0.6))
+    """
+    if not isinstance(weights, Mapping):
+        raise TypeError("wang_weights must be a dict of relation name to weight, "
+                        f"such as {WANG_WEIGHTS!r}, not {type_name(weights)}")
+    pairs = []
+    for relation, weight in weights.items():
+        if not isinstance(relation, str):
+            raise TypeError(f"wang_weights keys must be relation names (str), not "
+                            f"{type_name(relation)} {relation!r}")
+        if not relation:
+            raise ValueError("wang_weights keys must be relation names, not ''")
+        if isinstance(weight, (bool, numpy.bool_)) or not isinstance(weight, numbers.Real):
+            raise TypeError(f"wang_weights[{relation!r}] must be a number in (0, 1], not "
+                            f"{type_name(weight)} {weight!r}")
+        value = float(weight)
+        if not 0.0 < value <= 1.0:
+            raise ValueError(f"wang_weights[{relation!r}] must be in (0, 1], not {weight!r}")
+        pairs.append((relation, value))
+    return tuple(pairs)
 
 
 def check_method(method: Any) -> str:
@@ -254,8 +315,8 @@ def check_samples(samples: Any) -> int:
 
 
 def check_ranking(measure: Any, method: Any, top: Any = None, min_score: Any = None,
-                  threads: Any = None) -> Tuple[str, str, Optional[int], Optional[float],
-                                                Optional[int]]:
+                  threads: Any = None, index: Any = None
+                  ) -> Tuple[str, str, Optional[int], Optional[float], Optional[int]]:
     """The arguments of a ranking of collections, checked in the order the
     native methods check them, so the first bad one is the one reported.
 
@@ -264,6 +325,9 @@ def check_ranking(measure: Any, method: Any, top: Any = None, min_score: Any = N
     measure, method, top, min_score, threads
         As `check_measure`, `check_method`, `check_top`, `check_min_score`
         and `check_threads` take them.
+    index : AncestorIndex, optional
+        The index that will score: `measure` is checked against it as
+        `check_measure` does.
 
     Returns
     -------
@@ -280,7 +344,7 @@ def check_ranking(measure: Any, method: Any, top: Any = None, min_score: Any = N
     >>> check_ranking("lin", "bma", top=3)
     ('lin', 'bma', 3, None, None)
     """
-    return (check_measure(measure), check_method(method), check_top(top),
+    return (check_measure(measure, index=index), check_method(method), check_top(top),
             check_min_score(min_score), check_threads(threads))
 
 

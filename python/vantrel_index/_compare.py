@@ -19,6 +19,7 @@ from typing import (IO, Any, Callable, ContextManager, Dict, Iterable, Iterator,
 
 import numpy as np
 
+from ._arguments import check_measure
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_option
@@ -419,6 +420,10 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             raise Failure("Parquet output needs pyarrow: pip install pyarrow") from None
     try:
         index = load_index(args)
+        try:
+            check_measure(measure, index=index)  # wang needs an ontology's direct edges
+        except ValueError as error:
+            raise ValueError(f"{error}; here: --ontology FILE.obo (or OBO Graphs .json)") from None
         if args.labels:
             sets, names = read_named_sets(args.associations, args.sources)
         else:

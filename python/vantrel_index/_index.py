@@ -6,7 +6,7 @@ from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping,
 from . import _native, _terms, ontologies
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
-from ._arguments import check_ranking
+from ._arguments import WANG_WEIGHTS, check_measure, check_ranking
 from .explanation import Explanation, _term_matches, term_labeller
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
@@ -61,23 +61,35 @@ class AncestorIndex(_native.AncestorIndexBase):
         cls: Type[_Index],
         path: Union[str, "os.PathLike[str]"],
         relations: Iterable[str] = ("is_a",),
+        wang_weights: Mapping[str, float] = WANG_WEIGHTS,
     ) -> _Index:
         """From an OBO file (gzip or plain): the closure over is_a and the
         named relations (``part_of``, ``BFO:0000050`` or its IRI); every term
         its own ancestor; obsolete terms left out; alt_ids resolve to their
         term. A bad line, a cycle or an edge to an unknown term raises
-        ``ValueError`` naming file, line and terms."""
-        return ontologies.index_from_obo(cls, path, relations)
+        ``ValueError`` naming file, line and terms.
+
+        ``wang_weights`` gives each relation its weight in the ``wang``
+        measure, a number in (0, 1] (default ``{"is_a": 0.8, "part_of":
+        0.6}``, Wang et al. 2007), relations named as in ``relations``. The
+        edges of a followed relation without a weight do not propagate
+        semantic values; the weight of a relation not followed is unused.
+        The weights are stored in the index (``wang_weights``), pickled with
+        it and part of its fingerprint. A bad mapping, key or weight raises
+        ``TypeError`` or ``ValueError`` naming it; a relation the file and
+        the common vocabulary do not know, ``ValueError``."""
+        return ontologies.index_from_obo(cls, path, relations, wang_weights)
 
     @classmethod
     def from_obographs_json(
         cls: Type[_Index],
         path: Union[str, "os.PathLike[str]"],
         relations: Iterable[str] = ("is_a",),
+        wang_weights: Mapping[str, float] = WANG_WEIGHTS,
     ) -> _Index:
         """From an OBO Graphs JSON file (gzip or plain); as :meth:`from_obo`,
         with errors naming the node or edge."""
-        return ontologies.index_from_obographs_json(cls, path, relations)
+        return ontologies.index_from_obographs_json(cls, path, relations, wang_weights)
 
     def similarity_frame(self, a: object, b: object = None, *, measure: str = "resnik",
                          method: str = "funsimavg", threads: Optional[int] = None) -> "Any":
@@ -349,7 +361,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         if null is None:
             return super().rank(query, targets, measure, method, top, min_score,
                                 threads=threads)
-        check_ranking(measure, method, top, min_score, threads)
+        check_ranking(measure, method, top, min_score, threads, self)
         from .significance import ranked_with_p_values
         return ranked_with_p_values(self, query, targets, null, measure, method, top,
                                     min_score, threads)
@@ -434,6 +446,9 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         from ._matches import check_rule, name_order, prepared
         check_rule(top, min_score)
+        # A measure this index cannot score is refused before the
+        # collections are resolved, as the native methods refuse it.
+        check_measure(measure, index=self)
         query_sets = prepared(self, queries, "queries")
         target_sets = query_sets if targets is None else prepared(self, targets, "targets")
         query_names, target_names = query_sets.names, target_sets.names

@@ -34,6 +34,7 @@ SCORE_COLUMNS = {
     "ic_coefficient": "ic_coefficient_similarity",
     "graphic": "graphic_similarity",
     "phenodigm": "phenodigm_score",
+    "wang": "wang_similarity",
 }
 SUBJECT_COLUMN = "subject_id"
 OBJECT_COLUMN = "object_id"
@@ -114,7 +115,7 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     after each kernel call.
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
-                                                             threads)
+                                                             threads, index)
     tie_ranks = name_order(target_names).tolist()
     targets = prepared(index, target_sets, "targets")
     queries = prepared(index, query_sets, "queries")

@@ -28,7 +28,7 @@ IC_SOURCE = "ic_source"
 
 # Measures whose scores do not depend on information content: their rows
 # record no IC source.
-_WITHOUT_IC = ("jaccard", "semantic_jaccard")
+_WITHOUT_IC = ("jaccard", "semantic_jaccard", "wang")
 
 
 def set_columns(labels: bool) -> List[str]:

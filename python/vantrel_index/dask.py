@@ -121,7 +121,7 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
     `threads`: kernel threads per block; Dask's workers give the parallelism,
     so the default is 1.
     """
-    measure, method, _, _, threads = check_ranking(measure, method, threads=threads)
+    measure, method, _, _, threads = check_ranking(measure, method, threads=threads, index=index)
     _, values_a = named_collections(sets_a, "sets_a")
     values_b = None if sets_b is None else named_collections(sets_b, "sets_b")[1]
     _check_eagerly(index, [values_a] if values_b is None else [values_a, values_b],
@@ -202,7 +202,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     >>> lazy.compute()[["subject_id", "object_id", "score"]]  # doctest: +SKIP
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
-                                                             threads)
+                                                             threads, index)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     _check_eagerly(index, [query_sets, target_sets], measure, method)

@@ -240,7 +240,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     >>> frame[["object_id", "object_label", "score"]]  # doctest: +SKIP
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
-                                                             threads)
+                                                             threads, index)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     if names is not None and not isinstance(names, Mapping):

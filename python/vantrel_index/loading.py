@@ -7,14 +7,15 @@ import os
 from typing import Any, Dict, Optional, Tuple
 
 from . import _native
-from ._arguments import str_collection
+from ._arguments import WANG_WEIGHTS, check_wang_weights, str_collection
 from ._files import PathArg, path_text
 from ._index import AncestorIndex
 from .readers import gaf_options, hpoa_options
 
 # Options each kind of file takes, passed on to its reader.
 _ONTOLOGY_KINDS = {".obo": "obo", ".json": "json", ".csv": "csv"}
-_ONTOLOGY_OPTIONS = {"obo": ("relations",), "json": ("relations",), "csv": ()}
+_ONTOLOGY_OPTIONS = {"obo": ("relations", "wang_weights"), "json": ("relations", "wang_weights"),
+                     "csv": ()}
 _ANNOTATION_KINDS = {".gaf": "gaf", ".hpoa": "hpoa", ".csv": "csv"}
 _ANNOTATION_OPTIONS = {
     "gaf": ("aspect", "exclude_evidence", "include_not", "key"),
@@ -64,6 +65,8 @@ def load_files(ontology: str, ontology_kind: str, annotations: Optional[str],
     through this, so it reads them exactly as load() does."""
     ontology_options = _take(options, _ONTOLOGY_OPTIONS[ontology_kind])
     relations = str_collection(ontology_options.get("relations", ("is_a",)), "relations")
+    weights = check_wang_weights(ontology_options.get("wang_weights", WANG_WEIGHTS)) \
+        if ontology_kind != "csv" else ()
     reader_options: Tuple[Any, ...] = ()
     skip_unknown = per_namespace = False
     if annotations is not None:
@@ -74,7 +77,8 @@ def load_files(ontology: str, ontology_kind: str, annotations: Optional[str],
     if options:
         raise TypeError(f"load() got an option the given files do not take: {sorted(options)[0]!r}")
     return _native._load(AncestorIndex, ontology, ontology_kind, relations, annotations,
-                         annotation_kind, reader_options, skip_unknown, per_namespace)
+                         annotation_kind, reader_options, skip_unknown, per_namespace,
+                         weights)
 
 
 def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **options: Any) -> AncestorIndex:
@@ -95,8 +99,10 @@ def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **o
         ``.gaf``, ``.hpoa`` or a ``set_id,term`` ``.csv``; without it the IC
         is counted from the closure.
     **options
-        Each goes to the reader it belongs to: ``relations`` to the
-        ontology reader; ``aspect``, ``exclude_evidence``, ``include_not``
+        Each goes to the reader it belongs to: ``relations`` and
+        ``wang_weights`` (default ``{"is_a": 0.8, "part_of": 0.6}``; see
+        :meth:`AncestorIndex.from_obo`) to the OBO and OBO Graphs JSON
+        reader; ``aspect``, ``exclude_evidence``, ``include_not``
         and ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
         :func:`read_hpoa`; ``unknown`` and ``per_namespace`` to
         :meth:`AncestorIndex.with_annotation_ic`.

@@ -19,7 +19,8 @@ __all__ = ["clustermap", "heatmap", "ranking"]
 
 # Score columns a long table may carry, in the order they are looked for.
 _SCORE_COLUMNS = ("score", "ancestor_information_content", "lin_similarity",
-                  "semantic_jaccard_similarity", "jaccard_similarity", "simgic_similarity")
+                  "semantic_jaccard_similarity", "jaccard_similarity", "simgic_similarity",
+                  "wang_similarity")
 # Axes with more labels than this are left unlabelled: they could not be read.
 _MAX_TICK_LABELS = 120
 _LABEL_CHARS = 40

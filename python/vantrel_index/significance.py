@@ -192,7 +192,7 @@ def null_distribution(index: Any, targets: Any, query_size: int, measure: str = 
                       threads: Optional[int] = None,
                       terms: Optional[Iterable[str]] = None) -> NullDistribution:
     """The body of :meth:`AncestorIndex.null_distribution`."""
-    measure, method = check_measure(measure), check_method(method)
+    measure, method = check_measure(measure, index=index), check_method(method)
     threads = check_threads(threads)
     query_size = _check_count(query_size, "query_size", 1)
     samples = _check_count(samples, "samples", 1)

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "binding/common/stop_polls.hpp"
+#include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
@@ -197,6 +198,25 @@ bool parse_method(PyObject* value, Method& out) {
                       vantrel::index::kMethodAliases, [](Method) { return true; }, out);
 }
 
+bool check_measure_available(const vantrel::index::AncestorIndex& index, Measure measure) {
+  const std::string why = vantrel::index::measure_unavailable(index, measure);
+  if (why.empty()) return true;
+  PyErr_SetString(PyExc_ValueError, why.c_str());
+  return false;
+}
+
+bool parse_measure_for(const vantrel::index::AncestorIndex& index, PyObject* value,
+                       vantrel::index::MeasureScope scope, Measure& out) {
+  return parse_measure(value, scope, out) && check_measure_available(index, out);
+}
+
+bool parse_set_choices(const vantrel::index::AncestorIndex& index, PyObject* measure_value,
+                       PyObject* method_value, Measure& measure, Method& method) {
+  return parse_measure_for(index, measure_value, vantrel::index::MeasureScope::kCollections,
+                           measure) &&
+         parse_method(method_value, method);
+}
+
 bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms, const char* what,
                    std::vector<TermId>& out) {
   out.clear();
@@ -302,20 +322,27 @@ PyObject* alias_dict(const std::array<std::pair<std::string_view, Enum>, N>& nam
   return result.release();
 }
 
-// _check_measure(value, term_pairs=False): the measure's own name, checked as
-// the index's methods check it (term_pairs: as pairwise does).
+// _check_measure(value, term_pairs=False, index=None): the measure's own
+// name, checked as the index's methods check it (term_pairs: as pairwise
+// does; index: and as that index's methods check it, an AncestorIndexBase).
 PyObject* check_measure(PyObject*, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"measure", "term_pairs", nullptr};
+  static const char* keywords[] = {"measure", "term_pairs", "index", nullptr};
   PyObject* value = nullptr;
   int term_pairs = 0;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|p:_check_measure",
-                                   const_cast<char**>(keywords), &value, &term_pairs))
+  PyObject* index = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|pO:_check_measure",
+                                   const_cast<char**>(keywords), &value, &term_pairs, &index))
     return nullptr;
+  if (index != Py_None && !PyObject_TypeCheck(index, index_type())) {
+    PyErr_Format(PyExc_TypeError, "index must be an AncestorIndex or None, not %.200s",
+                 Py_TYPE(index)->tp_name);
+    return nullptr;
+  }
+  const auto scope = term_pairs ? vantrel::index::MeasureScope::kTermPairs
+                                : vantrel::index::MeasureScope::kCollections;
   Measure measure;
-  if (!parse_measure(value,
-                     term_pairs ? vantrel::index::MeasureScope::kTermPairs
-                                : vantrel::index::MeasureScope::kCollections,
-                     measure))
+  if (index == Py_None ? !parse_measure(value, scope, measure)
+                       : !parse_measure_for(*core_index(index), value, scope, measure))
     return nullptr;
   const std::string_view name = vantrel::index::name_of(vantrel::index::kMeasureNames, measure);
   return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
@@ -333,8 +360,9 @@ PyObject* check_method(PyObject*, PyObject* value) {
 PyMethodDef choice_functions[] = {
     {"_check_measure", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&check_measure)),
      METH_VARARGS | METH_KEYWORDS,
-     "_check_measure(measure, term_pairs=False)\n--\n\n"
-     "The measure's own name; TypeError or ValueError as the index's methods raise them."},
+     "_check_measure(measure, term_pairs=False, index=None)\n--\n\n"
+     "The measure's own name; TypeError or ValueError as the index's methods raise them\n"
+     "(with an index, also the ValueError of a measure that index cannot score)."},
     {"_check_method", check_method, METH_O,
      "_check_method(method, /)\n--\n\n"
      "The method's own name; TypeError or ValueError as the index's methods raise them."},

@@ -14,9 +14,26 @@
 namespace vantrel::py::index {
 
 // `measure` (null: "resnik"), named in any ASCII case or by an alias, one of
-// the measures that fit `scope`. ValueError listing the choices.
+// the measures that fit `scope`. ValueError listing the choices. The name
+// alone: the index's methods parse with parse_measure_for.
 bool parse_measure(PyObject* value, vantrel::index::MeasureScope scope,
                    vantrel::index::Measure& out);
+
+// As parse_measure, and the measure one that `index` can score: ValueError
+// saying why not (wang on an index without direct edges).
+bool parse_measure_for(const vantrel::index::AncestorIndex& index, PyObject* value,
+                       vantrel::index::MeasureScope scope, vantrel::index::Measure& out);
+
+// The measure and method of a method of `index` comparing collections
+// (null: "resnik" and "funsimavg"): parse_measure_for in the collections'
+// scope, then parse_method. Every such method parses them here.
+bool parse_set_choices(const vantrel::index::AncestorIndex& index, PyObject* measure_value,
+                       PyObject* method_value, vantrel::index::Measure& measure,
+                       vantrel::index::Method& method);
+
+// False with ValueError set when `index` cannot score `measure`.
+bool check_measure_available(const vantrel::index::AncestorIndex& index,
+                             vantrel::index::Measure measure);
 
 // The module's MEASURES, SET_LEVEL_MEASURES, DISTANCE_MEASURES, METHODS,
 // MEASURE_ALIASES and METHOD_ALIASES, and _check_measure and _check_method,

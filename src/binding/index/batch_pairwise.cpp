@@ -23,13 +23,13 @@ PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   PyObject* terms_b = slots[1] != nullptr ? slots[1] : Py_None;
   PyObject* measure_arg = slots[2];
   PyObject* threads_arg = slots[3] != nullptr ? slots[3] : Py_None;
+  const vantrel::index::AncestorIndex& index = *core_index(self);
   vantrel::index::Measure measure;
   unsigned threads = 1;
-  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kTermPairs, measure) ||
+  if (!parse_measure_for(index, measure_arg, vantrel::index::MeasureScope::kTermPairs, measure) ||
       !parse_threads(threads_arg, threads))
     return nullptr;
 
-  const vantrel::index::AncestorIndex& index = *core_index(self);
   std::vector<vantrel::index::TermId> rows;
   std::vector<vantrel::index::TermId> columns;
   const bool symmetric = terms_b == Py_None;

@@ -78,13 +78,14 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   PyObject* top_arg = slots[4] != nullptr ? slots[4] : Py_None;
   PyObject* min_score_arg = slots[5] != nullptr ? slots[5] : Py_None;
   PyObject* threads_arg = slots[6] != nullptr ? slots[6] : Py_None;
+  const vantrel::index::AncestorIndex& index = *core_index(self);
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;
   std::size_t top = 0;
   std::optional<double> min_score;
-  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kCollections, measure) ||
-      !parse_method(method_arg, method) || !parse_top(top_arg, top) ||
+  if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
+      !parse_top(top_arg, top) ||
       !parse_min_score(min_score_arg, min_score) || !parse_threads(threads_arg, threads))
     return nullptr;
   if (!is_mapping(targets) && !is_prepared_sets(targets)) {
@@ -93,7 +94,6 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     return nullptr;
   }
 
-  const vantrel::index::AncestorIndex& index = *core_index(self);
   std::vector<vantrel::index::TermId> query_ids;
   vantrel::index::IdLists rows;
   vantrel::index::IdLists owned_columns;

@@ -22,14 +22,14 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_
   PyObject* measure_arg = slots[2];
   PyObject* method_arg = slots[3];
   PyObject* threads_arg = slots[4] != nullptr ? slots[4] : Py_None;
+  const vantrel::index::AncestorIndex& index = *core_index(self);
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;
-  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kCollections, measure) ||
-      !parse_method(method_arg, method) || !parse_threads(threads_arg, threads))
+  if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
+      !parse_threads(threads_arg, threads))
     return nullptr;
 
-  const vantrel::index::AncestorIndex& index = *core_index(self);
   vantrel::index::IdLists owned_rows;
   vantrel::index::IdLists owned_columns;
   const vantrel::index::IdLists* row_lists = nullptr;

@@ -51,11 +51,12 @@ PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t n
   PyObject* tie_ranks_arg = slots[6];
   PyObject* excluded_arg = slots[7];
   PyObject* threads_arg = slots[8];
+  const vantrel::index::AncestorIndex& index = *core_index(self);
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;
-  if (!parse_measure(measure_arg, vantrel::index::MeasureScope::kCollections, measure) ||
-      !parse_method(method_arg, method) || !parse_threads(threads_arg, threads))
+  if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
+      !parse_threads(threads_arg, threads))
     return nullptr;
   vantrel::index::TopMatchRule rule;
   if (top >= 0) rule.top = static_cast<std::size_t>(top);
@@ -71,7 +72,6 @@ PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t n
        !int_list(excluded_arg, "excluded must be a sequence of int", excluded)))
     return nullptr;
 
-  const vantrel::index::AncestorIndex& index = *core_index(self);
   vantrel::index::IdLists owned_queries;
   vantrel::index::IdLists owned_targets;
   const vantrel::index::IdLists* query_rows = nullptr;

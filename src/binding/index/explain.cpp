@@ -130,11 +130,10 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   static constexpr Signature kSignature{"explain", kParams, 4, 2};
   PyObject* slots[4];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  const AncestorIndex& index = *core_index(self);
   auto measure = vantrel::index::Measure::kResnik;
   auto method = vantrel::index::Method::kFunSimAvg;
-  if (slots[2] != nullptr && !parse_measure(slots[2], vantrel::index::MeasureScope::kCollections, measure))
-    return nullptr;
-  if (slots[3] != nullptr && !parse_method(slots[3], method)) return nullptr;
+  if (!parse_set_choices(index, slots[2], slots[3], measure, method)) return nullptr;
   if (vantrel::index::is_set_level(measure)) {
     PyErr_Format(PyExc_ValueError,
                  "measure %R compares the two collections' ancestor expansions as wholes, so "
@@ -143,7 +142,6 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                  slots[2]);
     return nullptr;
   }
-  const AncestorIndex& index = *core_index(self);
   std::vector<TermId> first;
   std::vector<TermId> second;
   if (!collection_ids(index, slots[0], "set1", first) ||

@@ -97,10 +97,22 @@ using vantrel::index::Measure;
 template <Measure measure>
 PyObject* pair_measure(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   static const std::string name(vantrel::index::name_of(vantrel::index::kMeasureNames, measure));
+  const AncestorIndex& index = index_of(self);
+  // A measure the index cannot score is refused before its terms are read,
+  // as the batch methods refuse it.
+  if constexpr (vantrel::index::needs_direct_edges(measure)) {
+    if (!expect_positional(name.c_str(), nargs, 2) || !check_measure_available(index, measure))
+      return nullptr;
+  }
   TermId a = 0;
   TermId b = 0;
   if (!pair_ids(self, name.c_str(), args, nargs, a, b)) return nullptr;
-  return PyFloat_FromDouble(vantrel::index::term_score(index_of(self), measure, a, b));
+  if constexpr (vantrel::index::needs_direct_edges(measure)) {
+    // The first call builds the measure's table, which may run out of memory.
+    return translate_errors(
+        [&] { return PyFloat_FromDouble(vantrel::index::term_score(index, measure, a, b)); });
+  }
+  return PyFloat_FromDouble(vantrel::index::term_score(index, measure, a, b));
 }
 
 PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
@@ -121,12 +133,10 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   static constexpr Signature kSignature{"set_similarity", kParams, 4, 2};
   PyObject* slots[4];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  const AncestorIndex& index = index_of(self);
   auto measure = vantrel::index::Measure::kResnik;
   auto method = vantrel::index::Method::kFunSimAvg;
-  if (!parse_measure(slots[2], vantrel::index::MeasureScope::kCollections, measure) ||
-      !parse_method(slots[3], method))
-    return nullptr;
-  const AncestorIndex& index = index_of(self);
+  if (!parse_set_choices(index, slots[2], slots[3], measure, method)) return nullptr;
   std::vector<TermId> first;
   std::vector<TermId> second;
   if (!collection_ids(index, slots[0], "set1", first) ||
@@ -159,6 +169,22 @@ PyObject* get_predicates(PyObject* self, void*) {
   const auto& predicates = index_of(self).data().predicates;
   if (!predicates) Py_RETURN_NONE;
   return str_frozenset(*predicates);
+}
+
+// {relation: weight} of the relations the index follows, as it stores them
+// (a relation given no weight: 0.0); None without direct edges.
+PyObject* get_wang_weights(PyObject* self, void*) {
+  const auto& data = index_of(self).data();
+  if (!index_of(self).has_direct_edges()) Py_RETURN_NONE;
+  Ref result(PyDict_New());
+  if (!result) return nullptr;
+  for (std::size_t i = 0; i < data.relation_names.size(); ++i) {
+    const std::string_view name = data.relation_names[i];
+    Ref key(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr));
+    Ref value(PyFloat_FromDouble(data.relation_weights[i]));
+    if (!key || !value || PyDict_SetItem(result.get(), key.get(), value.get()) < 0) return nullptr;
+  }
+  return result.release();
 }
 
 PyObject* get_fingerprint(PyObject* self, void*) {
@@ -214,6 +240,19 @@ PyMethodDef methods[] = {
                          "terms' ancestors; 1.0 for a term itself, 0.0 when the union has no IC."),
     VANTREL_PAIR_MEASURE("phenodigm", kPhenodigm,
                          "sqrt(semantic_jaccard(a, b) x resnik(a, b))."),
+    VANTREL_PAIR_MEASURE(
+        "wang", kWang,
+        "Wang et al. 2007, over the ontology's direct edges:\n"
+        "sum over the common ancestors x of (S_a(x) + S_b(x)) / (SV(a) + SV(b)).\n\n"
+        "S_t(t) = 1; for an ancestor x of t, S_t(x) is the largest w(r) S_t(c) over\n"
+        "the edges c -r-> x from a child c of x that is t or an ancestor of t;\n"
+        "SV(t) sums S_t over t and its ancestors. w is the index's wang_weights\n"
+        "(by default is_a 0.8, part_of 0.6); the edges of a relation without a\n"
+        "weight do not propagate (an ancestor reached only through them is in no\n"
+        "term's DAG). 1.0 for a term itself, 0.0 without a common ancestor; never\n"
+        "NaN. Uses no IC, so no log base applies. An index built from a closure\n"
+        "(closure table, triples, closure file) has no direct edges: ValueError;\n"
+        "load the ontology from OBO or OBO Graphs JSON."),
 #undef VANTREL_PAIR_MEASURE
     {"mica", VANTREL_FASTCALL(mica), METH_FASTCALL,
      "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
@@ -222,7 +261,7 @@ PyMethodDef methods[] = {
      "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
      "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
      "A term-pair measure (resnik, lin, semantic_jaccard, jiang_conrath, relevance,\n"
-     "ic_coefficient, graphic, phenodigm) scores every term pair, combined by\n"
+     "ic_coefficient, graphic, phenodigm, wang) scores every term pair, combined by\n"
      "method: 'funsimavg' (mean of both directions' best-match averages), 'funsimmax'\n"
      "(the larger direction), 'bma' (all best matches over all terms), 'max' or 'avg'\n"
      "(over all pairs), 'hausdorff' (the smaller direction's worst best match).\n"
@@ -253,7 +292,12 @@ PyGetSetDef getset[] = {
     {"predicates", get_predicates, nullptr,
      "The predicate selection, as a frozenset; None for every predicate.", nullptr},
     {"fingerprint", get_fingerprint, nullptr,
-     "A hash of the terms, ancestors and IC, equal for equal content in any process.",
+     "A hash of the terms, ancestors and IC (and, where the index has them, the direct\n"
+     "edges and wang_weights), equal for equal content in any process.",
+     nullptr},
+    {"wang_weights", get_wang_weights, nullptr,
+     "Each followed relation's weight in the wang measure, as a dict (0.0: none, its\n"
+     "edges do not propagate); None for an index without direct edges.",
      nullptr},
     {"load_report", get_load_report, nullptr,
      "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",

@@ -76,6 +76,31 @@ bool str_tuple(PyObject* object, const char* what, std::vector<std::string>& out
   return true;
 }
 
+// Wang's relation weights: a tuple of (str, float) pairs (the Python
+// wrapper has checked the caller's dict and made it a tuple); the core
+// checks each weight's range and resolves each relation.
+bool weight_tuple(PyObject* object, std::vector<vantrel::index::RelationWeight>& out) {
+  out.clear();
+  if (!PyTuple_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "wang_weights must be a tuple, not %.200s",
+                 Py_TYPE(object)->tp_name);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(object); ++i) {
+    PyObject* pair = PyTuple_GET_ITEM(object, i);
+    if (!PyTuple_Check(pair) || PyTuple_GET_SIZE(pair) != 2 ||
+        !PyFloat_Check(PyTuple_GET_ITEM(pair, 1))) {
+      PyErr_SetString(PyExc_TypeError, "wang_weights must be a tuple of (str, float) pairs");
+      return false;
+    }
+    auto& entry = out.emplace_back();
+    if (!str_argument(PyTuple_GET_ITEM(pair, 0), "a wang_weights relation", entry.relation))
+      return false;
+    entry.weight = PyFloat_AS_DOUBLE(PyTuple_GET_ITEM(pair, 1));
+  }
+  return true;
+}
+
 bool index_class(PyObject* object, PyTypeObject*& out) {
   if (!PyType_Check(object) ||
       !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(object), index_type())) {
@@ -200,18 +225,20 @@ PyObject* read_annotations(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
-// _read_ontology(cls, path, kind, relations): the index of an ontology file,
-// is_a and the named relations followed (OBO, OBO Graphs JSON), or of a
-// closure file.
+// _read_ontology(cls, path, kind, relations, wang_weights): the index of an
+// ontology file, is_a and the named relations followed and weighed (OBO,
+// OBO Graphs JSON), or of a closure file (which takes no relations or
+// weights: empty tuples).
 PyObject* read_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (!expect_positional("_read_ontology", nargs, 4)) return nullptr;
+  if (!expect_positional("_read_ontology", nargs, 5)) return nullptr;
   PyTypeObject* cls = nullptr;
   std::string path;
   OntologyKind kind;
   std::vector<std::string> relations;
+  std::vector<vantrel::index::RelationWeight> weights;
   if (!index_class(args[0], cls) || !path_argument(args[1], path) ||
       !kind_argument(args[2], "ontology kind", kOntologyKinds, kind) ||
-      !str_tuple(args[3], "relations", relations))
+      !str_tuple(args[3], "relations", relations) || !weight_tuple(args[4], weights))
     return nullptr;
   return translate_errors([&]() -> PyObject* {
     std::optional<vantrel::index::AncestorIndex> index;
@@ -219,18 +246,18 @@ PyObject* read_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       GilReleased released;
       StopPoll poll = released.poll();
       index.emplace(vantrel::index::AncestorIndex::from_closure(
-          sources::read_ontology_file(path, kind, relations, &poll)));
+          sources::read_ontology_file(path, kind, relations, &poll, weights)));
     }
     return wrap_index(cls, std::move(*index));
   });
 }
 
 // _load(cls, ontology, kind, relations, annotations, annotation_kind,
-// annotation_options, skip_unknown, per_namespace): an index from an ontology file and, if
-// `annotations` is not None, its IC from an annotation file, in one
-// release of the interpreter lock.
+// annotation_options, skip_unknown, per_namespace, wang_weights): an
+// index from an ontology file and, if `annotations` is not None, its IC
+// from an annotation file, in one release of the interpreter lock.
 PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (!expect_positional("_load", nargs, 9)) return nullptr;
+  if (!expect_positional("_load", nargs, 10)) return nullptr;
   PyTypeObject* cls = nullptr;
   sources::LoadRequest request;
   if (!index_class(args[0], cls) || !path_argument(args[1], request.ontology) ||
@@ -244,7 +271,8 @@ PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       return nullptr;
   }
   if (!bool_argument(args[7], "skip_unknown", request.skip_unknown) ||
-      !bool_argument(args[8], "per_namespace", request.per_namespace))
+      !bool_argument(args[8], "per_namespace", request.per_namespace) ||
+      !weight_tuple(args[9], request.wang_weights))
     return nullptr;
   return translate_errors([&]() -> PyObject* {
     std::optional<vantrel::index::AncestorIndex> index;

@@ -141,9 +141,21 @@ std::uint64_t content_fingerprint(const IndexData& data) {
   for (const std::uint64_t end : data.names.ends_) hash.add(end);
   for (const double ic : data.information_content) hash.add(std::bit_cast<std::uint64_t>(ic));
   for (const std::uint64_t end : data.ancestors.ends) hash.add(end);
-  for (std::size_t i = 0; i + 1 < data.ancestors.ids.size(); i += 2)
-    hash.add((std::uint64_t{data.ancestors.ids[i]} << 32) | data.ancestors.ids[i + 1]);
-  if (data.ancestors.ids.size() % 2 != 0) hash.add(data.ancestors.ids.back());
+  auto add_ids = [&hash](const std::vector<std::uint32_t>& ids) {
+    for (std::size_t i = 0; i + 1 < ids.size(); i += 2)
+      hash.add((std::uint64_t{ids[i]} << 32) | ids[i + 1]);
+    if (ids.size() % 2 != 0) hash.add(ids.back());
+  };
+  add_ids(data.ancestors.ids);
+  // Wang's scores read the direct edges and the relation weights: an index
+  // that has them hashes them too (one without keeps its hash as it was).
+  if (data.parents.size() != 0) {
+    hash.add(data.parents.ids.size());
+    for (const std::uint64_t end : data.parents.ends) hash.add(end);
+    add_ids(data.parents.ids);
+    add_ids(data.parent_relations);
+    for (const double weight : data.relation_weights) hash.add(std::bit_cast<std::uint64_t>(weight));
+  }
   return hash.value();
 }
 
@@ -278,6 +290,14 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
       for (const auto& parent : input.parents[old]) add(parent.term, parent.relation);
     });
     for (const std::string& relation : input.relation_names) data.relation_names.push_back(relation);
+    if (input.relation_weights.empty()) {
+      for (const std::string& relation : input.relation_names)
+        data.relation_weights.push_back(default_wang_weight(relation));
+    } else if (input.relation_weights.size() != input.relation_names.size()) {
+      throw InputError("relation weights do not match the relations");
+    } else {
+      data.relation_weights = input.relation_weights;
+    }
   }
   if (input.described) {
     const std::size_t sources = input.slots.size();
@@ -329,7 +349,13 @@ AncestorIndex::AncestorIndex(IndexData data) : data_(std::move(data)) {
       if (parent >= count) throw InputError("edge out of range");
     for (const std::uint32_t relation : data_.parent_relations)
       if (relation >= data_.relation_names.size()) throw InputError("relation out of range");
-  } else if (!data_.parent_relations.empty() || data_.relation_names.size() != 0) {
+    if (data_.relation_weights.size() != data_.relation_names.size())
+      throw InputError("index tables of different sizes");
+    for (const double weight : data_.relation_weights)
+      if (!(weight >= 0.0 && weight <= 1.0))
+        throw InputError("relation weight " + std::to_string(weight) + " out of range [0, 1]");
+  } else if (!data_.parent_relations.empty() || data_.relation_names.size() != 0 ||
+             !data_.relation_weights.empty()) {
     throw InputError("index tables of different sizes");
   }
   if (data_.has_metadata ? !metadata_fits(data_.metadata, count)
@@ -486,6 +512,7 @@ AncestorIndex AncestorIndex::with_information_content(
         add(list[k], data_.parent_relations[data_.parents.ends[old] - list.size() + k]);
     });
     data.relation_names = data_.relation_names;
+    data.relation_weights = data_.relation_weights;
   }
   data.has_metadata = data_.has_metadata;
   if (data_.has_metadata) data.metadata = reorder_metadata(data_.metadata, order);

@@ -62,9 +62,32 @@ struct IndexData {
   IdLists parents;
   std::vector<std::uint32_t> parent_relations;  // parallel to parents.ids
   StringTable relation_names;
+  // Wang's weight of each relation, parallel to relation_names: in (0, 1],
+  // or 0.0 for a relation given no weight, whose edges do not propagate.
+  std::vector<double> relation_weights;
   // Where the IC came from; kind kAnnotations exactly when
   // annotation_report is set.
   IcSource ic_source;
+};
+
+// The relation weights of Wang et al. 2007: is_a 0.8, part_of 0.6.
+inline constexpr double kWangIsA = 0.8;
+inline constexpr double kWangPartOf = 0.6;
+
+// The default weight of a relation as the index names it (is_a, part_of by
+// its short name, CURIE or IRI), 0.0 for any other: what an index stored
+// before it kept weights is given.
+double default_wang_weight(std::string_view relation) noexcept;
+
+// Wang's semantic values (Wang et al. 2007), derived once from the direct
+// edges and the relation weights: for term t and each entry x of its
+// ancestor list, S_t(x) = 1 for x = t, else the largest w(r) S_t(c) over
+// the edges c -r-> x from a child c of x in the list; SV(t) sums them.
+// S_t(x) is 0.0 for an ancestor t reaches only over edges of a relation
+// without a weight: it is not in t's DAG.
+struct WangTable {
+  std::vector<double> values;  // parallel to IndexData::ancestors.ids
+  std::vector<double> sums;    // by id: SV(t), plus 1.0 when t's list leaves t out
 };
 
 // How a corpus term was resolved to index terms.
@@ -119,6 +142,16 @@ class AncestorIndex {
   double lin(TermId a, TermId b) const noexcept;
   // |A & B| / |A | B| of the two ancestor arrays; NaN when both are empty.
   double semantic_jaccard(TermId a, TermId b) const noexcept;
+  // Wang et al. 2007: the semantic values of the common ancestors, summed,
+  // over SV(a) + SV(b); 1.0 for a term itself, 0.0 without a common
+  // ancestor, NaN on an index without direct edges (see wang_table). An
+  // ancestor counts in a term's DAG when it reaches it over weighted edges
+  // (in_both_dags of term_measures.hpp).
+  double wang(TermId a, TermId b) const;
+  // The semantic values, computed on first use (thread-safe, once) in one
+  // pass over the terms in topological order; an index without direct
+  // edges gets an empty table.
+  const WangTable& wang_table() const;
 
   // The distinct ancestors of every id of `terms`, ascending.
   void expand(std::span<const TermId> terms, std::vector<TermId>& out) const;

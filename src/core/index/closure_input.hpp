@@ -14,6 +14,18 @@
 
 namespace vantrel::index {
 
+// A relation's weight in Wang's measure, the relation named as a selection
+// names it (short name, CURIE or IRI).
+struct RelationWeight {
+  std::string relation;
+  double weight = 0.0;
+};
+
+// is_a 0.8, part_of 0.6 (Wang et al. 2007).
+inline std::vector<RelationWeight> default_wang_weights() {
+  return {{"is_a", 0.8}, {"part_of", 0.6}};
+}
+
 struct ClosureInput {
   // Every term the index knows, each once, in no particular order.
   std::vector<std::string> terms;
@@ -50,6 +62,10 @@ struct ClosureInput {
   };
   std::vector<std::vector<Parent>> parents;
   std::vector<std::string> relation_names;
+  // Wang's weight of each relation, parallel to relation_names (0.0: none,
+  // the relation's edges do not propagate). Left empty, each relation gets
+  // default_wang_weight of its name.
+  std::vector<double> relation_weights;
 };
 
 }  // namespace vantrel::index

@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::string_view kMagic = "VTIX";
 // Version 2 adds the direct edges and the term metadata, version 3 the
-// IC's source; older data (without them) still loads.
+// relations' Wang weights and the IC's source; version 1 data (without
+// edges or metadata) and version 2 data (its relations given
+// default_wang_weight, its IC source told by its annotation report) still
+// load.
 constexpr std::uint32_t kVersion = 3;
 
 template <class T>
@@ -169,6 +172,7 @@ std::string encode_index(const AncestorIndex& index) {
   out.put_lists(data.parents);
   out.put_array(data.parent_relations);
   out.put_strings(data.relation_names);
+  out.put_array(data.relation_weights);
   out.put<std::uint8_t>(data.has_metadata);
   if (data.has_metadata) {
     const TermMetadata& meta = data.metadata;
@@ -226,6 +230,12 @@ AncestorIndex decode_index(std::string_view bytes) {
     data.parent_relations = in.get_array<std::uint32_t>();
     data.relation_names = in.get_strings();
     check_table(data.relation_names);
+    if (version >= 3) {
+      data.relation_weights = in.get_array<double>();
+    } else {
+      for (std::size_t i = 0; i < data.relation_names.size(); ++i)
+        data.relation_weights.push_back(default_wang_weight(data.relation_names[i]));
+    }
     data.has_metadata = in.get<std::uint8_t>() != 0;
     if (data.has_metadata) {
       TermMetadata& meta = data.metadata;

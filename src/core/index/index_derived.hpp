@@ -33,6 +33,10 @@ struct AncestorIndex::Derived {
   std::vector<SearchEntry> by_name;
   std::vector<SearchEntry> by_synonym;
   std::vector<SearchEntry> by_folded;  // names and synonyms
+
+  // Wang's semantic values (wang.cpp).
+  std::once_flag wang_once;
+  WangTable wang;
 };
 
 }  // namespace vantrel::index

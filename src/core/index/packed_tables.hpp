@@ -42,9 +42,11 @@ struct IdLists {
   std::vector<TermId> ids;
 
   std::span<const TermId> operator[](std::size_t i) const noexcept {
-    const std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
+    const std::uint64_t begin = begin_of(i);
     return {ids.data() + begin, static_cast<std::size_t>(ends[i] - begin)};
   }
+  // Where list i starts in `ids` (a table parallel to `ids` starts there too).
+  std::uint64_t begin_of(std::size_t i) const noexcept { return i == 0 ? 0 : ends[i - 1]; }
   std::size_t size() const noexcept { return ends.size(); }
   void push_back(std::span<const TermId> list) {
     ids.insert(ids.end(), list.begin(), list.end());

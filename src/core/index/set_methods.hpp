@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@ enum class Measure {
   kIcCoefficient,
   kGraphic,
   kPhenodigm,
+  kWang,
   kJaccard,
   kSimGic,
 };
@@ -45,7 +47,7 @@ enum class Method { kFunSimAvg, kFunSimMax, kBma, kMax, kAvg, kHausdorff };
 // The names users pass, in one place: each choice's own name, in the order
 // messages list them, then the other tools' spellings it also answers to.
 // Names match without regard to ASCII case.
-inline constexpr std::array<std::pair<std::string_view, Measure>, 11> kMeasureNames{{
+inline constexpr std::array<std::pair<std::string_view, Measure>, 12> kMeasureNames{{
     {"resnik", Measure::kResnik},
     {"lin", Measure::kLin},
     {"semantic_jaccard", Measure::kSemanticJaccard},
@@ -55,6 +57,7 @@ inline constexpr std::array<std::pair<std::string_view, Measure>, 11> kMeasureNa
     {"ic_coefficient", Measure::kIcCoefficient},
     {"graphic", Measure::kGraphic},
     {"phenodigm", Measure::kPhenodigm},
+    {"wang", Measure::kWang},
     {"jaccard", Measure::kJaccard},
     {"simgic", Measure::kSimGic},
 }};
@@ -125,8 +128,24 @@ inline bool measure_fits(Measure measure, MeasureScope scope) noexcept {
   return scope == MeasureScope::kTermPairs ? !is_set_level(measure) : !is_distance(measure);
 }
 
-// The score of one term pair under a term-level measure.
-inline double term_score(const AncestorIndex& index, Measure measure, TermId a, TermId b) noexcept {
+// Measures computed over the ontology's direct edges rather than over the
+// ancestor lists: an index built from a closure has none to give.
+constexpr bool needs_direct_edges(Measure measure) noexcept { return measure == Measure::kWang; }
+
+// Why `index` cannot score `measure` (a message naming the measure), or an
+// empty string when it can. An index of no terms has nothing to score and
+// is refused nothing (an empty OBO file gives one).
+inline std::string measure_unavailable(const AncestorIndex& index, Measure measure) {
+  if (!needs_direct_edges(measure) || index.has_direct_edges() || index.size() == 0) return {};
+  return "measure 'wang' needs the ontology's direct edges, and this index has none: it "
+         "was built from a closure (a closure table, triples or a closure file), which "
+         "lists ancestors only. Load the ontology from OBO or OBO Graphs JSON "
+         "(AncestorIndex.from_obo, AncestorIndex.from_obographs_json or vantrel_index.load)";
+}
+
+// The score of one term pair under a term-level measure. Throws only
+// std::bad_alloc, when wang's table is built on first use.
+inline double term_score(const AncestorIndex& index, Measure measure, TermId a, TermId b) {
   const auto lin = [&] {
     return lin_of(index.resnik(a, b), index.information_content(a), index.information_content(b));
   };
@@ -152,6 +171,8 @@ inline double term_score(const AncestorIndex& index, Measure measure, TermId a, 
                         common_ancestor_ic_sum(index, a, b), a == b);
     case Measure::kPhenodigm:
       return phenodigm_of(index.semantic_jaccard(a, b), index.resnik(a, b));
+    case Measure::kWang:
+      return index.wang(a, b);
     default:
       return index.resnik(a, b);
   }
@@ -169,15 +190,19 @@ class RowScorer {
   void set_row(TermId row) {
     if (has_row_)
       for (const TermId id : index_.ancestors(row_)) marks_[id >> 6] = 0;
+    if (wang_row_ready_)
+      for (const TermId id : index_.ancestors(row_)) wang_row_[id] = 0.0;
     row_ = row;
     has_row_ = true;
     for (const TermId id : index_.ancestors(row)) marks_[id >> 6] |= std::uint64_t{1} << (id & 63);
     row_ic_ = index_.information_content(row);
     row_ic_sum_ = std::numeric_limits<double>::quiet_NaN();
+    wang_row_ready_ = false;
   }
 
   // Measures the row needs beyond its marks are prepared on first use.
-  double score(Measure measure, TermId column) noexcept {
+  // Throws only std::bad_alloc, as term_score.
+  double score(Measure measure, TermId column) {
     switch (measure) {
       case Measure::kSemanticJaccard:
         return semantic_jaccard(column);
@@ -199,6 +224,8 @@ class RowScorer {
         return graphic(column);
       case Measure::kPhenodigm:
         return phenodigm_of(semantic_jaccard(column), resnik(column));
+      case Measure::kWang:
+        return wang(column);
       default:
         return resnik(column);
     }
@@ -258,6 +285,34 @@ class RowScorer {
     return graphic_of(row_ic_sum_, column_sum, common + (row_extra + column_extra), false);
   }
 
+  // As AncestorIndex::wang computes it, term for term: the column's list
+  // walked in id order, each ancestor in both DAGs adding S_row(x) +
+  // S_column(x). The row's values are spread by id once per row (0.0 for
+  // every other id, so an id off the row's list is in no common DAG).
+  double wang(TermId column) {
+    if (!index_.has_direct_edges()) return std::numeric_limits<double>::quiet_NaN();
+    if (wang_table_ == nullptr) wang_table_ = &index_.wang_table();
+    if (column == row_) return wang_of(0.0, 0.0, 0.0, true);
+    const WangTable& table = *wang_table_;
+    const IdLists& ancestors = index_.data().ancestors;
+    if (!wang_row_ready_) {
+      wang_row_.resize(index_.size(), 0.0);
+      const auto list = index_.ancestors(row_);
+      const double* values = table.values.data() + ancestors.begin_of(row_);
+      for (std::size_t k = 0; k < list.size(); ++k) wang_row_[list[k]] = values[k];
+      wang_row_ready_ = true;
+    }
+    const auto list = index_.ancestors(column);
+    const double* values = table.values.data() + ancestors.begin_of(column);
+    const double* row = wang_row_.data();
+    double common = 0.0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const double from_row = row[list[k]];
+      if (in_both_dags(from_row, values[k])) common += from_row + values[k];
+    }
+    return wang_of(common, table.sums[row_], table.sums[column], false);
+  }
+
   const AncestorIndex& index_;
   std::vector<std::uint64_t> marks_;
   TermId row_ = 0;
@@ -265,6 +320,9 @@ class RowScorer {
   double row_ic_ = 0.0;
   double row_ic_sum_ = 0.0;  // NaN until a measure needs it
   bool row_lists_itself_ = false;
+  const WangTable* wang_table_ = nullptr;  // the index's, once a cell needs it
+  std::vector<double> wang_row_;  // by id: S_row(x) for the row's ancestors x, else 0.0
+  bool wang_row_ready_ = false;
 };
 
 // The best-match methods from the sums of each direction's best matches

@@ -61,6 +61,24 @@ inline double phenodigm_of(double semantic_jaccard, double mica_ic) noexcept {
   return std::sqrt(semantic_jaccard * mica_ic);
 }
 
+// Whether a common ancestor x of a and b is in both terms' Wang DAGs, given
+// S_a(x) and S_b(x): it is in t's DAG when t reaches it over weighted edges
+// (S_t(x) > 0); an ancestor reached only over edges of a relation without a
+// weight is not.
+inline bool in_both_dags(double value_a, double value_b) noexcept {
+  return value_a > 0.0 && value_b > 0.0;
+}
+
+// Wang et al. 2007 from the two terms' semantic values: `common` sums
+// S_a(x) + S_b(x) over the ancestors x in both terms' DAGs (in_both_dags),
+// in id order, sum_a and
+// sum_b are SV(a) and SV(b) (each at least 1.0, S_t(t) being 1); 1.0 for a
+// term against itself, 0.0 without a common ancestor.
+inline double wang_of(double common, double sum_a, double sum_b, bool same) noexcept {
+  if (same) return 1.0;
+  return common / (sum_a + sum_b);
+}
+
 // The MICA-based measures as values of (IC(a), IC(b), IC(MICA)) for the
 // bitset kernel (mica_fill.hpp), which knows no term ids: a term against
 // itself is set afterwards by same_term_value where that differs.

@@ -85,7 +85,7 @@ struct Parent {
 class ClosureBuilder {
  public:
   ClosureBuilder(OntologyGraph& graph, const std::vector<std::string>& relations,
-                 StopPoll* poll)
+                 StopPoll* poll, const std::vector<index::RelationWeight>& wang_weights)
       : graph_(graph), names_(graph), poll_(poll) {
     selected_.insert(names_.is_a());
     relation_kind_.emplace(names_.is_a(), 0);
@@ -102,6 +102,31 @@ class ClosureBuilder {
       // Each selected relation is known by the first name the caller gave.
       if (relation_kind_.try_emplace(relation, std::uint32_t(out_.relation_names.size())).second)
         out_.relation_names.push_back(name);
+    }
+    assign_weights(wang_weights);
+  }
+
+  // Each followed relation's weight, resolved by the relations' names.
+  void assign_weights(const std::vector<index::RelationWeight>& weights) {
+    out_.relation_weights.assign(out_.relation_names.size(), 0.0);
+    absl::flat_hash_map<int, std::string_view> weighed;  // relation -> the name it was given by
+    for (const auto& [name, weight] : weights) {
+      if (!(weight > 0.0 && weight <= 1.0))
+        reject("wang_weights: the weight of '" + clip(name) + "' must be in (0, 1], not " +
+               std::to_string(weight));
+      const int relation = names_.find(name);
+      if (relation < 0) {
+        std::string known;
+        for (const std::string& k : names_.known()) known += (known.empty() ? "" : ", ") + k;
+        reject("wang_weights: unknown relation '" + clip(name) + "' for " + graph_.source +
+               " (known: " + clip(known, 4 * kQuoteLimit) + ")");
+      }
+      const auto [it, added] = weighed.try_emplace(relation, name);
+      if (!added)
+        reject("wang_weights: '" + clip(it->second) + "' and '" + clip(name) +
+               "' name the same relation");
+      if (const auto kind = relation_kind_.find(relation); kind != relation_kind_.end())
+        out_.relation_weights[kind->second] = weight;
     }
   }
 
@@ -316,8 +341,9 @@ std::string describe_edge(const OntologyGraph& graph, const Edge& edge) {
 }
 
 index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations,
-                                  StopPoll* poll) {
-  return ClosureBuilder(graph, relations, poll).build();
+                                  StopPoll* poll,
+                                  const std::vector<index::RelationWeight>& wang_weights) {
+  return ClosureBuilder(graph, relations, poll, wang_weights).build();
 }
 
 }  // namespace vantrel::ontology

@@ -21,9 +21,15 @@ namespace vantrel::ontology {
 // along (see ClosureInput). A closure of more entries than
 // current_limits().closure_entries stops with ResourceLimit as soon as it
 // gets there (a long chain's closure grows with the square of its length).
-// `poll` (may be null) is ticked per term.
-index::ClosureInput build_closure(OntologyGraph graph, const std::vector<std::string>& relations,
-                                  StopPoll* poll = nullptr);
+// `poll` (may be null) is ticked per term. `wang_weights` gives relations
+// their weight in Wang's measure (ClosureInput::relation_weights), each
+// relation named as in `relations`; a relation followed without a weight
+// gets 0.0 (its edges do not propagate), a weight of a relation not
+// followed is unused. An unknown relation name, a relation weighed twice
+// (under two of its names) or a weight outside (0, 1] is an InputError.
+index::ClosureInput build_closure(
+    OntologyGraph graph, const std::vector<std::string>& relations, StopPoll* poll = nullptr,
+    const std::vector<index::RelationWeight>& wang_weights = index::default_wang_weights());
 
 // "http://purl.obolibrary.org/obo/HP_0000001" -> "HP:0000001"; any other
 // text is returned unchanged.

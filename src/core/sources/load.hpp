@@ -21,6 +21,8 @@ struct LoadRequest {
   std::string ontology;
   OntologyKind ontology_kind = OntologyKind::kObo;
   std::vector<std::string> relations;  // besides is_a (OBO and JSON)
+  // Wang's relation weights (OBO and JSON), as build_closure takes them.
+  std::vector<index::RelationWeight> wang_weights = index::default_wang_weights();
   std::optional<std::string> annotations;
   annotations::AnnotationKind annotation_kind = annotations::AnnotationKind::kAssociations;
   annotations::AnnotationOptions annotation_options;

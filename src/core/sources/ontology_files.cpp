@@ -64,7 +64,8 @@ std::vector<std::string> relation_selection(const std::vector<std::string>& rela
 
 index::ClosureInput read_ontology_file(std::string_view path, OntologyKind kind,
                                        const std::vector<std::string>& relations,
-                                       StopPoll* poll) {
+                                       StopPoll* poll,
+                                       const std::vector<index::RelationWeight>& wang_weights) {
   io::InputOptions options;
   options.poll = poll;
   // JSON parsers count byte offsets from the start of the file and skip one
@@ -79,7 +80,7 @@ index::ClosureInput read_ontology_file(std::string_view path, OntologyKind kind,
   } else {
     graph = ontology::read_obographs_json(input);
   }
-  index::ClosureInput closure = ontology::build_closure(graph, relations, poll);
+  index::ClosureInput closure = ontology::build_closure(graph, relations, poll, wang_weights);
   closure.predicates.emplace(relation_selection(relations));
   return closure;
 }

@@ -27,9 +27,12 @@ index::ClosureInput read_closure_csv(io::Input input);
 std::vector<std::string> relation_selection(const std::vector<std::string>& relations);
 
 // Opens `path` and reads it as `kind`; `relations` (OBO and JSON only) are
-// followed besides is_a. `poll` (may be null) is ticked throughout.
-index::ClosureInput read_ontology_file(std::string_view path, OntologyKind kind,
-                                       const std::vector<std::string>& relations,
-                                       StopPoll* poll);
+// followed besides is_a, and weighed by `wang_weights` (as build_closure
+// takes them; a closure file has no edges to weigh). `poll` (may be null)
+// is ticked throughout.
+index::ClosureInput read_ontology_file(
+    std::string_view path, OntologyKind kind, const std::vector<std::string>& relations,
+    StopPoll* poll,
+    const std::vector<index::RelationWeight>& wang_weights = index::default_wang_weights());
 
 }  // namespace vantrel::sources
