@@ -264,7 +264,9 @@ def test_an_index_without_direct_edges_refuses_wang_on_every_path(path, make):
 
 
 def test_dask_refuses_wang_without_edges_before_any_graph_runs():
-    dask = pytest.importorskip("vantrel_index.dask")
+    pytest.importorskip("dask.dataframe")
+    pytest.importorskip("distributed")
+    from vantrel_index import dask
     index, sets = example_index(), example_sets()
     with pytest.raises(ValueError, match="direct edges"):
         dask.set_similarity_matrix(index, sets, measure="wang")
