@@ -270,11 +270,23 @@ def open_output(path, binary=False):
             yield stream
         os.replace(temporary, target)
     except BaseException:
-        if descriptor >= 0:
+        # A Ctrl-C inside os.fdopen can come after the file object took the
+        # descriptor and closed it again: close it only while it is still
+        # open on the temporary file (and not a number reused since).
+        if descriptor >= 0 and _open_on(descriptor, temporary):
             os.close(descriptor)
         with contextlib.suppress(OSError):
             os.unlink(temporary)
         raise
+
+
+def _open_on(descriptor, path):
+    """Whether `descriptor` is open on the file at `path`."""
+    try:
+        opened, named = os.fstat(descriptor), os.stat(path)
+    except OSError:
+        return False
+    return (opened.st_dev, opened.st_ino) == (named.st_dev, named.st_ino)
 
 
 def _describe(error):

@@ -93,6 +93,22 @@ def test_interrupted_in_process_leaves_nothing(monkeypatch, tmp_path, capsys):
     assert list(tmp_path.iterdir()) == []
 
 
+def test_interrupted_while_the_output_opens_is_still_130(monkeypatch, tmp_path, capsys):
+    # Ctrl-C inside os.fdopen, after the file object took the descriptor and
+    # closed it again on its way out.
+    from test_cli import vantrel_compare
+
+    def fdopen_interrupted(descriptor, *args, **kwargs):
+        os.close(descriptor)
+        raise KeyboardInterrupt
+
+    monkeypatch.setattr(vantrel_compare.os, "fdopen", fdopen_interrupted)
+    output = tmp_path / "out.tsv"
+    assert vantrel_compare.main([str(ASSOCIATIONS), str(CLOSURE), "--output", str(output)]) == 130
+    assert capsys.readouterr() == ("", "vantrel-compare: interrupted\n")
+    assert list(tmp_path.iterdir()) == []
+
+
 @pytest.mark.parametrize("options", [[], ["--measure", "lin"], ["--format", "parquet"]],
                          ids=["plain", "index", "parquet"])
 @pytest.mark.parametrize("how", ["closed", "reader gone"])
