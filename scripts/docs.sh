@@ -39,11 +39,13 @@ echo "doctests:"
   -p doctest_plugin --doctest-modules --doctest-glob='*.md' -o testpaths= \
   vantrel_index "$repo/docs/install.md" | tail -n 15)
 
-# The extension module's docstrings live in its C++ function table.
+# The extension module's functions are documented in its stub file (their
+# own docstrings are the text signatures alone): its examples run against
+# the module.
 "$python" -c 'import doctest, sys, vantrel
-result = doctest.testmod(vantrel)
+result = doctest.testfile(sys.argv[1], module_relative=False, globs=vars(vantrel).copy())
 print(f"vantrel: {result.attempted} examples, {result.failed} failed")
-sys.exit(1 if result.failed else 0)'
+sys.exit(1 if result.failed or not result.attempted else 0)' "$repo/stubs/vantrel-stubs/__init__.pyi"
 
 echo "site:"
 NO_MKDOCS_2_WARNING=1 "$env/bin/mkdocs" build --strict --quiet

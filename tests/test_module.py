@@ -31,9 +31,8 @@ def test_function_metadata(name, signature):
     assert type(function).__name__ == "builtin_function_or_method"
     assert function.__name__ == name
     assert function.__text_signature__ == signature
-    # A numpy-style docstring after the signature line.
-    for section in ("Parameters\n----------", "Returns\n-------", "Raises\n------", "Examples\n--------"):
-        assert section in function.__doc__, (name, section)
+    # The signature line alone: the documentation lives in the stub file.
+    assert function.__doc__ is None
     assert function.__module__ == "vantrel"
     assert function.__self__ is vantrel
 
