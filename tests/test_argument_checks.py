@@ -57,6 +57,7 @@ BAD = [
     {"top": True}, {"top": 1.5}, {"top": "1"}, {"top": -1}, {"top": np.int64(-2)},
     {"top": np.True_},
     {"min_score": float("nan")}, {"min_score": "0.5"}, {"min_score": True}, {"min_score": 1j},
+    {"min_score": np.True_},
     {"threads": 0}, {"threads": False}, {"threads": 2.0}, {"threads": "2"},
     {"threads": np.int32(0)},
     {"measure": "cosine"}, {"measure": 3}, {"method": "mean"}, {"method": None},
