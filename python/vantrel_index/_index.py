@@ -319,7 +319,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         return null_distribution(self, targets, query_size, measure, method, samples, seed,
                                  threads, terms)
 
-    @overload  # type: ignore[override]
+    @overload
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,

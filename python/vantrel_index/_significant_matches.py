@@ -7,13 +7,13 @@ q-values need every target's score), then each row is ranked as
 """
 from __future__ import annotations
 
-from typing import Any, Iterator, List, Optional, Sequence, Tuple
+from typing import Any, Iterator, List, Optional, Sequence, Tuple, cast
 
 import numpy as np
 
 from ._matches import BLOCK_PAIRS, rank_row
 from ._native import PreparedSets
-from .significance import NullDistribution, benjamini_hochberg, check_null
+from .significance import benjamini_hochberg, check_null
 
 __all__ = ["distinct_sizes", "matches_with_p_values"]
 
@@ -33,11 +33,12 @@ def distinct_sizes(sets: PreparedSets) -> List[int]:
     # where each collection's ids end.
     _, (_, _, ends, _) = sets.__reduce__()
     bounds = np.frombuffer(ends, dtype=np.uint64).astype(np.int64)
-    return np.diff(bounds, prepend=0).tolist()
+    sizes: List[int] = np.diff(bounds, prepend=0).tolist()
+    return sizes
 
 
 def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSets,
-                          null: NullDistribution, measure: str, method: str,
+                          null: Any, measure: str, method: str,
                           top: Optional[int], min_score: Optional[float],
                           threads: Optional[int], excluded: Optional[Sequence[int]] = None,
                           ) -> Iterator[Row]:
@@ -85,7 +86,7 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
             q = start + offset
             own = -1 if excluded is None else excluded[q]
             p = null.p_values(observed)
-            q_values = benjamini_hochberg(p)
+            q_values = benjamini_hochberg(cast(Sequence[float], p))
             wanted = top if top is None or own < 0 else top + 1
             kept = [t for t in rank_row(observed, ties, wanted, min_score).tolist() if t != own]
             for t in kept[:top]:

@@ -66,7 +66,7 @@ Py_ssize_t find_renamed(const Signature& sig, PyObject* name) {
     if (PyUnicode_CompareWithASCIIString(name, std::string(renamed.old_name).c_str()) != 0)
       continue;
     const std::string now(sig.params[renamed.param]);
-    if (PyErr_WarnFormat(PyExc_DeprecationWarning, 2, "%s(): keyword '%U' is renamed '%s'",
+    if (PyErr_WarnFormat(PyExc_DeprecationWarning, 1, "%s(): keyword '%U' is renamed '%s'",
                          sig.name, name, now.c_str()) < 0)
       return -2;
     return static_cast<Py_ssize_t>(renamed.param);
