@@ -30,8 +30,7 @@ def frames():
 
 
 def vantrel_dask():
-    pytest.importorskip("dask.dataframe")
-    pytest.importorskip("distributed")
+    pytest.importorskip("dask.dataframe")  # run on the synchronous scheduler
     from vantrel_index import dask as module
     return module
 

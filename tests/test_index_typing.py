@@ -69,9 +69,9 @@ plain: List[Tuple[str, float]] = index.rank(["a"], diseases, top=1)
 null = index.null_distribution(diseases, 1, samples=10)
 judged: List[Tuple[str, float, float, float]] = index.rank(["a"], diseases, null=null)
 name, score, p_value, q_value = judged[0]
-best = index.top_matches(diseases, top=2, exclude_self=True, threads=1)
-best_judged = index.top_matches(diseases, top=2, null=null)
-query_id, target_id, score, p_value, q_value = best_judged[0]
+matches = index.top_matches(diseases, top=2, exclude_self=True, threads=1)
+matches_judged = index.top_matches(diseases, top=2, null=null)
+query_id, target_id, score, p_value, q_value = matches_judged[0]
 '''
 
 BAD = '''
