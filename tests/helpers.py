@@ -104,3 +104,14 @@ def real_data_root() -> pathlib.Path:
     cache = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(cache)
     return cache.data_root()
+
+
+def command_line():
+    """The vantrel_compare module: the installed one, else the source tree's."""
+    try:
+        import vantrel_compare
+    except ImportError:  # not installed: the source tree's copy
+        import sys
+        sys.path.append(str(pathlib.Path(__file__).resolve().parents[1] / "python"))
+        import vantrel_compare
+    return vantrel_compare

@@ -3,10 +3,11 @@ alike by the index's native methods, the long-table helpers, the Dask
 adapter and the command line: same rules, same exception, same words."""
 
 import pathlib
-import sys
 
 import numpy as np
 import pytest
+
+from helpers import command_line
 
 from match_data import example_index, example_sets
 from vantrel_index import _arguments, _matches
@@ -57,6 +58,7 @@ BAD = [
     {"top": True}, {"top": 1.5}, {"top": "1"}, {"top": -1}, {"top": np.int64(-2)},
     {"top": np.True_},
     {"min_score": float("nan")}, {"min_score": "0.5"}, {"min_score": True}, {"min_score": 1j},
+    {"min_score": np.True_},
     {"threads": 0}, {"threads": False}, {"threads": 2.0}, {"threads": "2"},
     {"threads": np.int32(0)},
     {"measure": "cosine"}, {"measure": 3}, {"method": "mean"}, {"method": None},
@@ -122,15 +124,6 @@ def test_dask_takes_series_and_numpy_integers(index, sets):
     from vantrel_index import frames
     want = frames.top_matches(index, sets, sets, top=2)
     assert got.equals(want)
-
-
-def command_line():
-    try:
-        import vantrel_compare
-    except ImportError:  # not installed: the source tree's copy
-        sys.path.append(str(REPO / "python"))
-        import vantrel_compare
-    return vantrel_compare
 
 
 @pytest.mark.parametrize("option, text, message", [

@@ -354,7 +354,7 @@ def test_plot_draws_the_table(files, options, suffix, kind):
 
 @pytest.mark.parametrize("plot, message", [
     ("table.pdf", b"--plot writes a .png or .svg file"),
-    ("table.png", b"--plot and --output name the same file"),
+    ("table.png", b"--output and --plot name the same file"),
 ])
 def test_plot_refuses_what_it_cannot_write(files, plot, message):
     directory, obo, hpoa = files

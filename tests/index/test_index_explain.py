@@ -90,7 +90,7 @@ def test_empty_side_gives_nan_without_matches():
     ((["T1"], ["T2"], "cosine"), ValueError, "measure must be one of"),
     ((["T1"], ["T2"], "lin", "median"), ValueError, "method must be one of"),
     ((["T1"], ["nope"]), KeyError, "nope"),
-    ((["T1"], "T2"), TypeError, "set2"),
+    ((["T1"], "T2"), TypeError, "set_b"),
     ((["T1"], [3]), TypeError, "must be str"),
 ])
 def test_errors_name_the_cause(args, error, words):

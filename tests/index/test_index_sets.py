@@ -73,7 +73,7 @@ def test_argument_errors():
         INDEX.set_similarity(["X"], ["Y"], method="BMA2")
     with pytest.raises(ValueError, match="'jiang_conrath_distance' is a distance"):
         INDEX.set_similarity(["X"], ["Y"], "jiang_conrath_distance")
-    with pytest.raises(TypeError, match="set1 must be a collection of str, not a single str"):
+    with pytest.raises(TypeError, match="set_a must be a collection of str, not a single str"):
         INDEX.set_similarity("X", ["Y"])
     with pytest.raises(TypeError, match="unexpected keyword argument 'sets'"):
         INDEX.set_similarity(["X"], ["Y"], sets=1)
@@ -85,11 +85,11 @@ def test_argument_errors():
 # functions do.
 @pytest.mark.parametrize("call, message", [
     (lambda: INDEX.set_similarity(["X"]),
-     r"set_similarity\(\) missing 1 required positional argument: 'set2'"),
+     r"set_similarity\(\) missing 1 required positional argument: 'set_b'"),
     (lambda: INDEX.set_similarity(["X"], ["Y"], "resnik", "bma", 1),
      r"set_similarity\(\) takes from 2 to 4 positional arguments but 5 were given"),
-    (lambda: INDEX.set_similarity(["X"], ["Y"], set1=["X"]),
-     r"set_similarity\(\) got multiple values for argument 'set1'"),
+    (lambda: INDEX.set_similarity(["X"], ["Y"], set_a=["X"]),
+     r"set_similarity\(\) got multiple values for argument 'set_a'"),
     (lambda: INDEX.with_annotation_ic(),
      r"with_annotation_ic\(\) missing 1 required positional argument: 'annotations'"),
     (lambda: INDEX.with_annotation_ic({}, unknown="skip", extra=1),

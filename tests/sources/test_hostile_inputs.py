@@ -11,6 +11,7 @@ import os
 import pathlib
 import re
 
+import numpy as np
 import pytest
 
 import vantrel_index
@@ -274,12 +275,21 @@ def test_input_limit_counts_decompressed_bytes(tmp_path):
 
 
 @pytest.mark.parametrize("value, error", [(0, ValueError), (-1, ValueError), (1 << 64, ValueError),
-                                          (1.5, TypeError), (True, TypeError), ("1", TypeError)])
+                                          (1.5, TypeError), (True, TypeError), ("1", TypeError),
+                                          (np.True_, TypeError), (np.int64(0), ValueError)])
 def test_limits_are_positive_ints(value, error):
     with pytest.raises(error):
         vantrel_index.set_limits(input_bytes=value)
     with pytest.raises(error):
         vantrel_index.set_limits(closure_entries=value)
+
+
+def test_limits_take_numpy_integers():
+    previous = vantrel_index.set_limits(input_bytes=np.int64(1 << 30))
+    try:
+        assert vantrel_index.get_limits()["input_bytes"] == 1 << 30
+    finally:
+        vantrel_index.set_limits(**previous)
 
 
 def test_many_gzip_members_read_in_linear_time(tmp_path):

@@ -61,12 +61,26 @@ micas, positions = index.mica_matrix(["a", "b"], None, threads=1)
 named: Dict[str, Optional[str]]
 genes, named = vantrel_index.read_hpoa("phenotype.hpoa", names=True)
 genes, named = vantrel_index.read_gaf("goa.gaf", names=True)
+
+# rank's rows: (name, score), and with a null distribution the p- and
+# q-values after the score.
+diseases: Dict[str, Set[str]] = {"d1": {"a"}, "d2": {"b"}}
+plain: List[Tuple[str, float]] = index.rank(["a"], diseases, top=1)
+null = index.null_distribution(diseases, 1, samples=10)
+judged: List[Tuple[str, float, float, float]] = index.rank(["a"], diseases, null=null)
+name, score, p_value, q_value = judged[0]
+matches = index.top_matches(diseases, top=2, exclude_self=True, threads=1)
+matches_judged = index.top_matches(diseases, top=2, null=null)
+query_id, target_id, score, p_value, q_value = matches_judged[0]
 '''
 
 BAD = '''
 from vantrel_index import AncestorIndex
 
 AncestorIndex.from_triples([("a", "is_a", "b")]).resnik("a", 1)
+index = AncestorIndex.from_triples([("a", "is_a", "b")])
+null = index.null_distribution({"d": ["a"]}, 1)
+pair: tuple[str, float] = index.rank(["a"], {"d": ["a"]}, null=null)[0]
 '''
 
 
@@ -84,5 +98,7 @@ def test_mypy_accepts_correct_use_and_reports_a_wrong_type(tmp_path):
     )
     errors = [line for line in result.stdout.splitlines() if ": error:" in line]
     assert not [line for line in errors if not line.startswith("bad.py")], result.stdout
-    assert [line.split(": error: ")[0] for line in errors] == ["bad.py:4"], result.stdout
+    # A wrong argument type, and rank's rows with p-values taken for pairs.
+    assert [line.split(": error: ")[0] for line in errors] == ["bad.py:4", "bad.py:7"], \
+        result.stdout
     assert '"resnik" of "AncestorIndexBase" has incompatible type "int"' in result.stdout

@@ -54,6 +54,10 @@ bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms,
 // collections.
 bool is_mapping(PyObject* object);
 
+// Whether `value` is numpy's bool, which is neither an int nor a number
+// here, as a Python bool is not.
+bool is_numpy_bool(PyObject* value);
+
 // `value` as a Python int when it is an int or converts to one losslessly
 // through __index__ (numpy's integers); null, with no exception set, for
 // anything else, a bool included. Another failure of __index__ is left set.
