@@ -47,8 +47,8 @@ def build(values):
             index = AncestorIndex.from_triples([(values.text(), "is_a", values.text())
                                                 for _ in range(values.pick(6))])
         else:
-            index = _native._read_ontology(AncestorIndex, written(described_obo(values), "fuzz.obo"),
-                                   "obo", (), (("is_a", 0.8), ("part_of", 0.6)))
+            index = _native._load(AncestorIndex, written(described_obo(values), "fuzz.obo"),
+                                  ontology_kind="obo")
         data = bytearray(index._to_bytes())
         for _ in range(values.pick(4)):
             if data:

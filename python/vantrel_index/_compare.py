@@ -128,23 +128,23 @@ def load_index(args: argparse.Namespace) -> Any:
     """The ontology and its annotations read by load()'s own route, so every
     file reads here exactly as vantrel_index.load reads it (gzip by content,
     any closure file name)."""
-    from vantrel_index.loading import load_files
+    from vantrel_index import load
     if args.ontology is not None:
         ontology = args.ontology
         kind = _file_kind(ontology, {".obo": "obo", ".json": "json"}, "csv")
     else:
         ontology, kind = args.closure, "csv"
-    options: Dict[str, Any] = {}
+    options: Dict[str, Any] = {"ontology_kind": kind}
     if kind != "csv":
         options["relations"] = tuple(args.relations or ())
-    annotation_kind = None
     if args.annotations is not None:
         annotation_kind = _file_kind(args.annotations, {".gaf": "gaf", ".hpoa": "hpoa"}, "csv")
+        options["annotation_kind"] = annotation_kind
         options["unknown"] = args.unknown or "raise"
         options["per_namespace"] = bool(args.per_namespace)
         if annotation_kind == "hpoa" and args.sources is not None:
             options["sources"] = args.sources
-    index = load_files(ontology, kind, args.annotations, annotation_kind, options)
+    index = load(ontology, args.annotations, **options)
     if args.annotations is not None:
         _report_skipped(index.load_report)
     if args.intrinsic_ic is not None:

@@ -3,7 +3,7 @@ import os
 from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping, Optional,
                     Sequence, Tuple, Type, TypeVar, Union, overload)
 
-from . import _native, _terms, ontologies
+from . import _native, _terms
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
 from ._arguments import WANG_WEIGHTS, check_measure, check_ranking, renamed_keywords
@@ -55,7 +55,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         of the ancestor. A file shaped like an association file (no term its
         own ancestor, no first-column value in the second column) is
         refused with a ``ValueError`` saying so."""
-        return ontologies.index_from_closure_file(cls, path)
+        return _native._load(cls, path, ontology_kind="csv")
 
     @classmethod
     def from_obo(
@@ -79,7 +79,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         it and part of its fingerprint. A bad mapping, key or weight raises
         ``TypeError`` or ``ValueError`` naming it; a relation the file and
         the common vocabulary do not know, ``ValueError``."""
-        return ontologies.index_from_obo(cls, path, relations, wang_weights)
+        return _native._load(cls, path, ontology_kind="obo", relations=relations,
+                             wang_weights=wang_weights)
 
     @classmethod
     def from_obographs_json(
@@ -90,7 +91,8 @@ class AncestorIndex(_native.AncestorIndexBase):
     ) -> _Index:
         """From an OBO Graphs JSON file (gzip or plain); as :meth:`from_obo`,
         with errors naming the node or edge."""
-        return ontologies.index_from_obographs_json(cls, path, relations, wang_weights)
+        return _native._load(cls, path, ontology_kind="json", relations=relations,
+                             wang_weights=wang_weights)
 
     @renamed_keywords(a="items_a", b="items_b")
     def similarity_frame(self, items_a: object, items_b: object = None, *,

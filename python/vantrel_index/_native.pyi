@@ -1,6 +1,6 @@
 import numpy
 import numpy.typing
-from typing import Any, Dict, FrozenSet, List, Iterable, Mapping, Optional, Sequence, Set, Tuple, Type, TypeVar, Union, overload
+from typing import Any, Dict, FrozenSet, List, Iterable, Literal, Mapping, Optional, Sequence, Set, Tuple, Type, TypeVar, Union, overload
 
 _T = TypeVar("_T", bound="AncestorIndexBase")
 _K = TypeVar("_K")
@@ -131,20 +131,20 @@ def _from_triples(
     cls: Type[_T], triples: Iterable[Tuple[str, str, str]], predicates: Optional[Iterable[str]], /
 ) -> _T: ...
 def _from_bytes(cls: Type[_T], data: bytes, /) -> _T: ...
-def _read_ontology(
-    cls: Type[_T], path: str, kind: str, relations: Tuple[str, ...],
-    wang_weights: Tuple[Tuple[str, float], ...], /
-) -> _T: ...
+# The readers take the request's options by name (ontology_kind,
+# annotation_kind, relations, wang_weights, aspect, exclude_evidence,
+# include_not, key, exclude_not, sources, unknown, per_namespace); the
+# native module checks them.
 @overload
-def _read_annotations(path: str, kind: str, options: Tuple[Any, ...], /) -> Dict[str, Set[str]]: ...
+def _read_annotations(path: Any, *, names: Literal[False] = ..., **options: Any
+                      ) -> Dict[str, Set[str]]: ...
 @overload
 def _read_annotations(
-    path: str, kind: str, options: Tuple[Any, ...], names: bool, /
+    path: Any, *, names: Literal[True], **options: Any
 ) -> Tuple[Dict[str, Set[str]], Dict[str, Optional[str]]]: ...
-def _load(
-    cls: Type[_T], ontology: str, kind: str, relations: Tuple[str, ...], annotations: Optional[str],
-    annotation_kind: Optional[str], options: Tuple[Any, ...], skip_unknown: bool,
-    per_namespace: bool,
-    wang_weights: Tuple[Tuple[str, float], ...], /
-) -> _T: ...
+@overload
+def _read_annotations(
+    path: Any, *, names: bool, **options: Any
+) -> Union[Dict[str, Set[str]], Tuple[Dict[str, Set[str]], Dict[str, Optional[str]]]]: ...
+def _load(cls: Type[_T], ontology: Any, annotations: Any = None, **options: Any) -> _T: ...
 def _limits(input_bytes: Optional[int], closure_entries: Optional[int], /) -> Tuple[int, int]: ...

@@ -63,11 +63,30 @@ def test_errors_in_a_compressed_closure_name_the_given_file(tmp_path):
         (("small.obo", "small.gaf"), {"exclude_not": False}, TypeError, "'exclude_not'"),
         (("small.obo",), {"unknown": "skip"}, TypeError, "'unknown'"),
         (("small.obo", "small.hpoa"), {"relations": ("nope",)}, ValueError, "unknown relation 'nope'"),
+        (("small.obo", "small.gaf"), {"aspect": "X"}, ValueError, r"aspect must be .*not 'X'"),
+        (("small.obo", "small.gaf"), {"key": 1}, TypeError, "key must be a str, not int"),
+        (("small.obo", "small.hpoa"), {"unknown": "ignore"}, ValueError, "unknown must be 'raise' or 'skip'"),
+        (("small.obo", "small.hpoa"), {"per_namespace": 1}, TypeError, "per_namespace must be a bool"),
+        (("small.obo",), {"relatons": ("part_of",)}, TypeError, "unexpected keyword argument 'relatons'"),
+        (("small.obo",), {"ontology_kind": "owl"}, ValueError, "ontology_kind must be 'obo', 'json' or 'csv'"),
     ],
 )
 def test_load_refuses_what_it_cannot_place(args, options, error, message):
     with pytest.raises(error, match=message):
         load(*(DATA / arg for arg in args), **options)
+
+
+def test_a_named_kind_reads_a_file_whose_name_tells_none(tmp_path):
+    closure = tmp_path / "closure.txt"
+    closure.write_text("a,a\nb,b\nb,a\n")
+    diseases = tmp_path / "diseases.tsv"
+    diseases.write_bytes((DATA / "small.hpoa").read_bytes())
+    index = load(closure, ontology_kind="csv")
+    assert index.ancestors("b") == {"a", "b"}
+    loaded = load(DATA / "small.obo", diseases, annotation_kind="hpoa", relations=("part_of",))
+    assert same_scores(loaded, load(DATA / "small.obo", DATA / "small.hpoa", relations=("part_of",)))
+    with pytest.raises(TypeError, match="path must be a str or os.PathLike of str, not bytes"):
+        load(bytes(closure), ontology_kind="csv")
 
 
 def test_unknown_terms_in_annotations_follow_the_unknown_option(tmp_path):

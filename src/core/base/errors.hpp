@@ -5,6 +5,8 @@
 //                  does not know): names the file, the line (or JSON node or
 //                  edge) and the reason, quoting at most kQuoteLimit bytes of
 //                  the input
+//   OptionError    the caller's option: a value outside its choices, or an
+//                  option the files given do not take; names the option
 //   FileOpenError  the system refused to open a path: errno and the path
 //   Interrupted    the caller's stop poll asked to stop (stop_poll.hpp)
 //   ResourceLimit  the work would exceed a limit of limits.hpp
@@ -67,6 +69,24 @@ class InputError : public std::exception {
 };
 
 [[noreturn]] inline void reject_input(std::string message) { throw InputError(std::move(message)); }
+
+class OptionError : public std::exception {
+ public:
+  enum class Kind {
+    kValue,     // a value the option does not take
+    kNotTaken,  // an option that does not apply to the files given
+  };
+
+  OptionError(std::string message, Kind kind) : message_(std::move(message)), kind_(kind) {}
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const noexcept { return message_; }
+  Kind kind() const noexcept { return kind_; }
+
+ private:
+  std::string message_;
+  Kind kind_;
+};
 
 class FileOpenError : public std::exception {
  public:
