@@ -23,6 +23,7 @@ from ._arguments import check_measure
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_option
+from .significance import query_size
 from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
                       set_columns)
 
@@ -519,7 +520,7 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
     targets = index.prepare(sets)
     nulls: Dict[int, Any] = {}
     for query, terms in queries.items():
-        size = len(set(terms))
+        size = query_size(index, terms)
         if size not in nulls:
             nulls[size] = index.null_distribution(targets, size, measure, method,
                                                   samples=args.pvalues, threads=args.threads)

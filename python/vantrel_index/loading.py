@@ -3,6 +3,7 @@ file, each reader picked by the file's name. Everything after the choice of
 readers runs natively in one call: the ontology read and closed, the index
 built, the annotations read, resolved and counted, with no Python object in
 between."""
+import errno
 import os
 from typing import Any, Dict, Optional, Tuple
 
@@ -23,6 +24,17 @@ _ANNOTATION_OPTIONS = {
     "csv": (),
 }
 _IC_OPTIONS = ("unknown", "per_namespace")
+
+
+def _check_exists(path: str) -> None:
+    """FileNotFoundError naming `path` when nothing is there: a mistyped
+    name is told as such, before its suffix is judged."""
+    try:
+        os.stat(path)
+    except FileNotFoundError:
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path) from None
+    except (OSError, ValueError):
+        pass  # anything else is the reader's to report, as it opens the file
 
 
 def _kind(path: str, kinds: Dict[str, str], what: str) -> str:
@@ -122,6 +134,8 @@ def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **o
         line).
     KeyError
         An annotation to an unknown term with ``unknown="raise"``.
+    FileNotFoundError
+        A path where there is no file (before its kind is judged).
     OSError
         A file that cannot be opened.
 
@@ -133,9 +147,11 @@ def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None, **o
     True
     """
     ontology = path_text(ontology_path)
+    _check_exists(ontology)
     ontology_kind = _kind(ontology, _ONTOLOGY_KINDS, "ontology")
     annotations = annotation_kind = None
     if annotations_path is not None:
         annotations = path_text(annotations_path)
+        _check_exists(annotations)
         annotation_kind = _kind(annotations, _ANNOTATION_KINDS, "annotation")
     return load_files(ontology, ontology_kind, annotations, annotation_kind, dict(options))
