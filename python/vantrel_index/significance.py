@@ -384,7 +384,7 @@ def _prepared_targets(index: Any, targets: Any) -> Any:
     _, sets = named_collections(targets, "targets")
     # A mapping (or a Series) names its collections itself; a sequence
     # is named by position, as prepare names it.
-    return index.prepare(targets if _is_mapping(targets) else sets)
+    return _native._prepare(index, targets if _is_mapping(targets) else sets, "targets")
 
 
 def check_null(null: Any, index: Any, targets: Any, measure: str, method: str) -> Any:

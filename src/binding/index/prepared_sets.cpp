@@ -203,8 +203,11 @@ PyGetSetDef prepared_getset[] = {
 
 PyMappingMethods mapping_methods = {length, subscript, nullptr};
 
+PyObject* prepare_named(PyObject*, PyObject* args);
+
 PyMethodDef functions[] = {
     {"_prepared_sets_from_state", from_state, METH_VARARGS, nullptr},
+    {"_prepare", prepare_named, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -234,19 +237,24 @@ const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
   return prepared->resnik;
 }
 
-PyObject* prepare_sets(PyObject* self, PyObject* sets) {
+namespace {
+
+// The collections of `sets` resolved by the index `self`, named
+// `what`[key] in errors.
+PyObject* prepare_as(PyObject* self, PyObject* sets, const char* what) {
   const vantrel::index::AncestorIndex& index = *core_index(self);
   if (is_prepared_sets(sets)) {
-    PyErr_SetString(PyExc_TypeError,
-                    "sets must be a sequence of term collections or a mapping to them, not "
-                    "PreparedSets");
+    PyErr_Format(PyExc_TypeError,
+                 "%s must be a sequence of term collections or a mapping to them, not "
+                 "PreparedSets",
+                 what);
     return nullptr;
   }
   // Read as every batch call reads its collections: a mapping in its own
   // order, errors naming the collection.
   IdLists lists;
   Ref keys;
-  if (!collection_rows(index, sets, "sets", lists, &keys)) return nullptr;
+  if (!collection_rows(index, sets, what, lists, &keys)) return nullptr;
   Ref names;
   if (keys) {
     names = Ref(PyList_AsTuple(keys.get()));
@@ -263,6 +271,20 @@ PyObject* prepare_sets(PyObject* self, PyObject* sets) {
   return translate_errors(
       [&] { return wrap(std::move(lists), std::move(names), index.fingerprint()); });
 }
+
+// _prepare(index, sets, what): index.prepare(sets) with errors naming the
+// collections `what`, for the Python layers that prepare an argument.
+PyObject* prepare_named(PyObject*, PyObject* args) {
+  PyObject* index = nullptr;
+  PyObject* sets = nullptr;
+  const char* what = nullptr;
+  if (!PyArg_ParseTuple(args, "O!Os:_prepare", index_type(), &index, &sets, &what)) return nullptr;
+  return prepare_as(index, sets, what);
+}
+
+}  // namespace
+
+PyObject* prepare_sets(PyObject* self, PyObject* sets) { return prepare_as(self, sets, "sets"); }
 
 bool rows_of(const vantrel::index::AncestorIndex& index, PyObject* value, const char* what,
              IdLists& owned, const IdLists*& rows, Ref* names) {
