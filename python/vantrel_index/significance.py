@@ -28,7 +28,7 @@ __all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distrib
 _BLOCK = 256
 # Scores per numpy call when the result is first written and when it is
 # sorted: a few milliseconds each, so that Ctrl-C is answered between them.
-_CHUNK_SCORES = 1 << 20
+_CHUNK_SCORES = 1 << 18
 _UINT64_END = 1 << 64
 
 
