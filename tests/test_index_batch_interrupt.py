@@ -92,4 +92,6 @@ def test_sigint_interrupts_a_null_distribution_at_any_moment():
                           timeout=300, env=env)
     assert done.returncode == 0, done.stderr
     whole, worst = map(float, done.stdout.split())
-    assert worst < 0.3, f"answered Ctrl-C after {worst:.3f} s (a whole run takes {whole:.2f} s)"
+    # A sanitized build runs every step several times slower.
+    bound = 1.0 if os.environ.get("VANTREL_SANITIZED") else 0.3
+    assert worst < bound, f"answered Ctrl-C after {worst:.3f} s (a whole run takes {whole:.2f} s)"
