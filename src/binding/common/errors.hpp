@@ -23,7 +23,7 @@
 #include <new>
 #include <string>
 
-#include "core/errors.hpp"
+#include "core/base/errors.hpp"
 
 namespace vantrel::py {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/index/ancestor_index.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 
 namespace vantrel::py::index {
 

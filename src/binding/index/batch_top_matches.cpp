@@ -6,12 +6,12 @@
 
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
-#include "core/index/top_matches.hpp"
+#include "core/sets/top_matches.hpp"
 
 namespace vantrel::py::index {
 namespace {

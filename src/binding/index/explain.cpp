@@ -11,12 +11,12 @@
 #include "absl/container/flat_hash_map.h"
 #include "binding/common/arguments.hpp"
 #include "binding/index/batch_args.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
-#include "core/index/explain.hpp"
-#include "core/index/mica_matrix.hpp"
+#include "core/measures/explain.hpp"
+#include "core/measures/mica_matrix.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -20,7 +20,7 @@
 #include "binding/common/gil_released.hpp"
 #include "binding/index/metadata_methods.hpp"
 #include "core/index/index_codec.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {

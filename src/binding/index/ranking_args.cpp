@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "binding/index/batch_args.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 
 namespace vantrel::py::index {
 

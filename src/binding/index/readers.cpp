@@ -16,8 +16,8 @@
 #include "binding/common/errors.hpp"
 #include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
-#include "core/annotations/annotation_files.hpp"
-#include "core/limits.hpp"
+#include "core/sources/annotation_files.hpp"
+#include "core/base/limits.hpp"
 #include "core/sources/load.hpp"
 #include "core/sources/ontology_files.hpp"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/annotations/annotation_files.hpp"
+#include "core/sources/annotation_files.hpp"
 #include "core/index/ancestor_index.hpp"
 #include "core/sources/ontology_files.hpp"
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::sources {
 
