@@ -87,7 +87,7 @@ TEST(Input, ManyEmptyMembersReadInLinearTime) {
 TEST(Input, DamagedGzipIsAReadErrorNamingTheFile) {
   const std::string whole = gzip(sample());
   for (const std::string& damaged :
-       {whole.substr(0, whole.size() / 2), whole + "junk", whole + std::string(10, '\0'),
+       {whole.substr(0, whole.size() / 2), whole + "junk", whole + std::string(10, '\0') + "x",
         whole.substr(0, 20) + std::string(100, 'x') + whole.substr(120)}) {
     try {
       content(Input::memory(damaged, "d.gz"));
@@ -97,6 +97,15 @@ TEST(Input, DamagedGzipIsAReadErrorNamingTheFile) {
       EXPECT_EQ(error.source(), "d.gz");
     }
   }
+}
+
+// tar and some downloaders leave zeros after the last member; gzip -d
+// reads such a file.
+TEST(Input, ZeroPaddingAfterTheLastMemberIsSkipped) {
+  const std::string whole = gzip(sample());
+  for (const std::size_t padding : {std::size_t{1}, std::size_t{10240}, (std::size_t{1} << 17) + 5})
+    EXPECT_EQ(content(Input::memory(whole + std::string(padding, '\0'), "p.gz")), sample())
+        << padding;
 }
 
 TEST(Input, LimitCountsContentBytes) {

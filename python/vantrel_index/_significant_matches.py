@@ -69,8 +69,8 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
         `null` was taken against other targets, or with another measure or
         method, or for queries of another size, naming the query.
     """
+    targets = check_null(null, index, targets, measure, method)
     target_names = list(targets.names)
-    check_null(null, target_names, measure, method)
     query_names = list(queries.names)
     sizes = distinct_sizes(queries)
     for q, size in enumerate(sizes):

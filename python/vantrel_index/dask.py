@@ -213,9 +213,9 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     if names is not None and not isinstance(names, Mapping):
         raise TypeError(f"names must be a mapping of labels, not {type(names).__name__}")
     if null is not None:
-        check_null(null, target_names, measure, method)
-        if not isinstance(target_sets, PreparedSets) and len(set(target_names)) < len(target_names):
-            raise ValueError("p-values on Dask need distinct target names")
+        # Checked here, not first in a partition; the workers get the
+        # targets as the distribution's index resolved them.
+        target_sets = check_null(null, index, targets, measure, method)
     ic_source = index_ic_source(index)
     meta = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
                          labels=bool(labels), p_values=null is not None)

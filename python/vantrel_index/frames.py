@@ -17,6 +17,7 @@ from ._arguments import (check_ranking, check_threads, named_collections, rename
                          type_name)
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
 from ._native import PreparedSets
+from .significance import check_null
 from ._tables import (empty_set_frame, index_ic_source, recorded_ic_source, recorded_method,
                       set_frame)
 
@@ -296,6 +297,9 @@ def matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, t
     """top_matches with p- and q-values: one ranking per query, in the
     set-level table's columns with ``p_value`` and ``q_value`` after them."""
     pandas = _pandas()
+    # The distribution is checked against the index and targets before any
+    # query (there may be none), and the targets are resolved once.
+    targets = check_null(null, index, targets, measure, method)
     rows = [(name, *match) for name, terms in zip(query_names, query_sets)
             for match in index.rank(terms, targets, measure, method, top, min_score,
                                     threads=threads, null=null)]

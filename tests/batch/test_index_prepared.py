@@ -170,3 +170,33 @@ def test_frames_take_prepared_sets(index, sets):
         expected = frames.top_matches(index, sets, dict(list(sets.items())[1:]),
                                       measure=measure, method=method, top=3)
         assert got.equals(expected)
+
+
+@pytest.mark.parametrize("bad_id", [None, 0xFFFFFFFF, 0xFFFFFFFE])
+def test_a_state_with_ids_beyond_the_index_is_refused_at_use(index, sets, bad_id):
+    # The fingerprint is right: only the ids are out of range (0xFFFFFFFF
+    # once wrapped to a bound of 0 and crashed the interpreter).
+    from vantrel_index import _native
+    bad_id = len(index) if bad_id is None else bad_id
+    state = _native._prepared_sets_from_state(("a",), index.fingerprint, struct.pack("<Q", 1),
+                                              struct.pack("<I", bad_id))
+    query = next(iter(sets.values()))
+    for call in (lambda: index.rank(query, state), lambda: index.set_similarity_matrix(state),
+                 lambda: index.top_matches(state), lambda: index.set_similarity_matrix(sets, state)):
+        with pytest.raises(ValueError, match="other content"):
+            call()
+
+
+def test_a_cycle_through_the_names_is_collected(index):
+    import gc
+    import weakref
+
+    class Name:
+        pass
+
+    name = Name()
+    name.prepared = index.prepare({name: []})
+    alive = weakref.ref(name)
+    del name
+    gc.collect()
+    assert alive() is None

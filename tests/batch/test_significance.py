@@ -77,7 +77,8 @@ def test_p_values_and_q_values_agree_with_plain_counting(targets, samples, data)
     m = len(known)
     q = significance.benjamini_hochberg(got)
     for rank, (_, i) in enumerate(known, 1):
-        want = min(1.0, min(p * m / j for j, (p, _) in enumerate(known, 1) if j >= rank))
+        want = min(1.0, min(max(p, p * m / j) for j, (p, _) in enumerate(known, 1)
+                            if j >= rank))
         assert q[i] == want
     assert all(math.isnan(q[i]) for i, p in enumerate(got.tolist()) if math.isnan(p))
 
@@ -139,6 +140,9 @@ def test_a_query_the_distribution_does_not_fit_is_refused(small, change, words):
     ({"query_size": 0}, ValueError), ({"query_size": 1000}, ValueError),
     ({"samples": 0}, ValueError), ({"samples": 1.5}, TypeError),
     ({"measure": "jiang_conrath_distance"}, ValueError), ({"seed": -1}, ValueError),
+    ({"seed": 2**64}, ValueError), ({"seed": 2**70}, ValueError), ({"seed": 1.0}, TypeError),
+    ({"terms": "T"}, TypeError), ({"terms": [1]}, TypeError), ({"terms": 3}, TypeError),
+    ({"terms": ["not a term"]}, KeyError),
 ])
 def test_bad_arguments(small, arguments, error):
     index, targets = small
@@ -177,3 +181,172 @@ def test_frames_without_kept_rows_keep_the_p_value_columns(small):
                                min_score=2.0, null=null)
     assert len(empty) == 0 and list(empty.columns)[-2:] == ["p_value", "q_value"]
     assert str(empty.p_value.dtype) == "float64"
+
+
+def test_q_values_are_never_below_their_p_values():
+    # 5/21 * 3 / 3 rounds one ulp below 5/21.
+    for p in ([5 / 21] * 3, [1 / 3] * 7, [0.1 * k for k in range(1, 10)],
+              np.random.default_rng(4).random(500).tolist()):
+        q = significance.benjamini_hochberg(p)
+        assert (q >= np.asarray(p)).all() and (q <= 1.0).all()
+    assert significance.benjamini_hochberg([5 / 21] * 3).tolist() == [5 / 21] * 3
+
+
+def _retaken(small, change):
+    """A null of the `small` targets, and what rank is then given instead."""
+    index, targets = small
+    null = index.null_distribution(targets, 2, "lin", "bma", samples=20)
+    names = list(targets)
+    if change == "intrinsic IC":
+        return null, index.with_intrinsic_ic("seco"), targets
+    if change == "other corpus":
+        # The same terms and ancestors, and a corpus of as many items: an
+        # IC source that reads the same, other content.
+        pool = sorted(index.terms())
+        rng = random.Random(7)
+        other = AncestorIndex.from_closure_table(
+            {term: {"is_a": index.ancestors(term)} for term in pool}).with_annotation_ic(
+            {f"item{i}": set(rng.sample(pool, 2)) for i in range(30)})
+        assert other.ic_source == index.ic_source
+        return null, other, targets
+    if change == "other terms":
+        other_terms = dict(targets)
+        other_terms[names[0]] = set(targets[names[1]])
+        return null, index, other_terms
+    if change == "other order":
+        return null, index, dict(reversed(list(targets.items())))
+    if change == "made by hand":
+        bare = significance.NullDistribution(null.names, 2, 20, 0, "lin", "bma",
+                                             null.pool_size, null._sorted)
+        return bare, index, targets
+    if change == "older pickle":
+        # What an older version pickled: the constructor's first eight
+        # arguments only.
+        class Older:
+            def __reduce__(self):
+                return significance.NullDistribution, null.__reduce__()[1][:8]
+        return pickle.loads(pickle.dumps(Older())), index, targets
+    raise AssertionError(change)
+
+
+@pytest.mark.parametrize("change, words", [
+    ("intrinsic IC", "IC source"),
+    ("other corpus", "other content"),
+    ("other terms", "other terms"),
+    ("other order", "in its order"),
+    ("made by hand", "does not record"),
+    ("older pickle", "does not record"),
+])
+def test_a_null_taken_on_anything_else_is_refused_everywhere(small, change, words):
+    null, index, targets = _retaken(small, change)
+    query = sorted(significance._default_pool(index))[:2]
+    with pytest.raises(ValueError, match=words):
+        index.rank(query, targets, "lin", "bma", null=null)
+    pytest.importorskip("pandas")
+    from vantrel_index import frames
+    with pytest.raises(ValueError, match=words):
+        frames.top_matches(index, {}, targets, measure="lin", method="bma", null=null)
+    pytest.importorskip("dask.dataframe")
+    from vantrel_index import dask as vantrel_dask
+    with pytest.raises(ValueError, match=words):
+        vantrel_dask.top_matches(index, {"q": query}, targets, measure="lin", method="bma",
+                                 null=null)
+
+
+def test_a_null_keeps_what_it_was_taken_on_through_pickling(small):
+    index, targets = small
+    null = index.null_distribution(targets, 2, "lin", "bma", samples=20)
+    assert null.index_fingerprint == index.fingerprint and null.ic_source == index.ic_source
+    copy = pickle.loads(pickle.dumps(null))
+    assert (copy.index_fingerprint, copy.ic_source, copy.targets_digest) == \
+        (null.index_fingerprint, null.ic_source, null.targets_digest)
+    query = sorted(significance._default_pool(index))[:2]
+    assert index.rank(query, targets, "lin", "bma", null=copy) == \
+        index.rank(query, index.prepare(targets), "lin", "bma", null=null)
+
+
+@pytest.mark.parametrize("change, error", [
+    ({"sorted_scores": [[3.0, 1.0, 2.0]]}, "ascending"),
+    ({"sorted_scores": [[1.0, math.nan, 2.0]]}, "NaN"),
+    ({"sorted_scores": [[1.0, 2.0]]}, "shape"),
+    ({"samples": -1}, "at least"),
+    ({"seed": 2**64}, "below 2"),
+    ({"query_size": 0}, "at least"),
+    ({"pool_size": 0}, "at least"),
+    ({"index_fingerprint": 5}, "together"),
+    ({"index_fingerprint": 2**64, "ic_source": {}, "targets_digest": ""}, "below 2"),
+])
+def test_a_null_built_or_unpickled_from_bad_parts_is_refused(change, error):
+    parts = {"names": ["x"], "query_size": 1, "samples": 3, "seed": 0, "measure": "resnik",
+             "method": "bma", "pool_size": 1, "sorted_scores": [[1.0, 2.0, 3.0]]}
+    parts.update(change)
+    with pytest.raises(ValueError, match=error):
+        significance.NullDistribution(**parts)
+    # A pickle goes through the same checks.
+    good = significance.NullDistribution(["x"], 1, 3, 0, "resnik", "bma", 1, [[1.0, 2.0, 3.0]])
+    state = dict(zip(["names", "query_size", "samples", "seed", "measure", "method",
+                      "pool_size", "sorted_scores", "index_fingerprint", "ic_source",
+                      "targets_digest"], good.__reduce__()[1]))
+    state.update(change)
+    with pytest.raises(ValueError, match=error):
+        significance.NullDistribution(*state.values())
+
+
+ALT_OBO = """format-version: 1.2
+
+[Term]
+id: T:1
+
+[Term]
+id: T:2
+is_a: T:1
+
+[Term]
+id: T:3
+alt_id: T:9
+is_a: T:2
+
+[Term]
+id: T:4
+is_a: T:2
+
+[Term]
+id: T:5
+is_a: T:1
+
+[Term]
+id: R:1
+"""
+
+
+@pytest.fixture(scope="module")
+def with_alt_ids():
+    from index_helpers import index_of_obo
+    index = index_of_obo(ALT_OBO, relations=())
+    return index, {"a": {"T:3"}, "b": {"T:4"}, "c": {"T:5", "T:2"}}
+
+
+@pytest.mark.parametrize("query, size", [
+    (["T:3", "T:9"], 1), (["T:3", "T:3"], 1), (["T:9"], 1), (["T:9", "T:4"], 2),
+    (["T:3", "T:9", "T:4", "T:5"], 3),
+])
+def test_a_query_counts_its_terms_not_its_strings(with_alt_ids, query, size):
+    index, targets = with_alt_ids
+    assert significance.query_size(index, query) == size
+    for taken in (1, 2, 3):
+        null = index.null_distribution(targets, taken, samples=10)
+        if taken == size:
+            assert len(index.rank(query, targets, null=null)) == 3
+        else:
+            with pytest.raises(ValueError, match="distinct terms"):
+                index.rank(query, targets, null=null)
+
+
+def test_the_pool_holds_terms_not_strings_and_no_root(with_alt_ids):
+    index, targets = with_alt_ids
+    # T:1 and R:1 have no ancestor but themselves: neither is a random term.
+    assert significance._default_pool(index) == ["T:2", "T:3", "T:4", "T:5"]
+    null = index.null_distribution(targets, 2, samples=10, terms=["T:3", "T:9", "T:4"])
+    assert null.pool_size == 2
+    with pytest.raises(ValueError, match="larger than the 1 terms"):
+        index.null_distribution(targets, 2, samples=10, terms=["T:3", "T:9"])

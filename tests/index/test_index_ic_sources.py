@@ -237,7 +237,7 @@ def test_random_queries_come_from_the_annotating_terms(ontology):
     null = annotated.null_distribution(targets, 2, samples=50, seed=3)
     assert null.pool_size == 5
     # terms= still overrides; an index without a corpus draws from every
-    # term with an IC but the root.
+    # term with an IC but the roots (N:1, N:10 and the lone N:20).
     assert annotated.null_distribution(targets, 2, samples=5, terms=["N:1", "N:2"]).pool_size == 2
     assert ontology.with_intrinsic_ic("sanchez").null_distribution(
-        targets, 2, samples=5).pool_size == 8
+        targets, 2, samples=5).pool_size == 5

@@ -140,6 +140,7 @@ def test_an_index_of_a_closure_has_ids_only():
         ("convulsion", ["A:1"]),            # from the merged frame
         ("Gone", ["A:5"]),                  # obsolete terms are found too
         ("Seiz", []), ("Fits of", []), ("", []),
+        ("\ud800", []), ("Seizure\udfff", []),  # no UTF-8 form: in no name
     ],
 )
 def test_find_orders_names_synonyms_then_case_insensitive(described, text, expected):

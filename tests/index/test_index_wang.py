@@ -125,7 +125,10 @@ def test_custom_weights_change_the_score_as_the_formula_says():
     assert index.wang("D", "C") != default.wang("D", "C")
     # A relation followed without a weight does not propagate.
     is_a_only = edge_index_of(HAND, wang_weights={"is_a": 0.8})
-    assert is_a_only.wang_weights == {"is_a": 0.8, "part_of": 0.0}
+    # Its weights, as reported, read the same index back.
+    assert is_a_only.wang_weights == {"is_a": 0.8}
+    assert edge_index_of(HAND, wang_weights=is_a_only.wang_weights).fingerprint == \
+        is_a_only.fingerprint
     assert is_a_only.wang("D", "C") == pytest.approx(
         wang_reference(edges, {"is_a": 0.8}, "D", "C"), rel=1e-12)
     # C is an ancestor of D over is_a, but without weights no ancestor is in

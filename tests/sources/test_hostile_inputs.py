@@ -255,6 +255,29 @@ def test_damaged_gzip_names_the_file(tmp_path, name, read):
             read(path)
 
 
+def _outcome(read, path):
+    """What reading `path` gives: the result (an index by its fingerprint),
+    or the error with the file's name taken out."""
+    try:
+        result = read(path)
+    except Exception as error:  # noqa: BLE001 - the outcome is compared, whatever it is
+        return type(error), str(error).replace(str(path), "<path>")
+    return getattr(result, "fingerprint", result)
+
+
+@pytest.mark.parametrize("name, read", READERS)
+def test_zero_padding_after_the_last_gzip_member_is_skipped(tmp_path, name, read):
+    # tar and some downloaders pad a .gz with zeros; gzip -d reads it.
+    whole = gzip.compress(b"\n" * 1000)
+    plain = _outcome(read, written(tmp_path, name, whole))
+    # Short padding, a tar block, and padding across the reader's 128 KiB buffer.
+    for padding in (1, 10_240, (1 << 17) + 5):
+        assert _outcome(read, written(tmp_path, name, whole + bytes(padding))) == plain, padding
+    for tail in (bytes(10) + b"x", bytes(10) + whole):
+        with pytest.raises(ValueError, match="not a readable gzip file.*not zero"):
+            read(written(tmp_path, name, whole + tail))
+
+
 def test_input_limit_counts_decompressed_bytes(tmp_path):
     """A small file that inflates far beyond the limit stops at the limit,
     with an error naming the file, long before the content is read."""

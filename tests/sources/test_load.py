@@ -71,9 +71,29 @@ def test_errors_in_a_compressed_closure_name_the_given_file(tmp_path):
         (("small.obo",), {"ontology_kind": "owl"}, ValueError, "ontology_kind must be 'obo', 'json' or 'csv'"),
     ],
 )
-def test_load_refuses_what_it_cannot_place(args, options, error, message):
+def test_load_refuses_what_it_cannot_place(tmp_path, args, options, error, message):
+    # Files of a kind the name does not tell exist: only their name is wrong.
+    paths = []
+    for arg in args:
+        path = DATA / arg
+        if not path.exists():
+            path = tmp_path / arg
+            path.write_bytes((DATA / "small.obo").read_bytes())
+        paths.append(path)
     with pytest.raises(error, match=message):
-        load(*(DATA / arg for arg in args), **options)
+        load(*paths, **options)
+
+
+@pytest.mark.parametrize("args, missing", [
+    (("hp.ob",), "hp.ob"),
+    (("nowhere.obo",), "nowhere.obo"),
+    (("small.obo", "small.hpo"), "small.hpo"),
+    (("small.obo", "gone.hpoa"), "gone.hpoa"),
+])
+def test_a_missing_file_is_told_before_its_kind(args, missing):
+    with pytest.raises(FileNotFoundError) as error:
+        load(*(DATA / arg for arg in args))
+    assert error.value.filename == str(DATA / missing)
 
 
 def test_a_named_kind_reads_a_file_whose_name_tells_none(tmp_path):

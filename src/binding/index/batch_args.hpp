@@ -58,6 +58,11 @@ bool is_mapping(PyObject* object);
 // here, as a Python bool is not.
 bool is_numpy_bool(PyObject* value);
 
+// A mapping's keys and values as two lists, in the mapping's own order: an
+// exact dict's read at once, any other mapping's (a dict subclass too) from
+// its items(). TypeError naming `what` for an item that is not a pair.
+bool mapping_columns(PyObject* mapping, const char* what, Ref& keys, Ref& values);
+
 // `value` as a Python int when it is an int or converts to one losslessly
 // through __index__ (numpy's integers); null, with no exception set, for
 // anything else, a bool included. Another failure of __index__ is left set.

@@ -172,14 +172,17 @@ PyObject* get_predicates(PyObject* self, void*) {
   return str_frozenset(*predicates);
 }
 
-// {relation: weight} of the relations the index follows, as it stores them
-// (a relation given no weight: 0.0); None without direct edges.
+// {relation: weight} of the relations the index follows that carry a
+// weight, as it stores them; a followed relation given no weight (stored as
+// 0.0, propagating nothing) is left out, so that the dict goes back into
+// from_obo as it is. None without direct edges.
 PyObject* get_wang_weights(PyObject* self, void*) {
   const auto& data = index_of(self).data();
   if (!index_of(self).has_direct_edges()) Py_RETURN_NONE;
   Ref result(PyDict_New());
   if (!result) return nullptr;
   for (std::size_t i = 0; i < data.relation_names.size(); ++i) {
+    if (data.relation_weights[i] == 0.0) continue;
     const std::string_view name = data.relation_names[i];
     Ref key(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr));
     Ref value(PyFloat_FromDouble(data.relation_weights[i]));
@@ -297,8 +300,9 @@ PyGetSetDef getset[] = {
      "edges and wang_weights), equal for equal content in any process.",
      nullptr},
     {"wang_weights", get_wang_weights, nullptr,
-     "Each followed relation's weight in the wang measure, as a dict (0.0: none, its\n"
-     "edges do not propagate); None for an index without direct edges.",
+     "Each followed relation's weight in the wang measure, as a dict that from_obo takes\n"
+     "back (a followed relation without a weight is left out: its edges do not\n"
+     "propagate); None for an index without direct edges.",
      nullptr},
     {"load_report", get_load_report, nullptr,
      "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",

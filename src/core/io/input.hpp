@@ -80,6 +80,7 @@ class Input {
   bool fill_raw();
   void start();
   std::size_t inflate_some(char* into, std::size_t capacity);
+  void skip_zero_padding();
   std::size_t content(char* into, std::size_t capacity);
   [[noreturn]] void damaged(const std::string& why) const;
   [[noreturn]] void read_failed(int error) const;

@@ -1,6 +1,9 @@
 #include "core/sources/load_request.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -78,6 +81,12 @@ Kind kind_by_suffix(std::string_view path, const KindName<Kind> (&kinds)[N], con
   const std::string suffix = kind_suffix(path);
   for (const auto& entry : kinds)
     if (entry.suffix == suffix) return entry.kind;
+  // A mistyped path is told as missing, not as a file of no known kind.
+  const std::string owned(path);
+  struct stat status;
+  if (owned.find('\0') == std::string::npos && ::stat(owned.c_str(), &status) != 0 &&
+      errno == ENOENT)
+    throw FileOpenError(owned, ENOENT);
   // Listed in sorted order, as the accepted suffixes read best.
   std::vector<std::string_view> accepted;
   for (const auto& entry : kinds) accepted.push_back(entry.suffix);
