@@ -76,17 +76,20 @@ std::string kind_suffix(std::string_view path) {
   return name.substr(dot);
 }
 
+// A file whose kind is told by its name must be there first: a mistyped
+// path is reported as missing, not as a file of no known kind.
+void require_present(const std::string& path) {
+  struct stat status;
+  if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) != 0 &&
+      errno == ENOENT)
+    throw FileOpenError(path, ENOENT);
+}
+
 template <class Kind, std::size_t N>
 Kind kind_by_suffix(std::string_view path, const KindName<Kind> (&kinds)[N], const char* what) {
   const std::string suffix = kind_suffix(path);
   for (const auto& entry : kinds)
     if (entry.suffix == suffix) return entry.kind;
-  // A mistyped path is told as missing, not as a file of no known kind.
-  const std::string owned(path);
-  struct stat status;
-  if (owned.find('\0') == std::string::npos && ::stat(owned.c_str(), &status) != 0 &&
-      errno == ENOENT)
-    throw FileOpenError(owned, ENOENT);
   // Listed in sorted order, as the accepted suffixes read best.
   std::vector<std::string_view> accepted;
   for (const auto& entry : kinds) accepted.push_back(entry.suffix);
@@ -248,11 +251,17 @@ void RequestBuilder::weights(std::vector<index::RelationWeight> weights) {
 LoadRequest RequestBuilder::finish() && {
   std::uint32_t taken = 0;
   if (has_ontology_ || !request_.annotations) {
-    if (!ontology_kind_named_) request_.ontology_kind = ontology_kind_of(request_.ontology);
+    if (!ontology_kind_named_) {
+      require_present(request_.ontology);
+      request_.ontology_kind = ontology_kind_of(request_.ontology);
+    }
     taken |= bit(LoadOption::kOntologyKind) | options_taken(request_.ontology_kind);
   }
   if (request_.annotations) {
-    if (!annotation_kind_named_) request_.annotation_kind = annotation_kind_of(*request_.annotations);
+    if (!annotation_kind_named_) {
+      require_present(*request_.annotations);
+      request_.annotation_kind = annotation_kind_of(*request_.annotations);
+    }
     taken |= bit(LoadOption::kAnnotationKind) | options_taken(request_.annotation_kind);
     // The IC is counted only where an index is built from the annotations.
     if (has_ontology_)
