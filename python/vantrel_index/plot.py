@@ -1,5 +1,5 @@
 """Pictures of similarity scores: a heatmap, a heatmap ordered by clustering,
-and a ranking of one query's best targets.
+a ranking of one query's best targets, and the dot plot of an enrichment.
 
 Needs matplotlib (and scipy for :func:`clustermap`): the package's ``plot``
 extra. Every function draws on a new Figure of its own with the Agg canvas,
@@ -15,7 +15,7 @@ from typing import Any, List, Optional, Sequence, Tuple
 
 import numpy as np
 
-__all__ = ["clustermap", "heatmap", "ranking"]
+__all__ = ["clustermap", "enrichment", "heatmap", "ranking"]
 
 # Score columns a long table may carry, in the order they are looked for.
 _SCORE_COLUMNS = ("score", "ancestor_information_content", "lin_similarity",
@@ -315,6 +315,99 @@ def ranking(frame_or_ranking: Any, top: int = 20, *,
     axes.set_xlabel("score")
     if not kept:
         axes.text(0.5, 0.5, "no scores", transform=axes.transAxes, ha="center")
+    if title:
+        axes.set_title(title)
+    return figure
+
+
+def _enrichment_rows(results: Sequence[Any], groups: Optional[Sequence[Any]]
+                     ) -> List[Tuple[Any, int]]:
+    """(record, group size) of each row: every record, or with `groups` the
+    record of each group's representative."""
+    if groups is None:
+        return [(record, 1) for record in results]
+    by_term = {record.term: record for record in results}
+    rows = []
+    for group in groups:
+        record = by_term.get(group.representative)
+        if record is None:
+            raise ValueError(f"group representative {group.representative!r} is not among "
+                             "the results")
+        rows.append((record, len(group.members)))
+    rows.sort(key=lambda row: (row[0].p_value, row[0].term))
+    return rows
+
+
+def enrichment(results: Sequence[Any], top: int = 20, *, groups: Optional[Sequence[Any]] = None,
+               title: Optional[str] = None, figsize: Optional[Tuple[float, float]] = None) -> Any:
+    """The dot plot of an enrichment: one row per term, the best at the top.
+
+    Each term is a dot at its fold enrichment; the dot's area grows with the
+    study count and its colour is the q-value.
+
+    Parameters
+    ----------
+    results : sequence of EnrichedTerm
+        As :meth:`AncestorIndex.enrichment` returns them (by p-value).
+    top : int
+        Rows drawn: the first `top` by p-value.
+    groups : sequence of TermGroup, optional
+        :meth:`AncestorIndex.reduce_terms` of these results: one row per
+        representative, labelled with the size of its group.
+    title : str, optional
+    figsize : (float, float), optional
+        Inches; by default it grows with the rows.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+
+    Raises
+    ------
+    ImportError
+        Without matplotlib.
+    ValueError
+        No results, `top` below 1, or a group whose representative is not
+        among the results.
+
+    Examples
+    --------
+    >>> results = go.enrichment(genes, study)                       # doctest: +SKIP
+    >>> groups = go.reduce_terms(results[:200])                     # doctest: +SKIP
+    >>> plot.enrichment(results, groups=groups).savefig("go.png")   # doctest: +SKIP
+    """
+    if isinstance(top, bool) or not isinstance(top, int) or top < 1:
+        raise ValueError(f"top must be an int of at least 1, not {top!r}")
+    rows = _enrichment_rows(results, groups)[:top]
+    if not rows:
+        raise ValueError("results has no terms to draw")
+    figure = _figure(figsize or (8.0, 1.5 + 0.3 * len(rows)))
+    axes = figure.add_subplot()
+    # The best row at the top: y runs from the last row up to the first.
+    positions = list(range(len(rows)))[::-1]
+    fold = np.array([record.fold_enrichment for record, _ in rows], dtype=np.float64)
+    counts = np.array([record.study_count for record, _ in rows], dtype=np.float64)
+    q_values = np.array([record.q_value for record, _ in rows], dtype=np.float64)
+    area = 20.0 + 180.0 * counts / max(float(counts.max()), 1.0)
+    dots = axes.scatter(fold, positions, s=area, c=q_values, cmap="viridis", edgecolors="0.3",
+                        linewidths=0.5)
+    labels = []
+    for record, size in rows:
+        text = _shorten(record.name if record.name else record.term)
+        labels.append(f"{text} ({size} terms)" if groups is not None else text)
+    axes.set_yticks(positions)
+    axes.set_yticklabels(labels, fontsize=9)
+    axes.set_ylim(-0.7, len(rows) - 0.3)
+    axes.set_xlabel("fold enrichment")
+    axes.grid(axis="x", color="0.9")
+    axes.set_axisbelow(True)
+    figure.colorbar(dots, ax=axes, label="q-value", fraction=0.05)
+    # A key to the dot sizes: the smallest and largest study counts drawn.
+    for count in sorted({int(counts.min()), int(counts.max())}):
+        axes.scatter([], [], s=20.0 + 180.0 * count / max(float(counts.max()), 1.0),
+                     c="0.6", edgecolors="0.3", linewidths=0.5, label=f"{count}")
+    axes.legend(title="study items", loc="lower right", fontsize=8, title_fontsize=8,
+                frameon=False, labelspacing=1.2)
     if title:
         axes.set_title(title)
     return figure
