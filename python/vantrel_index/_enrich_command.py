@@ -137,6 +137,14 @@ def _check_usage(args: argparse.Namespace, usage_error: Any) -> None:
         usage_error("--aspect, --exclude-evidence and --key apply to a GAF file")
     if args.reduce is None and args.measure != "relevance":
         usage_error("--measure applies to --reduce")
+    from . import _native
+    try:
+        measure = _native._check_measure(args.measure)
+    except ValueError as error:
+        usage_error(f"argument --measure: {error}")
+    if measure in _native.DISTANCE_MEASURES or measure in _native.SET_LEVEL_MEASURES:
+        usage_error(f"argument --measure: {measure} is not a term similarity (a distance or "
+                    "a measure of collections)")
     if args.plot is not None and not args.plot.lower().endswith((".png", ".svg", ".pdf")):
         usage_error("--plot needs a .png, .svg or .pdf file name")
 
@@ -204,6 +212,9 @@ def run(args: argparse.Namespace, usage_error: Any) -> int:
             import pyarrow.parquet  # noqa: F401
         except ImportError:
             raise Failure("Parquet output needs pyarrow: pip install pyarrow") from None
+    # The item files first: a mistake in them shows before the ontology loads.
+    study = read_items(args.study)
+    population = read_items(args.population) if args.population is not None else None
     relations = ("is_a",) + tuple(r for r in args.relations or () if r != "is_a")
     ontology = os.fspath(args.ontology).lower()
     if ontology.endswith((".json", ".json.gz")):
@@ -211,8 +222,6 @@ def run(args: argparse.Namespace, usage_error: Any) -> int:
     else:
         index = vantrel_index.AncestorIndex.from_obo(args.ontology, relations)
     annotations = index.prepare(read_annotations(args, index))
-    study = read_items(args.study)
-    population = read_items(args.population) if args.population is not None else None
     namespace = ASPECT_NAMESPACES.get(args.aspect) if args.aspect and index.has_metadata \
         else None
     results = index.enrichment(annotations, study, population, alternative=args.alternative,

@@ -52,6 +52,7 @@ class EnrichmentResults(List[EnrichedTerm]):
 
 
 class _Population(NamedTuple):
+    index: Any
     annotations: PreparedSets
     key: Optional[Tuple[Any, ...]]
     native: Any
@@ -89,7 +90,8 @@ def _population(index: Any, annotations: PreparedSets, population: Optional[Iter
     key = None if population is None else tuple(_distinct(population, "population"))
     with _population_lock:
         last = _last_population
-    if last is not None and last.annotations is annotations and last.key == key:
+    if last is not None and last.index is index and last.annotations is annotations \
+            and last.key == key:
         return last
     names = annotations.names
     rows = {name: row for row, name in enumerate(names)}
@@ -99,7 +101,7 @@ def _population(index: Any, annotations: PreparedSets, population: Optional[Iter
     else:
         items = key
         native = index._enrichment_population(annotations, [rows.get(item, -1) for item in key])
-    prepared = _Population(annotations, key, native,
+    prepared = _Population(index, annotations, key, native,
                            {item: position for position, item in enumerate(items)})
     with _population_lock:
         _last_population = prepared

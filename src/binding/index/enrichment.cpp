@@ -37,7 +37,7 @@ void free_population(PyObject* capsule) {
 // The ints of a list or tuple, each in [low, high]; `what`[i] in errors.
 bool int_list(PyObject* value, const char* what, long long low, long long high,
               std::vector<long long>& out) {
-  Ref items(PySequence_Fast(value, what));
+  Ref items(PySequence_Fast(value, "positions must be a list or tuple of ints"));
   if (!items) return false;
   const Py_ssize_t count = PySequence_Fast_GET_SIZE(items.get());
   out.resize(static_cast<std::size_t>(count));
