@@ -26,6 +26,7 @@ default; its `relationships=` option adds part_of and the others, ours
   rule written in Python over `index.relevance`.
 
 The machine is shared: figures are noisy; ratios come from the same rounds.
+CPU seconds of our calls are printed beside their wall time.
 """
 
 import argparse
@@ -132,6 +133,7 @@ def main():
     chosen = studies(index, genes)
     job = {"studies": chosen, "alternatives": list(ALTERNATIVES)}
     ours_prepare, ours_study, peer_prepare, peer_study = [], {}, [], {}
+    ours_prepare_cpu, ours_study_cpu = [], {}
     ours_results, peer_results = {}, {}
     with tempfile.TemporaryDirectory() as directory:
         out = os.path.join(directory, "peer.json")
@@ -145,30 +147,34 @@ def main():
                 with open(out, encoding="utf-8") as stream:
                     peer_results = json.load(stream)
             for alternative in ALTERNATIVES:
-                start = time.perf_counter()
+                start, cpu = time.perf_counter(), time.process_time()
                 prepared = index.prepare(genes)
                 first = next(iter(chosen.values()))
                 index.enrichment(prepared, first, alternative=alternative)
                 ours_prepare.append(time.perf_counter() - start)
+                ours_prepare_cpu.append(time.process_time() - cpu)
                 for name, study in chosen.items():
                     key = f"{alternative}/{name}"
-                    walls, _ = timed(lambda: index.enrichment(prepared, study,
-                                                              alternative=alternative),
-                                     args.repeats)
+                    walls, cpus = timed(lambda: index.enrichment(prepared, study,
+                                                                 alternative=alternative),
+                                        args.repeats)
                     ours_study.setdefault(key, []).extend(walls)
+                    ours_study_cpu.setdefault(key, []).extend(cpus)
                     ours_results[key] = index.enrichment(prepared, study, alternative=alternative)
 
     tested = len(next(iter(ours_results.values())))
     print(f"\nGO {obo.name} + {gaf.name}: {len(genes):,} genes with BP lines, {tested:,} "
           f"terms tested; medians over every timed call")
-    line = f"{'prepare the population':<40} ours {fmt(statistics.median(ours_prepare))}"
+    line = (f"{'prepare the population':<40} ours {fmt(statistics.median(ours_prepare))} "
+            f"(cpu {fmt(statistics.median(ours_prepare_cpu))})")
     if peer_prepare:
         peer = statistics.median(peer_prepare)
         line += f"   goatools {fmt(peer)}   x{peer / statistics.median(ours_prepare):7.1f}"
     print(line)
     for key, walls in ours_study.items():
         ours = statistics.median(walls)
-        line = f"{'200-gene study, ' + key:<40} ours {fmt(ours)}"
+        line = (f"{'200-gene study, ' + key:<40} ours {fmt(ours)} "
+                f"(cpu {fmt(statistics.median(ours_study_cpu[key]))})")
         if key in peer_study:
             peer = statistics.median(peer_study[key])
             line += f"   goatools {fmt(peer)}   x{peer / ours:7.1f}"
@@ -178,12 +184,13 @@ def main():
     results = ours_results["greater/signalling"][:1000]
     terms = [r.term for r in results]
     scores = [r.p_value for r in results]
-    ours_times = timed(lambda: index.reduce_terms(terms, scores), 5)[0]
+    ours_times, ours_cpu = timed(lambda: index.reduce_terms(terms, scores), 5)
     plain_times = timed(lambda: plain_reduce(index, terms, scores, 0.7), 1)[0]
     groups = index.reduce_terms(terms, scores)
     same = [(g.representative, list(g.members)) for g in groups] == \
         plain_reduce(index, terms, scores, 0.7)
     print(f"{'reduce_terms, 1,000 terms (relevance)':<40} ours {fmt(statistics.median(ours_times))}"
+          f" (cpu {fmt(statistics.median(ours_cpu))})"
           f"   python {fmt(statistics.median(plain_times))}   x"
           f"{statistics.median(plain_times) / statistics.median(ours_times):7.1f}; "
           f"{len(groups)} groups, same as the plain rule: {same}")

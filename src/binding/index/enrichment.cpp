@@ -12,6 +12,7 @@
 
 #include "binding/common/arguments.hpp"
 #include "binding/common/errors.hpp"
+#include "binding/common/gc_pause.hpp"
 #include "binding/common/gil_released.hpp"
 #include "binding/index/batch_args.hpp"
 #include "binding/index/index_object.hpp"
@@ -30,8 +31,42 @@ using vantrel::index::TermId;
 
 constexpr const char* kPopulationCapsule = "vantrel_index._native.EnrichmentPopulation";
 
+// What the capsule holds: the core's population, and the strs of its
+// records' texts made on first use, so that a study after the first
+// builds no str for a term id, name or namespace.
+struct PopulationHolder {
+  Population core;
+  std::vector<Ref> texts;  // by term id, three each: id, name, namespace (None where absent)
+};
+
 void free_population(PyObject* capsule) {
-  delete static_cast<Population*>(PyCapsule_GetPointer(capsule, kPopulationCapsule));
+  delete static_cast<PopulationHolder*>(PyCapsule_GetPointer(capsule, kPopulationCapsule));
+}
+
+PyObject* text_or_none(std::string_view text, bool present) {
+  if (!present) Py_RETURN_NONE;
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+}
+
+// The id, name or namespace (`field` 0, 1, 2) of a term: a new reference.
+PyObject* term_text(PopulationHolder& holder, const AncestorIndex& index, TermId id, int field) {
+  if (holder.texts.empty()) holder.texts.resize(3 * index.size());
+  Ref& slot = holder.texts[3 * static_cast<std::size_t>(id) + static_cast<std::size_t>(field)];
+  if (!slot) {
+    const auto& metadata = index.data().metadata;
+    const bool named = index.has_metadata();
+    if (field == 0) {
+      const std::string_view name = index.name(id);
+      slot = Ref(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr));
+    } else {
+      const std::uint32_t text = !named ? vantrel::index::kNoText
+                                 : field == 1 ? metadata.name[id] : metadata.name_space[id];
+      slot = Ref(text_or_none(metadata.text(text), text != vantrel::index::kNoText));
+    }
+    if (!slot) return nullptr;
+  }
+  Py_INCREF(slot.get());
+  return slot.get();
 }
 
 // The ints of a list or tuple, each in [low, high]; `what`[i] in errors.
@@ -108,9 +143,9 @@ bool parse_size(PyObject* value, const char* what, std::uint64_t otherwise, std:
   return true;
 }
 
-PyObject* text_or_none(std::string_view text, bool present) {
-  if (!present) Py_RETURN_NONE;
-  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+PyObject* new_ref(PyObject* object) {
+  Py_INCREF(object);
+  return object;
 }
 
 // One record of `record_type` (a tuple subclass) holding `values`.
@@ -121,37 +156,51 @@ PyObject* make_record(PyObject* record_type, Ref values) {
   return PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(record_type), args.get(), nullptr);
 }
 
-PyObject* enrichment_records(const AncestorIndex& index,
+PyObject* enrichment_records(PopulationHolder& holder, const AncestorIndex& index,
                              const vantrel::enrichment::Enrichment& result, PyObject* items,
                              PyObject* record_type) {
-  const auto& metadata = index.data().metadata;
-  const bool named = index.has_metadata();
+  // Tens of thousands of records would otherwise set off collections that
+  // traverse the caller's whole heap (the annotations among it).
+  GcPause pause;
+  constexpr Py_ssize_t kFields = 11;
   Ref list(PyList_New(static_cast<Py_ssize_t>(result.terms.size())));
   if (!list) return nullptr;
   Ref study_size(PyLong_FromUnsignedLongLong(result.study_size));
   Ref population_size(PyLong_FromUnsignedLongLong(result.population_size));
   if (!study_size || !population_size) return nullptr;
+  const bool plain_tuples = record_type == reinterpret_cast<PyObject*>(&PyTuple_Type);
   for (std::size_t i = 0; i < result.terms.size(); ++i) {
     const auto& term = result.terms[i];
     const auto members = result.members[i];
+    Ref values(PyTuple_New(kFields));
     Ref members_tuple(PyTuple_New(static_cast<Py_ssize_t>(members.size())));
-    if (!members_tuple) return nullptr;
+    if (!values || !members_tuple) return nullptr;
     for (std::size_t m = 0; m < members.size(); ++m) {
       PyObject* item = PyTuple_GET_ITEM(items, static_cast<Py_ssize_t>(members[m]));
       Py_INCREF(item);
       PyTuple_SET_ITEM(members_tuple.get(), static_cast<Py_ssize_t>(m), item);
     }
-    const std::string_view id = index.name(term.term);
-    const std::uint32_t name = named ? metadata.name[term.term] : vantrel::index::kNoText;
-    const std::uint32_t space = named ? metadata.name_space[term.term] : vantrel::index::kNoText;
-    Ref values(Py_BuildValue(
-        "(s#NNKOKOdddO)", id.data(), static_cast<Py_ssize_t>(id.size()),
-        text_or_none(metadata.text(name), name != vantrel::index::kNoText),
-        text_or_none(metadata.text(space), space != vantrel::index::kNoText),
-        static_cast<unsigned long long>(term.study_count), study_size.get(),
-        static_cast<unsigned long long>(term.population_count), population_size.get(),
-        term.fold_enrichment, term.p_value, term.q_value, members_tuple.get()));
-    PyObject* record = make_record(record_type, std::move(values));
+    PyObject* fields[kFields] = {
+        term_text(holder, index, term.term, 0),
+        term_text(holder, index, term.term, 1),
+        term_text(holder, index, term.term, 2),
+        PyLong_FromUnsignedLongLong(term.study_count),
+        new_ref(study_size.get()),
+        PyLong_FromUnsignedLongLong(term.population_count),
+        new_ref(population_size.get()),
+        PyFloat_FromDouble(term.fold_enrichment),
+        PyFloat_FromDouble(term.p_value),
+        PyFloat_FromDouble(term.q_value),
+        members_tuple.release(),
+    };
+    bool whole = true;
+    for (Py_ssize_t f = 0; f < kFields; ++f) {
+      // The tuple owns every field, made or not (a null slot is allowed).
+      PyTuple_SET_ITEM(values.get(), f, fields[f]);
+      whole = whole && fields[f] != nullptr;
+    }
+    if (!whole) return nullptr;
+    PyObject* record = plain_tuples ? values.release() : make_record(record_type, std::move(values));
     if (record == nullptr) return nullptr;
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), record);
   }
@@ -184,11 +233,11 @@ PyObject* enrichment_population(PyObject* self, PyObject* const* args, Py_ssize_
       rows.push_back(row < 0 ? vantrel::enrichment::kNoAnnotations : static_cast<std::uint32_t>(row));
   }
   return translate_errors([&]() -> PyObject* {
-    auto population = std::make_unique<Population>();
+    auto population = std::make_unique<PopulationHolder>();
     {
       GilReleased released;
       StopPoll poll = released.poll();
-      *population = vantrel::enrichment::prepare_population(index, *direct, rows, poll);
+      population->core = vantrel::enrichment::prepare_population(index, *direct, rows, poll);
     }
     PyObject* capsule = PyCapsule_New(population.get(), kPopulationCapsule, free_population);
     if (capsule != nullptr) population.release();
@@ -199,13 +248,14 @@ PyObject* enrichment_population(PyObject* self, PyObject* const* args, Py_ssize_
 PyObject* enrich(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   if (!expect_positional("_enrich", nargs, 9)) return nullptr;
   const AncestorIndex& index = *core_index(self);
-  auto* population = static_cast<const Population*>(
+  auto* holder = static_cast<PopulationHolder*>(
       PyCapsule_IsValid(args[0], kPopulationCapsule) ? PyCapsule_GetPointer(args[0], kPopulationCapsule)
                                                      : nullptr);
-  if (population == nullptr) {
+  if (holder == nullptr) {
     PyErr_SetString(PyExc_TypeError, "population must come from _enrichment_population");
     return nullptr;
   }
+  const Population* population = &holder->core;
   if (population->fingerprint != index.fingerprint() ||
       population->counts.size() != index.size()) {
     PyErr_SetString(PyExc_ValueError,
@@ -262,7 +312,7 @@ PyObject* enrich(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
       StopPoll poll = released.poll();
       result = vantrel::enrichment::enrich(index, *population, study, options, poll);
     }
-    return enrichment_records(index, result, items, record_type);
+    return enrichment_records(*holder, index, result, items, record_type);
   });
 }
 

@@ -65,6 +65,10 @@ Population prepare_population(const AncestorIndex& index, const IdLists& direct,
     poll.tick(expanded.size() + 1);
   }
   population.log_factorials = LogFactorials(rows.size());
+  population.byte_rank.resize(index.size());
+  const auto in_byte_order = index.in_byte_order();
+  for (std::uint32_t rank = 0; rank < in_byte_order.size(); ++rank)
+    population.byte_rank[in_byte_order[rank]] = rank;
   return population;
 }
 
@@ -113,7 +117,7 @@ Enrichment enrich(const AncestorIndex& index, const Population& population,
   std::sort(result.terms.begin(), result.terms.end(),
             [&](const EnrichedTerm& a, const EnrichedTerm& b) {
               if (a.p_value != b.p_value) return a.p_value < b.p_value;
-              return index.name(a.term) < index.name(b.term);
+              return population.byte_rank[a.term] < population.byte_rank[b.term];
             });
 
   // Members: the study positions of each reported term, ascending. A term's

@@ -30,6 +30,7 @@ struct Population {
   IdLists terms;                      // by item: its terms and their ancestors, ascending
   std::vector<std::uint32_t> counts;  // by term id: the items carrying the term
   LogFactorials log_factorials{0};    // up to the population's size
+  std::vector<std::uint32_t> byte_rank;  // by term id: its place in byte order, for ties
   std::uint64_t fingerprint = 0;      // of the index that propagated it
 
   std::size_t size() const noexcept { return terms.size(); }

@@ -12,13 +12,26 @@ using index::AncestorIndex;
 using index::Measure;
 using index::TermId;
 
-double reduction_similarity(const AncestorIndex& index, Measure measure, TermId a, TermId b) {
-  if (index::is_set_level(measure) || index::is_distance(measure))
-    fail("reduction_similarity: not a term similarity");
-  const double score = index::term_score(index, measure, a, b);
+namespace {
+
+// The score of a and b as the rule compares it (Resnik divided by the
+// larger IC).
+double normalised(const AncestorIndex& index, Measure measure, TermId a, TermId b, double score) {
   if (measure != Measure::kResnik) return score;
   const double largest = std::max(index.information_content(a), index.information_content(b));
   return largest > 0.0 ? score / largest : std::nan("");
+}
+
+void require_similarity(Measure measure) {
+  if (index::is_set_level(measure) || index::is_distance(measure))
+    fail("reduce_terms: not a term similarity");
+}
+
+}  // namespace
+
+double reduction_similarity(const AncestorIndex& index, Measure measure, TermId a, TermId b) {
+  require_similarity(measure);
+  return normalised(index, measure, a, b, index::term_score(index, measure, a, b));
 }
 
 std::vector<std::uint32_t> visiting_order(const AncestorIndex& index, std::span<const TermId> terms,
@@ -42,13 +55,20 @@ std::vector<std::uint32_t> visiting_order(const AncestorIndex& index, std::span<
 std::vector<TermGroup> reduce_terms(const AncestorIndex& index, std::span<const TermId> terms,
                                     std::optional<std::span<const double>> scores,
                                     Measure measure, double threshold, StopPoll& poll) {
+  require_similarity(measure);
   std::vector<TermGroup> groups;
+  // The visited term's ancestors marked once, each representative scored
+  // against them: the bits of term_score.
+  index::RowScorer scorer(index);
   for (const std::uint32_t position : visiting_order(index, terms, scores)) {
+    const TermId term = terms[position];
+    scorer.set_row(term);
     TermGroup* joined = nullptr;
     for (TermGroup& group : groups) {
       poll.tick();
+      const TermId representative = terms[group.representative];
       // NaN never reaches the threshold.
-      if (reduction_similarity(index, measure, terms[group.representative], terms[position]) >=
+      if (normalised(index, measure, term, representative, scorer.score(measure, representative)) >=
           threshold) {
         joined = &group;
         break;
