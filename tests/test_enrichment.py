@@ -244,3 +244,38 @@ def test_corrections_are_those_of_a_plain_reference(correction):
     p = [r.p_value for r in results]
     assert [r.q_value for r in results] == pytest.approx(CORRECTIONS[correction](p),
                                                          rel=1e-12)
+
+
+def test_the_dot_plot_draws_the_best_rows_and_the_groups(small):
+    pytest.importorskip("matplotlib")
+    from vantrel_index import plot
+    results = small.enrichment(GENES, ["g1", "g3"])
+    figure = plot.enrichment(results, top=3)
+    labels = [tick.get_text() for tick in figure.axes[0].get_yticklabels()]
+    assert labels == [r.name for r in results[:3]]
+    # The best at the top.
+    ticks = list(figure.axes[0].get_yticks())
+    assert ticks == sorted(ticks, reverse=True)
+    groups = small.reduce_terms(results, threshold=0.0)
+    figure = plot.enrichment(results, groups=groups)
+    assert [tick.get_text() for tick in figure.axes[0].get_yticklabels()] == \
+        [f"{small.term(g.representative).name} ({len(g.members)} terms)" for g in groups]
+    with pytest.raises(ValueError, match="top"):
+        plot.enrichment(results, top=0)
+    with pytest.raises(ValueError, match="not among"):
+        plot.enrichment(results[1:], groups=groups[:1] if groups[0].representative ==
+                        results[0].term else groups)
+
+
+def test_frames_hold_the_records_and_the_groups_with_names(small):
+    pytest.importorskip("pandas")
+    from vantrel_index import frames
+    results = small.enrichment(GENES, ["g1", "nope"], unknown="skip")
+    table = frames.enrichment(small, GENES, ["g1", "nope"], unknown="skip")
+    assert [tuple(row) for row in table.itertuples(index=False)] == [tuple(r) for r in results]
+    assert table.attrs["skipped"] == ("nope",)
+    groups = small.reduce_terms(results, threshold=0.5)
+    reduced = frames.reduce_terms(small, results, threshold=0.5)
+    assert list(reduced.term) == [t for g in groups for t in g.members]
+    assert list(reduced.name) == [small.term(t).name for t in reduced.term]
+    assert list(reduced.group_size) == [len(g.members) for g in groups for _ in g.members]

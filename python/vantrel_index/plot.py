@@ -24,6 +24,8 @@ _SCORE_COLUMNS = ("score", "ancestor_information_content", "lin_similarity",
 # Axes with more labels than this are left unlabelled: they could not be read.
 _MAX_TICK_LABELS = 120
 _LABEL_CHARS = 40
+# GO names run long and share their beginnings: the enrichment plot keeps more.
+_ENRICHMENT_LABEL_CHARS = 60
 
 
 def _figure(figsize: Tuple[float, float]) -> Any:
@@ -338,12 +340,22 @@ def _enrichment_rows(results: Sequence[Any], groups: Optional[Sequence[Any]]
     return rows
 
 
+def _enrichment_label(record: Any, size: int, grouped: bool) -> str:
+    """A row's label: the term's name (or id), shortened, with its group's size."""
+    text = record.name if record.name else record.term
+    if len(text) > _ENRICHMENT_LABEL_CHARS:
+        text = text[:_ENRICHMENT_LABEL_CHARS - 1] + "\u2026"
+    if not grouped:
+        return text
+    return f"{text} ({size} term{'s' if size != 1 else ''})"
+
+
 def enrichment(results: Sequence[Any], top: int = 20, *, groups: Optional[Sequence[Any]] = None,
                title: Optional[str] = None, figsize: Optional[Tuple[float, float]] = None) -> Any:
     """The dot plot of an enrichment: one row per term, the best at the top.
 
     Each term is a dot at its fold enrichment; the dot's area grows with the
-    study count and its colour is the q-value.
+    study count and its colour is the q-value (on a log scale).
 
     Parameters
     ----------
@@ -381,7 +393,14 @@ def enrichment(results: Sequence[Any], top: int = 20, *, groups: Optional[Sequen
     rows = _enrichment_rows(results, groups)[:top]
     if not rows:
         raise ValueError("results has no terms to draw")
-    figure = _figure(figsize or (8.0, 1.5 + 0.3 * len(rows)))
+    labels = [_enrichment_label(record, size, groups is not None) for record, size in rows]
+    # Two terms whose names shorten alike are told apart by their ids.
+    repeated = {label for label in labels if labels.count(label) > 1}
+    labels = [f"{label} [{record.term}]" if label in repeated else label
+              for label, (record, _) in zip(labels, rows)]
+    # Wide enough for the longest label beside a plot area of about 5 inches.
+    width = 5.5 + 0.065 * max(len(label) for label in labels)
+    figure = _figure(figsize or (width, 1.5 + 0.3 * len(rows)))
     axes = figure.add_subplot()
     # The best row at the top: y runs from the last row up to the first.
     positions = list(range(len(rows)))[::-1]
@@ -389,12 +408,13 @@ def enrichment(results: Sequence[Any], top: int = 20, *, groups: Optional[Sequen
     counts = np.array([record.study_count for record, _ in rows], dtype=np.float64)
     q_values = np.array([record.q_value for record, _ in rows], dtype=np.float64)
     area = 20.0 + 180.0 * counts / max(float(counts.max()), 1.0)
-    dots = axes.scatter(fold, positions, s=area, c=q_values, cmap="viridis", edgecolors="0.3",
-                        linewidths=0.5)
-    labels = []
-    for record, size in rows:
-        text = _shorten(record.name if record.name else record.term)
-        labels.append(f"{text} ({size} terms)" if groups is not None else text)
+    # q-values span hundreds of orders of magnitude: coloured on a log scale.
+    colors = importlib.import_module("matplotlib.colors")
+    floor = np.maximum(q_values, 1e-300)
+    norm = colors.LogNorm(vmin=float(floor.min()), vmax=max(float(floor.max()),
+                                                              float(floor.min()) * 10.0))
+    dots = axes.scatter(fold, positions, s=area, c=floor, cmap="viridis", norm=norm,
+                        edgecolors="0.3", linewidths=0.5)
     axes.set_yticks(positions)
     axes.set_yticklabels(labels, fontsize=9)
     axes.set_ylim(-0.7, len(rows) - 0.3)
@@ -406,8 +426,8 @@ def enrichment(results: Sequence[Any], top: int = 20, *, groups: Optional[Sequen
     for count in sorted({int(counts.min()), int(counts.max())}):
         axes.scatter([], [], s=20.0 + 180.0 * count / max(float(counts.max()), 1.0),
                      c="0.6", edgecolors="0.3", linewidths=0.5, label=f"{count}")
-    axes.legend(title="study items", loc="lower right", fontsize=8, title_fontsize=8,
-                frameon=False, labelspacing=1.2)
+    axes.legend(title="study items", loc="best", fontsize=8, title_fontsize=8,
+                labelspacing=1.2)
     if title:
         axes.set_title(title)
     return figure
