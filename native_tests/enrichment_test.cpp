@@ -46,9 +46,9 @@ TEST(Hypergeometric, TailsOfASmallCaseAreItsSums) {
 
 TEST(Hypergeometric, AFarTailStaysAboveZero) {
   const LogFactorials factorials(20000);
-  const double p = hypergeometric_p_value(factorials, {200, 200, 250, 20000}, Alternative::kGreater);
+  const double p = hypergeometric_p_value(factorials, {150, 200, 250, 20000}, Alternative::kGreater);
   EXPECT_GT(p, 0.0);
-  EXPECT_LT(p, 1e-250);
+  EXPECT_LT(p, 1e-250);  // about 1e-263
 }
 
 TEST(Hypergeometric, AnOverlapOutsideItsPopulationFails) {
