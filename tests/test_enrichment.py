@@ -188,8 +188,8 @@ def exact_tail(k, n, K, N, upper):
 
 
 @pytest.mark.parametrize("k, n, K, N", [
-    (120, 200, 300, 18000),   # about 1e-230: a sum of doubles would be 0 long before
-    (150, 200, 250, 20000),   # about 1e-263
+    (120, 200, 300, 18000),   # about 4e-169
+    (150, 200, 250, 20000),   # about 1.5e-263
     (60, 200, 400, 18700),
     (0, 200, 300, 18000),
 ])

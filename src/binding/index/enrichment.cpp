@@ -37,6 +37,7 @@ constexpr const char* kPopulationCapsule = "vantrel_index._native.EnrichmentPopu
 struct PopulationHolder {
   Population core;
   std::vector<Ref> texts;  // by term id, three each: id, name, namespace (None where absent)
+  std::vector<Ref> population_counts;  // by term id, made on first use
 };
 
 void free_population(PyObject* capsule) {
@@ -169,6 +170,22 @@ PyObject* enrichment_records(PopulationHolder& holder, const AncestorIndex& inde
   Ref population_size(PyLong_FromUnsignedLongLong(result.population_size));
   if (!study_size || !population_size) return nullptr;
   const bool plain_tuples = record_type == reinterpret_cast<PyObject*>(&PyTuple_Type);
+  // Most tested terms miss the study: their fold is 0.0 and their p- and
+  // q-values often 1.0, shared rather than made for each.
+  Ref zero(PyFloat_FromDouble(0.0));
+  Ref one(PyFloat_FromDouble(1.0));
+  if (!zero || !one) return nullptr;
+  const auto number = [&](double value) -> PyObject* {
+    if (value == 1.0) return new_ref(one.get());
+    if (value == 0.0 && !std::signbit(value)) return new_ref(zero.get());
+    return PyFloat_FromDouble(value);
+  };
+  if (holder.population_counts.empty()) holder.population_counts.resize(index.size());
+  const auto population_count = [&](TermId id, std::uint64_t count) -> PyObject* {
+    Ref& slot = holder.population_counts[id];
+    if (!slot) slot = Ref(PyLong_FromUnsignedLongLong(count));
+    return slot ? new_ref(slot.get()) : nullptr;
+  };
   for (std::size_t i = 0; i < result.terms.size(); ++i) {
     const auto& term = result.terms[i];
     const auto members = result.members[i];
@@ -186,11 +203,11 @@ PyObject* enrichment_records(PopulationHolder& holder, const AncestorIndex& inde
         term_text(holder, index, term.term, 2),
         PyLong_FromUnsignedLongLong(term.study_count),
         new_ref(study_size.get()),
-        PyLong_FromUnsignedLongLong(term.population_count),
+        population_count(term.term, term.population_count),
         new_ref(population_size.get()),
-        PyFloat_FromDouble(term.fold_enrichment),
-        PyFloat_FromDouble(term.p_value),
-        PyFloat_FromDouble(term.q_value),
+        number(term.fold_enrichment),
+        number(term.p_value),
+        number(term.q_value),
         members_tuple.release(),
     };
     bool whole = true;
