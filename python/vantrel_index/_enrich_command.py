@@ -241,10 +241,12 @@ def run(args: argparse.Namespace, usage_error: Any) -> int:
             _write_parquet(columns, rows, stream)
         else:
             _write_tsv(columns, rows, stream)
-    if args.plot is not None and results:
-        from . import plot
-        figure = plot.enrichment(results, groups=groups)
-        figure.savefig(args.plot, dpi=150)
+    if args.plot is not None:
+        if not results:
+            _say(f"no terms to draw; {args.plot} not written")
+        else:
+            from . import plot
+            plot.enrichment(results, groups=groups).savefig(args.plot, dpi=150)
     return 0
 
 
