@@ -14,7 +14,8 @@ default; its `relationships=` option adds part_of and the others, ours
   and 150 genes of G protein-coupled receptor signalling (GO:0007186) with
   50 drawn at random (q-values far into the tail).
 - goatools runs in its own virtual environment (goatools 1.6.7 from PyPI,
-  $VANTREL_BENCH_VENVS/goatools), one subprocess per round: it builds one
+  venvs/goatools of the data folder, see data_builders/cache.py), one
+  subprocess per round: it builds one
   GOEnrichmentStudy per alternative (its population preparation, timed)
   and runs each study. Ours, in the same rounds: prepare the population
   (`prepare` and the first study), then each study with the population
@@ -43,8 +44,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import go_files  # noqa: E402
-import real_data  # noqa: E402
+from data_builders import go_files  # noqa: E402
+from data_builders import real_data  # noqa: E402
 from harness import fmt, timed  # noqa: E402
 from vantrel_index import AncestorIndex, read_gaf  # noqa: E402
 
@@ -70,9 +71,7 @@ def studies(index, genes):
 
 
 def run_peer(obo, gaf, job, repeats, out):
-    python = real_data.venv_root() / "goatools" / "bin" / "python"
-    if not python.exists():
-        real_data._venv_python("goatools", "goatools==1.6.7", "goatools")
+    python = real_data._venv_python("goatools", "goatools==1.6.7", "goatools")
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as stream:
         json.dump(job, stream)
     try:

@@ -123,9 +123,8 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     rows = max(1, BLOCK_PAIRS // max(1, n_targets), 4 * (threads or usable_cores()))
     for start in range(0, len(queries), rows):
         block = queries[start:start + rows]
-        found = index._top_matches(block, targets, measure, method,
-                                   -1 if top is None else top, min_score, tie_ranks, None,
-                                   threads)
+        found = index._top_matches(block, targets, measure, method, top, min_score,
+                                   tie_ranks, None, threads)
         if progress is not None:
             progress(len(block) * n_targets)
         subjects = [query_names[start + q] for q, _, _ in found]

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "core/errors.hpp"
-#include "core/failure.hpp"
+#include "core/base/errors.hpp"
+#include "core/base/failure.hpp"
 
 namespace vantrel::enrichment {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/enrichment/hypergeometric.hpp"
 #include "core/enrichment/multiple_testing.hpp"
 #include "core/index/ancestor_index.hpp"
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::enrichment {
 

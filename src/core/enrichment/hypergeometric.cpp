@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace vantrel::enrichment {
 namespace {

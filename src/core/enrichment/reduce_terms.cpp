@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace vantrel::enrichment {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/index/ancestor_index.hpp"
-#include "core/index/set_methods.hpp"
-#include "core/stop_poll.hpp"
+#include "core/sets/set_methods.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::enrichment {
 
