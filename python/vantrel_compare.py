@@ -43,7 +43,8 @@ INTRINSIC_IC = ("seco", "zhou", "sanchez")
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_ic",
                  "measure", "method",
-                 "query", "query_terms", "query_file", "sources", "min_score", "threads",
+                 "query", "query_terms", "query_file", "sources", "aspect", "exclude_evidence",
+                 "min_score", "threads",
                  "format", "explain", "pvalues", "plot")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
 
@@ -146,6 +147,11 @@ def _parser():
                        help="keep only these databases of an HPOA file (OMIM, ORPHA, "
                             "DECIPHER; any case), for the sets compared and for the "
                             "information content alike")
+    index.add_argument("--aspect", choices=("P", "F", "C"),
+                       help="keep only the GO aspect of a GAF file (P process, F function, "
+                            "C component), for the sets compared and the information content")
+    index.add_argument("--exclude-evidence", type=_names, metavar="CODE[,CODE...]",
+                       help="drop the GAF rows of these evidence codes (IEA, ND, ...)")
     index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
     index.add_argument("--pvalues", type=_checked("samples"), metavar="SAMPLES",

@@ -81,19 +81,33 @@ def is_hpoa(path: str) -> bool:
     return _base_name(path).endswith(".hpoa")
 
 
-def read_sets(path: str, sources: Optional[Tuple[str, ...]] = None) -> Dict[str, Any]:
+def gaf_selection(args: argparse.Namespace) -> Dict[str, Any]:
+    """read_gaf's options from --aspect and --exclude-evidence."""
+    selection: Dict[str, Any] = {}
+    if getattr(args, "aspect", None) is not None:
+        selection["aspect"] = args.aspect
+    if getattr(args, "exclude_evidence", None) is not None:
+        selection["exclude_evidence"] = args.exclude_evidence
+    return selection
+
+
+def read_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
+              gaf: Optional[Dict[str, Any]] = None) -> Dict[str, Any]:
     """Named term sets from a GAF, HPOA or (set id, term) CSV file; from an
-    HPOA file only the rows of `sources` (any case) when given."""
+    HPOA file only the rows of `sources` (any case) when given; from a GAF
+    file with read_gaf's options `gaf`."""
     import vantrel_index
     if sources is not None and is_hpoa(path):
         return dict(vantrel_index.read_hpoa(path, sources=sources))
     sets: Dict[str, Any] = _by_suffix(
-        path, {".gaf": vantrel_index.read_gaf, ".hpoa": vantrel_index.read_hpoa},
+        path, {".gaf": lambda gaf_path: vantrel_index.read_gaf(gaf_path, **(gaf or {})),
+               ".hpoa": vantrel_index.read_hpoa},
         vantrel_index.read_associations)
     return sets
 
 
 def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
+                    gaf: Optional[Dict[str, Any]] = None,
                     ) -> Tuple[Dict[str, Any], Optional[Dict[str, str]]]:
     """The sets of :func:`read_sets` and their names where the file gives
     them (GAF DB Object Name, HPOA disease_name); None where it gives none
@@ -101,6 +115,8 @@ def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
     import vantrel_index
     options: Dict[str, Any] = {} if sources is None or not is_hpoa(path) else \
         {"sources": sources}
+    if _base_name(path).endswith(".gaf"):
+        options.update(gaf or {})
     readers: Dict[str, Callable[..., Any]] = {".gaf": vantrel_index.read_gaf,
                                               ".hpoa": vantrel_index.read_hpoa}
     reader = readers.get(os.path.splitext(_base_name(path))[1])
@@ -112,7 +128,7 @@ def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
                 raise
         else:
             return sets, names
-    return read_sets(path, sources), None
+    return read_sets(path, sources, gaf), None
 
 
 def _file_kind(path: str, kinds: Dict[str, str], otherwise: str) -> str:
@@ -144,6 +160,8 @@ def load_index(args: argparse.Namespace) -> Any:
         options["per_namespace"] = bool(args.per_namespace)
         if annotation_kind == "hpoa" and args.sources is not None:
             options["sources"] = args.sources
+        if annotation_kind == "gaf":
+            options.update(gaf_selection(args))
     index = load(ontology, args.annotations, **options)
     if args.annotations is not None:
         _report_skipped(index.load_report)
@@ -352,6 +370,10 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
     if args.sources is not None and not is_hpoa(args.associations) and not (
             args.annotations is not None and is_hpoa(args.annotations)):
         usage_error("--sources applies to an HPOA file (ASSOCIATIONS or --annotations)")
+    if gaf_selection(args) and not _base_name(args.associations).endswith(".gaf") and not (
+            args.annotations is not None and _base_name(args.annotations).endswith(".gaf")):
+        usage_error("--aspect and --exclude-evidence apply to a GAF file (ASSOCIATIONS or "
+                    "--annotations)")
     _check_distinct_outputs(args, usage_error)
     if args.explain is not None:
         try:
@@ -436,9 +458,9 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
         except ValueError as error:
             raise ValueError(f"{error}; here: --ontology FILE.obo (or OBO Graphs .json)") from None
         if args.labels:
-            sets, names = read_named_sets(args.associations, args.sources)
+            sets, names = read_named_sets(args.associations, args.sources, gaf_selection(args))
         else:
-            sets, names = read_sets(args.associations, args.sources), None
+            sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
         _check_sets(index, sets, args.associations)
         queries = _queries(args, index, sets)
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:

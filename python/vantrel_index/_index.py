@@ -1,7 +1,7 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
-from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping, Optional,
-                    Sequence, Tuple, Type, TypeVar, Union, overload)
+from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterable, Iterator, List, Mapping,
+                    Optional, Sequence, Tuple, Type, TypeVar, Union, overload)
 
 from . import _native, _terms
 from ._native import PreparedSets
@@ -13,6 +13,7 @@ Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], Prepar
 
 if TYPE_CHECKING:  # numpy is imported only when p-values are asked for
     from .significance import NullDistribution
+    from ._enrichment import EnrichmentResults, TermGroup
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
 _Name = TypeVar("_Name")
@@ -522,6 +523,125 @@ class AncestorIndex(_native.AncestorIndexBase):
         found = self._top_matches(query_sets, target_sets, measure, method, top, min_score,
                                   name_order(target_names).tolist(), excluded, threads)
         return [(query_names[q], target_names[t], score) for q, t, score in found]
+
+    def enrichment(self, annotations: Union[Mapping[Any, Iterable[str]], PreparedSets],
+                   study: Iterable[Hashable], population: Optional[Iterable[Hashable]] = None,
+                   *, alternative: str = "greater", correction: Optional[str] = "fdr_bh",
+                   namespace: Optional[str] = None, min_size: int = 1,
+                   max_size: Optional[int] = None, unknown: str = "raise"
+                   ) -> "EnrichmentResults":
+        """Which terms annotate more of the study's items than chance would.
+
+        Each item's terms are propagated to their ancestors (over the
+        relations the index follows). A term carried by K of the N
+        population items and by k of the n study items gets the
+        hypergeometric p-value of k: ``"greater"`` P(X >= k)
+        (over-representation), ``"less"`` P(X <= k), ``"two-sided"``
+        Fisher's exact test as ``scipy.stats.fisher_exact`` computes it.
+        Tails are summed exactly down to about 1e-300.
+
+        Parameters
+        ----------
+        annotations : mapping or PreparedSets
+            ``{item: terms}`` with each item's direct terms, as the readers
+            give them, or ``index.prepare(annotations)``: prepared once, the
+            propagated population is kept for the next study against it, so
+            many studies cost only their own counting.
+        study : iterable
+            The items of interest, each once (repeats are ignored).
+        population : iterable, optional
+            The background; by default every item of `annotations`. An item
+            without annotations counts in N with no terms.
+        alternative : {"greater", "less", "two-sided"}
+        correction : {"fdr_bh", "bonferroni", "holm", None}
+            Benjamini-Hochberg, Bonferroni or Holm over the tested terms;
+            None leaves ``q_value`` equal to ``p_value``.
+        namespace : str, optional
+            Test only the terms of this namespace (``"biological_process"``).
+            N still counts every population item.
+        min_size, max_size : int
+            Test only the terms whose population count K is within them.
+        unknown : {"raise", "skip"}
+            A study item outside the population raises ``KeyError`` naming
+            it, or is left out and listed in the result's ``skipped``.
+
+        Returns
+        -------
+        EnrichmentResults
+            A list of :class:`EnrichedTerm`, one per tested term (every term
+            with K >= 1 within `namespace` and the sizes), by p-value, then
+            term id.
+
+        Raises
+        ------
+        KeyError
+            A study item outside the population, or an unknown term of
+            `annotations` (naming it and its item).
+        ValueError
+            A bad option, an unknown namespace (listing the index's), or a
+            study with no item in the population.
+
+        Examples
+        --------
+        >>> genes = go.prepare(read_gaf("goa_human.gaf", aspect="P"))  # doctest: +SKIP
+        >>> results = go.enrichment(genes, study, namespace="biological_process")  # doctest: +SKIP
+        >>> [r.term for r in results if r.q_value < 0.05][:3]  # doctest: +SKIP
+        ['GO:0007186', 'GO:0050907', 'GO:0007608']
+        """
+        from ._enrichment import enrichment
+        return enrichment(self, annotations, study, population, alternative=alternative,
+                          correction=correction, namespace=namespace, min_size=min_size,
+                          max_size=max_size, unknown=unknown)
+
+    def reduce_terms(self, terms: Any, scores: Optional[Sequence[float]] = None, *,
+                     measure: str = "relevance", threshold: float = 0.7
+                     ) -> List["TermGroup"]:
+        """Groups of similar terms, one representative each (as REVIGO does).
+
+        Terms are visited from best to worst: ascending by score (lower is
+        better, as p-values; NaN last), or without scores from the most
+        informative term; ties by term id. Each joins the group of the first
+        representative (in the order groups were started) it is at least
+        `threshold` similar to, else it starts a group and represents it.
+
+        Parameters
+        ----------
+        terms : iterable of str, mapping or enrichment results
+            Distinct terms; a mapping gives ``{term: score}``;
+            :meth:`enrichment`'s records give their terms and p-values.
+        scores : sequence of float, optional
+            One per term.
+        measure : str
+            A term similarity: ``"relevance"`` (REVIGO's default), ``"lin"``,
+            ``"resnik"`` (divided here by the larger IC of the two terms, so
+            it runs from 0 to 1), ``"wang"``, or another term measure of the
+            index; not a distance.
+        threshold : float
+            The similarity at or above which a term joins a group.
+
+        Returns
+        -------
+        list of TermGroup
+            ``(representative, members, score)`` in the order the groups
+            were started; ``members`` in visiting order, representative
+            first; ``score`` the representative's (None without scores).
+
+        Raises
+        ------
+        KeyError
+            An unknown term.
+        ValueError
+            A repeated term, a bad measure or threshold, or scores of
+            another length than terms.
+
+        Examples
+        --------
+        >>> groups = go.reduce_terms(results[:200], threshold=0.7)  # doctest: +SKIP
+        >>> groups[0].representative, len(groups[0].members)        # doctest: +SKIP
+        ('GO:0007186', 12)
+        """
+        from ._enrichment import reduce_terms
+        return reduce_terms(self, terms, scores, measure=measure, threshold=threshold)
 
     def term(self, term: str) -> TermRecord:
         """What the ontology file says about a term.

@@ -4,6 +4,7 @@ from typing import Any, Dict, FrozenSet, List, Iterable, Literal, Mapping, Optio
 
 _T = TypeVar("_T", bound="AncestorIndexBase")
 _K = TypeVar("_K")
+_R = TypeVar("_R", bound=Tuple[Any, ...])
 
 __version__: str
 MEASURES: Tuple[str, ...]
@@ -87,6 +88,18 @@ class AncestorIndexBase:
     def prepare(
         self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]], /
     ) -> PreparedSets: ...
+    def _enrichment_population(
+        self, annotations: PreparedSets, rows: Optional[Sequence[int]], /
+    ) -> Any: ...
+    def _enrich(
+        self, population: Any, study: Sequence[int], items: Tuple[Any, ...], alternative: str,
+        correction: str, namespace: Optional[str], min_size: Optional[int],
+        max_size: Optional[int], record: Type[_R], /
+    ) -> List[_R]: ...
+    def _reduce_terms(
+        self, terms: Sequence[str], scores: Optional[Sequence[float]], measure: str,
+        threshold: float, /
+    ) -> List[Tuple[int, List[int]]]: ...
     def _top_matches(
         self, queries: PreparedSets, targets: PreparedSets, measure: str, method: str,
         top: Optional[int],

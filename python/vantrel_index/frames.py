@@ -21,7 +21,8 @@ from .significance import check_null
 from ._tables import (empty_set_frame, index_ic_source, recorded_ic_source, recorded_method,
                       set_frame)
 
-__all__ = ["explain", "long_form", "similarity_frame", "term_pairs", "top_matches"]
+__all__ = ["enrichment", "explain", "long_form", "reduce_terms", "similarity_frame", "term_pairs",
+           "top_matches"]
 
 
 def _pandas() -> Any:
@@ -429,3 +430,79 @@ def term_pairs(index: Any, terms_a: Any, terms_b: Any = None, *, measure: str = 
     objects = np.tile(np.array(columns, dtype=object), len(rows))
     return pair_table(pandas, index, list(subjects), list(objects), list(ancestors),
                       ancestor_ic, scores.ravel(), measure)
+
+
+def enrichment(index: Any, annotations: Any, study: Any, population: Any = None,
+               **options: Any) -> Any:
+    """:meth:`AncestorIndex.enrichment` as a DataFrame, one row per tested term.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    annotations, study, population
+        As :meth:`AncestorIndex.enrichment`.
+    **options
+        Its keyword options (``alternative``, ``correction``, ``namespace``,
+        ``min_size``, ``max_size``, ``unknown``).
+
+    Returns
+    -------
+    pandas.DataFrame
+        The columns of :class:`EnrichedTerm` in its order, rows by p-value
+        then term id; ``study_items`` holds tuples. ``frame.attrs["skipped"]``
+        lists the study items left out (``unknown="skip"``).
+
+    Examples
+    --------
+    >>> table = frames.enrichment(go, genes, study, namespace="biological_process")  # doctest: +SKIP
+    >>> table[table.q_value < 0.05][["term", "name", "fold_enrichment"]]  # doctest: +SKIP
+    """
+    from ._enrichment import EnrichedTerm
+
+    pandas = _pandas()
+    results = index.enrichment(annotations, study, population, **options)
+    table = pandas.DataFrame.from_records(results, columns=list(EnrichedTerm._fields))
+    table.attrs["skipped"] = results.skipped
+    return table
+
+
+def reduce_terms(index: Any, terms: Any, scores: Any = None, *, measure: str = "relevance",
+                 threshold: float = 0.7) -> Any:
+    """:meth:`AncestorIndex.reduce_terms` as a DataFrame, one row per term.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    terms, scores, measure, threshold
+        As :meth:`AncestorIndex.reduce_terms`.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``representative``, ``representative_name``, ``term``, ``name``,
+        ``score`` (the term's; None without scores) and ``group_size``,
+        groups in the order they were started, each group's terms in
+        visiting order (the representative first). Names are None where
+        the index has none.
+
+    Examples
+    --------
+    >>> frames.reduce_terms(go, results[:100], threshold=0.7)  # doctest: +SKIP
+    """
+    from ._enrichment import _terms_and_scores
+
+    pandas = _pandas()
+    names, values = _terms_and_scores(terms, scores)
+    score_of = {} if values is None else dict(zip(names, values))
+    from .explanation import term_labeller
+
+    labeller = term_labeller(index)
+    label = labeller if labeller is not None else (lambda term: None)
+    rows = []
+    for group in index.reduce_terms(names, values, measure=measure, threshold=threshold):
+        for term in group.members:
+            rows.append((group.representative, label(group.representative), term, label(term),
+                         score_of.get(term), len(group.members)))
+    return pandas.DataFrame.from_records(rows, columns=[
+        "representative", "representative_name", "term", "name", "score", "group_size"])
+

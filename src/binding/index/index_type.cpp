@@ -13,6 +13,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/explain_methods.hpp"
+#include "binding/index/enrichment_methods.hpp"
 #include "binding/index/ic_sources.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/common/arguments.hpp"
@@ -288,6 +289,7 @@ PyMethodDef methods[] = {
      "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},
     VANTREL_INDEX_BATCH_METHODS
     VANTREL_INDEX_EXPLAIN_METHODS
+    VANTREL_INDEX_ENRICHMENT_METHODS
     VANTREL_INDEX_METADATA_METHODS
     {nullptr, nullptr, 0, nullptr},
 };
