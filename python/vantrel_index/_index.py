@@ -339,7 +339,10 @@ class AncestorIndex(_native.AncestorIndexBase):
         Returns
         -------
         list of tuple
-            ``(name, score)``, ties by name and NaN last; with `null`,
+            ``(name, score)``, best first and NaN last; ties in score by
+            name: str names first, in code-point order, then any other
+            names in their order among the targets (so names of mixed types
+            rank without comparing them). With `null`,
             ``(name, score, p_value, q_value)``: the empirical p-value
             (k + 1) / (samples + 1), k the random scores at or above the
             score, and the Benjamini-Hochberg q-value over every target,
@@ -428,7 +431,9 @@ class AncestorIndex(_native.AncestorIndexBase):
         -------
         list of (query, target, score)
             Grouped by query in query order; each query's rows are exactly
-            ``rank(query, targets, top=top, min_score=min_score)``. Only the
+            ``rank(query, targets, top=top, min_score=min_score)``: best
+            first, NaN last, ties by target name (str names by code point
+            before other names, these in target order). Only the
             best `top` of each query are kept while computing, so memory
             grows with queries x top.
 
@@ -444,25 +449,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> index.top_matches(genes, top=3, method="bma", exclude_self=True)[:1]
         [('GENE1', 'GENE7', 2.91...)]
         """
-        from ._matches import check_rule, name_order, prepared
-        check_rule(top, min_score)
-        # A measure this index cannot score is refused before the
-        # collections are resolved, as the native methods refuse it.
-        check_measure(measure, index=self)
-        query_sets = prepared(self, queries, "queries")
-        target_sets = query_sets if targets is None else prepared(self, targets, "targets")
-        query_names, target_names = query_sets.names, target_sets.names
-        excluded = None
-        if exclude_self:
-            if targets is None:
-                excluded = range(len(query_names))
-            else:
-                position = {name: t for t, name in enumerate(target_names)}
-                excluded = [position.get(name, -1) for name in query_names]
-        found = self._top_matches(query_sets, target_sets, measure, method,
-                                  -1 if top is None else top, min_score,
-                                  name_order(target_names).tolist(), excluded, threads)
-        return [(query_names[q], target_names[t], score) for q, t, score in found]
+        return super().top_matches(queries, targets, measure, method, top, min_score,
+                                   exclude_self, threads)
 
     def term(self, term: str) -> TermRecord:
         """What the ontology file says about a term.

@@ -17,7 +17,6 @@ from numpy.typing import NDArray
 
 from . import _native
 from ._arguments import check_measure, check_method, check_threads, named_collections
-from ._matches import name_order, rank_row
 
 __all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution"]
 
@@ -50,7 +49,7 @@ class NullDistribution:
     """
 
     __slots__ = ("names", "query_size", "samples", "seed", "measure", "method", "pool_size",
-                 "_sorted", "_ties")
+                 "_sorted")
 
     def __init__(self, names: Sequence[Any], query_size: int, samples: int, seed: int,
                  measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64]):
@@ -63,15 +62,8 @@ class NullDistribution:
         for name, value in (("names", tuple(names)), ("query_size", query_size),
                             ("samples", samples), ("seed", seed), ("measure", measure),
                             ("method", method), ("pool_size", pool_size),
-                            ("_sorted", sorted_scores), ("_ties", None)):
+                            ("_sorted", sorted_scores)):
             object.__setattr__(self, name, value)
-
-    def _tie_ranks(self) -> NDArray[np.int64]:
-        """Each target's position in name order (a ranking's tie-break),
-        computed on first use."""
-        if self._ties is None:
-            object.__setattr__(self, "_ties", name_order(self.names))
-        return self._ties  # type: ignore[return-value]
 
     def __setattr__(self, name: str, value: Any) -> None:
         raise AttributeError("a NullDistribution is immutable")
@@ -250,11 +242,11 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
     if size != null.query_size:
         raise ValueError(f"the query has {size} distinct terms; the null distribution was "
                          f"taken for queries of {null.query_size}")
-    # The scores in target order, then the ranking's own order (best first,
-    # ties by name) over the kept targets only.
+    # The scores in target order, then rank's own rule (the core's) over
+    # the kept targets only.
     observed = index.set_similarity_matrix([query], targets, measure, method,
                                            threads=threads)[0]
     p = null.p_values(observed)
     q = benjamini_hochberg(p)
-    kept = rank_row(observed, null._tie_ranks(), top, min_score)
-    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept.tolist()]
+    kept = _native._ranked_positions(observed, names, top, min_score)
+    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept]

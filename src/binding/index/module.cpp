@@ -3,6 +3,7 @@
 // readers. numpy is imported here, with the module, never by a first batch
 // call that Ctrl-C could interrupt.
 #include "binding/index/batch_args.hpp"
+#include "binding/index/batch_methods.hpp"
 #include "binding/index/closure_sources.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
@@ -42,6 +43,7 @@ PyMODINIT_FUNC PyInit__native() {
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
       !index::import_numpy() ||
       !index::add_choice_names(module.get()) || !index::add_ranking_checks(module.get()) ||
+      !index::add_ranking_functions(module.get()) ||
       !index::add_significance_functions(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
