@@ -7,7 +7,7 @@ from . import _native, _terms, ontologies
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
 from ._arguments import WANG_WEIGHTS, check_measure, check_ranking
-from .explanation import Explanation, _term_matches, term_labeller
+from .explanation import Explanation
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
 
@@ -136,11 +136,9 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> for m in result.forward:  # doctest: +SKIP
         ...     print(m.term, "->", m.match, "via", m.mica, round(m.score, 2))
         """
-        score, forward, backward = self._explain(set1, set2, measure, method)
-        label = term_labeller(self)
-        # Recorded by their own names, however they were spelled.
-        return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
-                           _native._check_measure(measure), _native._check_method(method))
+        # One native call: the matches, their labels and the measure and
+        # method by their own names, however they were spelled.
+        return self._explain(set1, set2, measure, method)
 
     def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
                            unknown: str = "raise", per_namespace: bool = False) -> _Index:

@@ -5,6 +5,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/closure_sources.hpp"
+#include "binding/index/explain_methods.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
 #include "binding/index/prepared_sets.hpp"
@@ -43,7 +44,7 @@ PyMODINIT_FUNC PyInit__native() {
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
       !index::import_numpy() ||
       !index::add_choice_names(module.get()) || !index::add_ranking_checks(module.get()) ||
-      !index::add_ranking_functions(module.get()) ||
+      !index::add_ranking_functions(module.get()) || !index::add_explain_functions(module.get()) ||
       !index::add_significance_functions(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
