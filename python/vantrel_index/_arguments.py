@@ -35,8 +35,9 @@ METHODS: Tuple[str, ...] = _native.METHODS
 MEASURE_ALIASES: Dict[str, str] = _native.MEASURE_ALIASES
 METHOD_ALIASES: Dict[str, str] = _native.METHOD_ALIASES
 
-# The relation weights of Wang et al. 2007, the readers' default.
-WANG_WEIGHTS: Dict[str, float] = {"is_a": 0.8, "part_of": 0.6}
+# The relation weights of Wang et al. 2007, the readers' default, as the
+# core defines them.
+WANG_WEIGHTS: Dict[str, float] = dict(_native.WANG_WEIGHTS)
 
 _HEAP_TYPE = 1 << 9  # Py_TPFLAGS_HEAPTYPE
 _THREADS = "threads must be None (every available CPU) or a positive int"

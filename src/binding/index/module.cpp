@@ -6,6 +6,7 @@
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/closure_sources.hpp"
 #include "binding/index/explain_methods.hpp"
+#include "binding/index/id_resolution.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
 #include "binding/index/prepared_sets.hpp"
@@ -34,6 +35,19 @@ PyModuleDef module_definition = {
     nullptr, nullptr, nullptr, nullptr,
 };
 
+// WANG_WEIGHTS: the readers' default relation weights, as the core defines
+// them, for Python's defaults and documentation.
+bool add_wang_weights(PyObject* module) {
+  Ref weights(PyDict_New());
+  if (!weights) return false;
+  for (const auto& [relation, weight] : vantrel::index::default_wang_weights()) {
+    Ref value(PyFloat_FromDouble(weight));
+    if (!value || PyDict_SetItemString(weights.get(), relation.c_str(), value.get()) < 0)
+      return false;
+  }
+  return PyModule_AddObject(module, "WANG_WEIGHTS", weights.release()) == 0;
+}
+
 }  // namespace
 }  // namespace vantrel::py::index
 
@@ -45,6 +59,7 @@ PyMODINIT_FUNC PyInit__native() {
       !index::import_numpy() ||
       !index::add_choice_names(module.get()) || !index::add_ranking_checks(module.get()) ||
       !index::add_ranking_functions(module.get()) || !index::add_explain_functions(module.get()) ||
+      !index::add_resolution_functions(module.get()) || !index::add_wang_weights(module.get()) ||
       !index::add_significance_functions(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;
