@@ -45,7 +45,9 @@ bool add_wang_weights(PyObject* module) {
     if (!value || PyDict_SetItemString(weights.get(), relation.c_str(), value.get()) < 0)
       return false;
   }
-  return PyModule_AddObject(module, "WANG_WEIGHTS", weights.release()) == 0;
+  if (PyModule_AddObject(module, "WANG_WEIGHTS", weights.get()) < 0) return false;
+  weights.release();  // the module holds it now
+  return true;
 }
 
 }  // namespace
