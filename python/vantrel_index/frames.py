@@ -343,7 +343,10 @@ def explain(index: Any, set1: Any, set2: Any, *, measure: str = "resnik",
                        [entry.match for entry in entries], [entry.mica for entry in entries],
                        [entry.mica_information_content for entry in entries],
                        [entry.score for entry in entries], measure,
-                       leading={"direction": pandas.Series(direction, dtype=object)})
+                       leading={"direction": pandas.Series(direction, dtype=object)},
+                       labels=[[entry.term_label for entry in entries],
+                               [entry.match_label for entry in entries],
+                               [entry.mica_label for entry in entries]])
     table.attrs.update(score=result.score, measure=measure, method=method)
     return table
 
