@@ -41,23 +41,23 @@ PyObject* new_ref(PyObject* object) {
 PyTypeObject* explanation_type = nullptr;
 PyTypeObject* term_match_type = nullptr;
 
-// A tuple of `type` (a tuple subclass without instance dict) holding
-// `fields`, whose references it takes: the named tuple's own layout, made
-// without calling its constructor.
+// A tuple of `type` (a named tuple type) holding `fields`, whose
+// references it takes: made by the tuple type's own constructor, which
+// builds subclass instances, without running the named tuple's __new__.
 PyObject* record(PyTypeObject* type, std::span<PyObject* const> fields) {
-  for (PyObject* field : fields) {
-    if (field != nullptr) continue;
-    for (PyObject* other : fields) Py_XDECREF(other);
-    return nullptr;
+  Ref items(PyTuple_New(static_cast<Py_ssize_t>(fields.size())));
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (items && fields[k] != nullptr) {
+      PyTuple_SET_ITEM(items.get(), static_cast<Py_ssize_t>(k), fields[k]);
+    } else {
+      Py_XDECREF(fields[k]);
+      items = Ref();
+    }
   }
-  PyObject* made = type->tp_alloc(type, static_cast<Py_ssize_t>(fields.size()));
-  if (made == nullptr) {
-    for (PyObject* field : fields) Py_DECREF(field);
-    return nullptr;
-  }
-  for (std::size_t k = 0; k < fields.size(); ++k)
-    PyTuple_SET_ITEM(made, static_cast<Py_ssize_t>(k), fields[k]);
-  return made;
+  if (!items) return nullptr;
+  Ref args(PyTuple_Pack(1, items.get()));
+  if (!args) return nullptr;
+  return PyTuple_Type.tp_new(type, args.get(), nullptr);
 }
 
 // One str per term and per label of a result, however many entries name it.
