@@ -134,8 +134,9 @@ def test_labels_and_names_come_with_the_explanation(tmp_path):
     by_term = {m.term: m for m in result.forward}
     assert by_term["X"][5:] == ("ex", "why \u00e9", "pee") == tuple(
         index.name(t) for t in ("X", "Y", "P"))
-    assert by_term["R"][5:] == (None, None, None)
-    assert by_term["Z"][5:] == ("zed", None, None)
+    # R, the root, has no name: matched through itself, with Y.
+    assert by_term["R"][3::2][:1] == ("R",) and by_term["R"][5:] == (None, "why \u00e9", None)
+    assert by_term["Z"][5:] == ("zed", "why \u00e9", None)
     assert (result.measure, result.method) == ("resnik", "bma")
     assert type(result).__name__ == "Explanation" and type(by_term["X"]).__name__ == "TermMatch"
 

@@ -21,6 +21,21 @@ std::string obsolete_message(const AncestorIndex& index, std::string_view id,
          (successors.empty() ? std::string("none") : successors) + ")";
 }
 
+// The index terms an obsolete record's replaced_by entries name, in the
+// file's order, each once: alt_ids resolved, unknown and obsolete ones left
+// out.
+std::vector<TermId> live_successors(const AncestorIndex& index, std::uint32_t record) {
+  std::vector<TermId> live;
+  const TermMetadata& meta = index.data().metadata;
+  for (std::uint64_t k = meta.replaced_by.begin(record); k < meta.replaced_by.end(record); ++k) {
+    const auto found = index.record(meta.item(meta.replaced_by, k));
+    if (!found || *found >= index.size()) continue;
+    const TermId term = *found;
+    if (std::find(live.begin(), live.end(), term) == live.end()) live.push_back(term);
+  }
+  return live;
+}
+
 }  // namespace
 
 ResolvedIds resolve_ids(const AncestorIndex& index, std::span<const std::string_view> ids,
@@ -56,10 +71,7 @@ ResolvedIds resolve_ids(const AncestorIndex& index, std::span<const std::string_
         if (used_kept.insert(id).second) out.terms.push_back({true, k});
         break;
       case ObsoleteIds::kReplace: {
-        const Resolution found = index.resolve(id);
-        std::vector<TermId> live;
-        for (const TermId term : found.ids)
-          if (std::find(live.begin(), live.end(), term) == live.end()) live.push_back(term);
+        std::vector<TermId> live = live_successors(index, *record);
         if (live.empty()) {
           out.dropped.push_back({k, *record});
           break;

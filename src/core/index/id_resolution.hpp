@@ -1,7 +1,7 @@
 // The terms an index uses for ids a user brings (a patient's list from an
-// older release, say): alt_ids become their terms, obsolete ids their
-// replacements (the index's own table, as annotations resolve), or are kept
-// or refused; unknown ids are refused or skipped.
+// older release, say): alt_ids become their terms, obsolete ids the live
+// terms their replaced_by entries name, or are kept or refused; unknown ids
+// are refused or skipped.
 #pragma once
 
 #include <cstddef>
