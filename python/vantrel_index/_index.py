@@ -6,7 +6,7 @@ from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping,
 from . import _native, _terms, ontologies
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
-from ._arguments import WANG_WEIGHTS, check_measure, check_ranking
+from ._arguments import WANG_WEIGHTS, check_ranking
 from .explanation import Explanation
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
