@@ -116,27 +116,31 @@ is_a: P
 
 [Term]
 id: Y
-name: why \u00e9
+name: why
 is_a: P
 
 [Term]
 id: Z
-name: zed
+name: z\u00e9d
 is_a: R
 """
 
 
-def test_labels_and_names_come_with_the_explanation(tmp_path):
-    path = tmp_path / "diamond.obo"
+def named_diamond(directory):
+    path = directory / "diamond.obo"
     path.write_text(NAMED_DIAMOND, encoding="utf-8")
-    index = AncestorIndex.from_obo(path)
+    return AncestorIndex.from_obo(path)
+
+
+def test_labels_and_names_come_with_the_explanation(tmp_path):
+    index = named_diamond(tmp_path)
     result = index.explain(["X", "R", "Z"], ["Y"], measure="RESNIK", method="BMA")
     by_term = {m.term: m for m in result.forward}
-    assert by_term["X"][5:] == ("ex", "why \u00e9", "pee") == tuple(
+    assert by_term["X"][5:] == ("ex", "why", "pee") == tuple(
         index.name(t) for t in ("X", "Y", "P"))
     # R, the root, has no name: matched through itself, with Y.
-    assert by_term["R"][3::2][:1] == ("R",) and by_term["R"][5:] == (None, "why \u00e9", None)
-    assert by_term["Z"][5:] == ("zed", "why \u00e9", None)
+    assert by_term["R"].mica == "R" and by_term["R"][5:] == (None, "why", None)
+    assert by_term["Z"][5:] == ("z\u00e9d", "why", None)
     assert (result.measure, result.method) == ("resnik", "bma")
     assert type(result).__name__ == "Explanation" and type(by_term["X"]).__name__ == "TermMatch"
 
