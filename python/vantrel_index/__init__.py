@@ -9,8 +9,7 @@ from ._index import AncestorIndex
 from ._limits import get_limits, set_limits
 from ._native import PreparedSets
 from ._terms import Resolved, ResolveReport, TermRecord
-from .loading import load
-from .readers import read_associations, read_gaf, read_hpoa
+from .readers import load, read_associations, read_gaf, read_hpoa
 
 __version__: str = _native.__version__
 

@@ -1,12 +1,12 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
 from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping, Optional,
-                    Sequence, Tuple, Type, TypeVar, Union)
+                    Sequence, Tuple, Type, TypeVar, Union, overload)
 
-from . import _native, _terms, ontologies
+from . import _native, _terms
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
-from ._arguments import WANG_WEIGHTS, check_ranking
+from ._arguments import WANG_WEIGHTS, check_ranking, renamed_keywords
 from .explanation import Explanation
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
@@ -15,6 +15,7 @@ if TYPE_CHECKING:  # numpy is imported only when p-values are asked for
     from .significance import NullDistribution
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
+_Name = TypeVar("_Name")
 
 
 class AncestorIndex(_native.AncestorIndexBase):
@@ -54,7 +55,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         of the ancestor. A file shaped like an association file (no term its
         own ancestor, no first-column value in the second column) is
         refused with a ``ValueError`` saying so."""
-        return ontologies.index_from_closure_file(cls, path)
+        return _native._load(cls, path, ontology_kind="csv")
 
     @classmethod
     def from_obo(
@@ -78,7 +79,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         it and part of its fingerprint. A bad mapping, key or weight raises
         ``TypeError`` or ``ValueError`` naming it; a relation the file and
         the common vocabulary do not know, ``ValueError``."""
-        return ontologies.index_from_obo(cls, path, relations, wang_weights)
+        return _native._load(cls, path, ontology_kind="obo", relations=relations,
+                             wang_weights=wang_weights)
 
     @classmethod
     def from_obographs_json(
@@ -89,23 +91,28 @@ class AncestorIndex(_native.AncestorIndexBase):
     ) -> _Index:
         """From an OBO Graphs JSON file (gzip or plain); as :meth:`from_obo`,
         with errors naming the node or edge."""
-        return ontologies.index_from_obographs_json(cls, path, relations, wang_weights)
+        return _native._load(cls, path, ontology_kind="json", relations=relations,
+                             wang_weights=wang_weights)
 
-    def similarity_frame(self, a: object, b: object = None, *, measure: str = "resnik",
-                         method: str = "funsimavg", threads: Optional[int] = None) -> "Any":
+    @renamed_keywords(a="items_a", b="items_b")
+    def similarity_frame(self, items_a: object, items_b: object = None, *,
+                         measure: str = "resnik", method: str = "funsimavg",
+                         threads: Optional[int] = None) -> "Any":
         """Scores as a labelled pandas DataFrame (pandas is optional): terms
         against terms, or named collections against named collections; see
         :func:`vantrel_index.frames.similarity_frame`."""
         from .frames import similarity_frame
-        return similarity_frame(self, a, b, measure=measure, method=method, threads=threads)
+        return similarity_frame(self, items_a, items_b, measure=measure, method=method,
+                                threads=threads)
 
-    def explain(self, set1: Iterable[str], set2: Iterable[str], measure: str = "resnik",
+    @renamed_keywords(set1="set_a", set2="set_b")
+    def explain(self, set_a: Iterable[str], set_b: Iterable[str], measure: str = "resnik",
                 method: str = "funsimavg") -> Explanation:
         """The score of two term collections with the best matches it is made of.
 
         Parameters
         ----------
-        set1, set2 : iterable of str
+        set_a, set_b : iterable of str
             Term collections; order and repeats are ignored, as in
             :meth:`set_similarity`.
         measure : {"resnik", "lin", "semantic_jaccard"}
@@ -138,7 +145,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         # One native call: the matches, their labels and the measure and
         # method by their own names, however they were spelled.
-        return self._explain(set1, set2, measure, method)
+        return self._explain(set_a, set_b, measure, method)
 
     def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
                            unknown: str = "raise", per_namespace: bool = False) -> _Index:
@@ -263,8 +270,9 @@ class AncestorIndex(_native.AncestorIndexBase):
 
     def null_distribution(self, targets: Collections, query_size: int,
                           measure: str = "resnik", method: str = "funsimavg",
-                          samples: int = 10_000, seed: int = 0, threads: Optional[int] = None,
-                          terms: Optional[Iterable[str]] = None) -> "NullDistribution":
+                          samples: int = 10_000, seed: int = 0, *,
+                          threads: Optional[int] = None, terms: Optional[Iterable[str]] = None
+                          ) -> "NullDistribution":
         """The scores of random queries against each target, for p-values.
 
         Parameters
@@ -311,8 +319,31 @@ class AncestorIndex(_native.AncestorIndexBase):
         return null_distribution(self, targets, query_size, measure, method, samples, seed,
                                  threads, terms)
 
-    def rank(self, query: Iterable[str], targets: Any,  # type: ignore[override]
-             measure: str = "resnik", method: str = "funsimavg", top: Optional[int] = None,
+    @overload
+    def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
+             measure: str = ..., method: str = ..., top: Optional[int] = ...,
+             min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
+             null: None = ...) -> List[Tuple[_Name, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
+             method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
+             *, threads: Optional[int] = ..., null: None = ...) -> List[Tuple[Any, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
+             measure: str = ..., method: str = ..., top: Optional[int] = ...,
+             min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
+             null: "NullDistribution") -> List[Tuple[_Name, float, float, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
+             method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
+             *, threads: Optional[int] = ..., null: "NullDistribution"
+             ) -> List[Tuple[Any, float, float, float]]: ...
+
+    def rank(self, query: Iterable[str], targets: Any, measure: str = "resnik",
+             method: str = "funsimavg", top: Optional[int] = None,
              min_score: Optional[float] = None, *, threads: Optional[int] = None,
              null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
         """The targets by set_similarity to `query`, best first.
@@ -325,11 +356,12 @@ class AncestorIndex(_native.AncestorIndexBase):
         measure, method : str
             As :meth:`set_similarity`.
         top : int or None
-            Keep the first `top`.
+            Keep the first `top` (``None``, or any int above the number of
+            targets: every one).
         min_score : float or None
             Keep scores at or above it.
         threads : int or None
-            Threads of the kernel.
+            Threads of the kernel (``None``: every available CPU).
         null : NullDistribution, optional
             Random scores of queries of this query's size against these
             targets (:meth:`null_distribution`, same measure and method).
@@ -362,7 +394,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         if null is None:
             return super().rank(query, targets, measure, method, top, min_score,
                                 threads=threads)
-        check_ranking(measure, method, top, min_score, threads, self)
+        measure, method, top, min_score, threads = check_ranking(measure, method, top,
+                                                                 min_score, threads, self)
         from .significance import ranked_with_p_values
         return ranked_with_p_values(self, query, targets, null, measure, method, top,
                                     min_score, threads)
@@ -401,11 +434,25 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         return super().prepare(sets)
 
+    @overload
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
+                    measure: str = ..., method: str = ..., top: Optional[int] = ...,
+                    min_score: Optional[float] = ..., *, exclude_self: bool = ...,
+                    threads: Optional[int] = ..., null: None = ...
+                    ) -> List[Tuple[Any, Any, float]]: ...
+
+    @overload
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
+                    measure: str = ..., method: str = ..., top: Optional[int] = ...,
+                    min_score: Optional[float] = ..., *, exclude_self: bool = ...,
+                    threads: Optional[int] = ..., null: "NullDistribution"
+                    ) -> List[Tuple[Any, Any, float, float, float]]: ...
+
     def top_matches(self, queries: Collections, targets: Optional[Collections] = None,
                     measure: str = "resnik", method: str = "funsimavg",
-                    top: Optional[int] = 10, min_score: Optional[float] = None,
+                    top: Optional[int] = None, min_score: Optional[float] = None, *,
                     exclude_self: bool = False, threads: Optional[int] = None,
-                    ) -> List[Tuple[Any, Any, float]]:
+                    null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
         """Each query's best targets, without the whole score matrix.
 
         Parameters
@@ -416,7 +463,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         measure, method : str
             As :meth:`set_similarity`.
         top : int or None
-            Rows kept per query (``None``: every target).
+            Rows kept per query (``None``, or any int above the number of
+            targets: every target).
         min_score : float or None
             Keep only scores at or above it.
         exclude_self : bool
@@ -424,14 +472,21 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``targets`` is None, else the target of the same name.
         threads : int or None
             Threads of the kernel (``None``: every available CPU).
+        null : NullDistribution, optional
+            Random scores of queries of these queries' size against the
+            targets (:meth:`null_distribution`, same measure and method):
+            each row gets the p- and q-value ``rank(..., null=null)``
+            gives it, over every target (the query's own row included).
 
         Returns
         -------
-        list of (query, target, score)
-            Grouped by query in query order; each query's rows are exactly
-            ``rank(query, targets, top=top, min_score=min_score)``: best
-            first, NaN last, ties by target name (str names by code point
-            before other names, these in target order). Only the
+        list of tuple
+            ``(query, target, score)``, with `null` ``(query, target, score,
+            p_value, q_value)``; grouped by query in query order; each
+            query's rows are exactly ``rank(query, targets, top=top,
+            min_score=min_score, null=null)``: best first, NaN last, ties by
+            target name (str names by code point before other names, these
+            in target order). Without `null`, only the
             best `top` of each query are kept while computing, so memory
             grows with queries x top.
 
@@ -439,7 +494,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         ------
         KeyError
             An unknown term. ``ValueError`` for a bad measure, method, top or
-            min_score, or a PreparedSets of an index of other content.
+            min_score, a PreparedSets of an index of other content, or a
+            query of another size than `null`'s.
 
         Examples
         --------
@@ -447,8 +503,28 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> index.top_matches(genes, top=3, method="bma", exclude_self=True)[:1]
         [('GENE1', 'GENE7', 2.91...)]
         """
-        return super().top_matches(queries, targets, measure, method, top, min_score,
-                                   exclude_self, threads)
+        if null is None:
+            # One native call: collections, names, exclusion and ranking.
+            return super().top_matches(queries, targets, measure, method, top, min_score,
+                                       exclude_self=exclude_self, threads=threads)
+        from ._matches import prepared
+        measure, method, top, min_score, threads = check_ranking(measure, method, top,
+                                                                 min_score, threads, self)
+        query_sets = prepared(self, queries, "queries")
+        target_sets = query_sets if targets is None else prepared(self, targets, "targets")
+        query_names, target_names = query_sets.names, target_sets.names
+        excluded: Optional[Sequence[int]] = None
+        if exclude_self:
+            if targets is None:
+                excluded = range(len(query_names))
+            else:
+                position = {name: t for t, name in enumerate(target_names)}
+                excluded = [position.get(name, -1) for name in query_names]
+        from ._significant_matches import matches_with_p_values
+        return [(query_names[q], target_names[t], score, p, q_value)
+                for q, t, score, p, q_value in matches_with_p_values(
+                    self, query_sets, target_sets, null, measure, method, top, min_score,
+                    threads, excluded)]
 
     def term(self, term: str) -> TermRecord:
         """What the ontology file says about a term.

@@ -15,6 +15,8 @@ from typing import Any, List, Optional, Sequence, Tuple
 
 import numpy as np
 
+from ._arguments import check_top
+
 __all__ = ["clustermap", "heatmap", "ranking"]
 
 # Score columns a long table may carry, in the order they are looked for.
@@ -251,26 +253,36 @@ def _ranked(items: Any) -> Tuple[List[Any], List[float], Optional[Mapping[Any, A
     if isinstance(items, Mapping):
         return list(items.keys()), [float(value) for value in items.values()], None
     if isinstance(items, (str, bytes)):
-        raise TypeError("a ranking must be a list of (name, score) pairs, a mapping, a Series "
+        raise TypeError("a ranking must be a list of (name, score) rows, a mapping, a Series "
                         f"or a DataFrame, not {type(items).__name__}")
-    pairs = [(key, float(score)) for key, score in items]
+    pairs = []
+    for row in items:
+        # rank()'s rows: (name, score), or with a null distribution
+        # (name, score, p_value, q_value).
+        if isinstance(row, (str, bytes)) or not hasattr(row, "__len__") or len(row) < 2:
+            raise TypeError(f"a ranking's rows must be (name, score, ...) tuples, not {row!r}")
+        pairs.append((row[0], float(row[1])))
     return [key for key, _ in pairs], [score for _, score in pairs], None
 
 
-def ranking(frame_or_ranking: Any, top: int = 20, *,
+def ranking(frame_or_ranking: Any, top: Optional[int] = 20, *,
             labels: Optional[Mapping[Any, Any]] = None, title: Optional[str] = None,
             figsize: Optional[Tuple[float, float]] = None) -> Any:
     """One query's best targets as horizontal bars, the best at the top.
 
     Parameters
     ----------
-    frame_or_ranking : list of (name, score), mapping, pandas.Series or DataFrame
-        ``index.rank(...)``'s list, a mapping or Series of scores, or a long
-        table of one query's matches (``frames.top_matches``: ``object_id``
-        and the score column; ``object_label`` is used when present).
-    top : int
+    frame_or_ranking : list of tuples, mapping, pandas.Series or DataFrame
+        ``index.rank(...)``'s list (``(name, score)`` rows, or with
+        ``null=`` ``(name, score, p_value, q_value)``), a mapping or Series
+        of scores, or a long table of one query's matches
+        (``frames.top_matches``: ``object_id`` and the score column;
+        ``object_label`` is used when present).
+    top : int or None
         How many bars: the best ``top`` scores (ties by name order as
-        given); NaN scores are left out.
+        given; ``None`` or a larger int: every score); NaN scores are left
+        out. A picture of more than a few dozen bars cannot be read, so
+        the default is 20.
     labels : mapping, optional
         Names shown before each target's id (e.g. the disease names
         ``read_hpoa(..., names=True)`` returns).
@@ -288,15 +300,17 @@ def ranking(frame_or_ranking: Any, top: int = 20, *,
         For ``top`` below 1, or a table without the columns or with
         several queries.
     TypeError
-        For a ranking of another kind.
+        For a ranking of another kind, or a ``top`` that is not an int
+        (numpy's integers are ints; a bool is not).
 
     Examples
     --------
     >>> best = index.rank(patient, diseases, top=20)
     >>> plot.ranking(best, labels=disease_names, title="Patient 1").savefig("rank.png")
     """
-    if isinstance(top, bool) or not isinstance(top, int) or top < 1:
-        raise ValueError(f"top must be an int of 1 or more, not {top!r}")
+    top = check_top(top)
+    if top is not None and top < 1:
+        raise ValueError(f"top must be None or at least 1, not {top!r}")
     keys, scores, found = _ranked(frame_or_ranking)
     names = dict(found or {})
     if labels is not None:

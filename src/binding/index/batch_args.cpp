@@ -166,14 +166,16 @@ bool is_mapping(PyObject* object) {
   return PyObject_HasAttrString(object, "keys") && PyObject_HasAttrString(object, "items");
 }
 
-Ref as_int(PyObject* value) {
-  // numpy's bool is no int either. Newer numpy releases refuse its
-  // __index__; older ones (2.2 among them) only warn and answer 0 or 1, so
-  // its type is named here.
+bool is_numpy_bool(PyObject* value) {
+  // Known by its type's name: numpy is not imported to ask. Newer numpy
+  // releases refuse its __index__; older ones (2.2 among them) only warn
+  // and answer 0 or 1, and its __float__ answers 0.0 or 1.0.
   const char* type_name = Py_TYPE(value)->tp_name;
-  if (std::strcmp(type_name, "numpy.bool") == 0 || std::strcmp(type_name, "numpy.bool_") == 0)
-    return Ref();
-  if (PyBool_Check(value) || !PyIndex_Check(value)) return Ref();
+  return std::strcmp(type_name, "numpy.bool") == 0 || std::strcmp(type_name, "numpy.bool_") == 0;
+}
+
+Ref as_int(PyObject* value) {
+  if (is_numpy_bool(value) || PyBool_Check(value) || !PyIndex_Check(value)) return Ref();
   Ref number(PyNumber_Index(value));
   if (!number && PyErr_ExceptionMatches(PyExc_TypeError)) PyErr_Clear();
   return number;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/index/ancestor_index.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 
 namespace vantrel::py::index {
 
@@ -53,6 +53,10 @@ bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms,
 // str (a pandas Series among them): read as a mapping of names to
 // collections.
 bool is_mapping(PyObject* object);
+
+// Whether `value` is numpy's bool, which is neither an int nor a number
+// here, as a Python bool is not.
+bool is_numpy_bool(PyObject* value);
 
 // `value` as a Python int when it is an int or converts to one losslessly
 // through __index__ (numpy's integers); null, with no exception set, for

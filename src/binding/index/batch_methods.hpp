@@ -51,7 +51,7 @@ bool add_ranking_functions(PyObject* module);
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       top_matches,                                                                          \
       "top_matches($self, queries, targets=None, measure='resnik', method='funsimavg', "     \
-      "top=10, min_score=None, exclude_self=False, threads=None)\n--\n\n"                   \
+      "top=None, min_score=None, *, exclude_self=False, threads=None)\n--\n\n"             \
       "Each query's best targets as (query name, target name, score) rows, each\n"        \
       "query's rows those of rank(query, targets, top=top, min_score=min_score).")         \
   VANTREL_INDEX_BATCH_METHOD(                                                               \

@@ -10,12 +10,12 @@
 #include "binding/common/errors.hpp"
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/index/ranking_args.hpp"
 #include "binding/index/tie_names.hpp"
-#include "core/index/top_matches.hpp"
+#include "core/sets/top_matches.hpp"
 
 namespace vantrel::py::index {
 namespace {
@@ -134,14 +134,13 @@ PyObject* batch_top_matches(PyObject* self, PyObject* const* args, Py_ssize_t na
   static constexpr std::string_view kParams[] = {"queries", "targets",      "measure",
                                                  "method",  "top",          "min_score",
                                                  "exclude_self", "threads"};
-  static constexpr Signature kSignature{"top_matches", kParams, 8, 1};
+  static constexpr Signature kSignature{"top_matches", kParams, 8, 1, 2};
   PyObject* slots[8];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const AncestorIndex& index = *core_index(self);
   vantrel::index::Measure measure;
   vantrel::index::Method method;
-  vantrel::index::RankRule keep;
-  keep.top = 10;
+  vantrel::index::RankRule keep;  // every target unless `top` is given
   unsigned threads = 1;
   if (!parse_set_choices(index, slots[2], slots[3], measure, method) ||
       (slots[4] != nullptr && !parse_top(slots[4], keep.top)) ||

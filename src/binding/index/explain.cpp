@@ -12,13 +12,13 @@
 #include "absl/container/flat_hash_map.h"
 #include "binding/common/arguments.hpp"
 #include "binding/index/batch_args.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
-#include "core/index/explain.hpp"
-#include "core/index/mica_matrix.hpp"
+#include "core/measures/explain.hpp"
+#include "core/measures/mica_matrix.hpp"
 
 namespace vantrel::py::index {
 namespace {
@@ -158,7 +158,7 @@ class Int32Matrix {
 
 PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"set1", "set2", "measure", "method"};
+  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method"};
   static constexpr Signature kSignature{"explain", kParams, 4, 2};
   PyObject* slots[4];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
@@ -176,8 +176,8 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   }
   std::vector<TermId> first;
   std::vector<TermId> second;
-  if (!collection_ids(index, slots[0], "set1", first) ||
-      !collection_ids(index, slots[1], "set2", second))
+  if (!collection_ids(index, slots[0], "set_a", first) ||
+      !collection_ids(index, slots[1], "set_b", second))
     return nullptr;
   if (explanation_type == nullptr || term_match_type == nullptr) {
     PyErr_SetString(PyExc_RuntimeError, "vantrel_index.explanation has not been imported");

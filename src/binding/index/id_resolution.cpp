@@ -10,7 +10,7 @@
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
-#include "core/index/id_resolution.hpp"
+#include "core/metadata/id_resolution.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -20,7 +20,7 @@
 #include "binding/common/gil_released.hpp"
 #include "binding/index/metadata_methods.hpp"
 #include "core/index/index_codec.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
@@ -129,8 +129,9 @@ PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
 
 PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"set1", "set2", "measure", "method"};
-  static constexpr Signature kSignature{"set_similarity", kParams, 4, 2};
+  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method"};
+  static constexpr RenamedKeyword kRenamed[] = {{"set1", 0}, {"set2", 1}};
+  static constexpr Signature kSignature{"set_similarity", kParams, 4, 2, 0, kRenamed, 2};
   PyObject* slots[4];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const AncestorIndex& index = index_of(self);
@@ -139,8 +140,8 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   if (!parse_set_choices(index, slots[2], slots[3], measure, method)) return nullptr;
   std::vector<TermId> first;
   std::vector<TermId> second;
-  if (!collection_ids(index, slots[0], "set1", first) ||
-      !collection_ids(index, slots[1], "set2", second))
+  if (!collection_ids(index, slots[0], "set_a", first) ||
+      !collection_ids(index, slots[1], "set_b", second))
     return nullptr;
   return translate_errors([&] {
     return PyFloat_FromDouble(
@@ -258,7 +259,7 @@ PyMethodDef methods[] = {
      "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
-     "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
+     "set_similarity($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"
      "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
      "A term-pair measure (resnik, lin, semantic_jaccard, jiang_conrath, relevance,\n"
      "ic_coefficient, graphic, phenodigm, wang) scores every term pair, combined by\n"

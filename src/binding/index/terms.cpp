@@ -1,7 +1,7 @@
 #include "binding/index/terms.hpp"
 
 #include "binding/index/containers.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 
 namespace vantrel::py::index {
 

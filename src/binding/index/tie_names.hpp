@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/index/ranking.hpp"
+#include "core/sets/ranking.hpp"
 
 namespace vantrel::py::index {
 

@@ -12,9 +12,9 @@
 #include <new>
 #include <utility>
 
-#include "core/errors.hpp"
+#include "core/base/errors.hpp"
 #include "core/io/read_error.hpp"
-#include "core/limits.hpp"
+#include "core/base/limits.hpp"
 
 namespace vantrel::io {
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::io {
 
