@@ -11,7 +11,8 @@ timed call; the load average is printed at the start and the end.
 
 Workloads: Resnik GO BP 2,000 x 2,000 terms on 2 threads; Resnik HPO
 1,000 x 1,000; one 10-term patient against 8,359 OMIM diseases (funSimAvg
-of Resnik; prepared once where the build can prepare); 300 OMIM diseases
+of Resnik; prepared once where the build can prepare), the same through
+top_matches (best 10, diseases prepared); 300 OMIM diseases
 all against all; a 1 x 1 set matrix with threads=None and threads=1; with
 --genes, every human gene with a GO BP annotation against every other,
 BMA of Resnik, best 10 per gene on 2 threads, with peak memory (the after
@@ -38,7 +39,8 @@ sys.path.insert(0, str(HERE))
 
 from data_builders import real_data  # noqa: E402
 
-WORKLOADS = ("go_matrix", "term_matrix", "patient_vs_omim", "diseases_all_vs_all", "small")
+WORKLOADS = ("go_matrix", "term_matrix", "patient_vs_omim", "patient_top_matches",
+             "diseases_all_vs_all", "small")
 PEER = {"term_matrix", "patient_vs_omim", "diseases_all_vs_all"}
 
 
@@ -95,6 +97,11 @@ def worker(workload, repeats):
         patient = real_data.patient_set()
         targets = index.prepare(diseases) if hasattr(index, "prepare") else diseases
         return {"seconds": timed(lambda: index.rank(patient, targets), repeats * 4)}
+    if workload == "patient_top_matches":
+        patient = {"patient": real_data.patient_set()}
+        targets = index.prepare(diseases)
+        return {"seconds": timed(lambda: index.top_matches(patient, targets, top=10),
+                                 repeats * 4)}
     if workload == "diseases_all_vs_all":
         sample = {name: diseases[name] for name in real_data.disease_sample()}
         return {"seconds": timed(lambda: index.set_similarity_matrix(sample), repeats)}

@@ -1,5 +1,5 @@
 """Fuzzes AncestorIndex.pairwise, set_similarity_matrix, rank, prepare and
-top_matches.
+top_matches, and the ranking rule over a row (_ranked_positions).
 
 Run: python3 fuzz/fuzz_batch.py -max_total_time=60
 (see scripts/fuzz.sh for the sanitizer build). Each input builds a small
@@ -184,6 +184,14 @@ def test_one_input(data):
             numbers = [s for s in scores if not math.isnan(s)]
             assert numbers == sorted(numbers, reverse=True)
             assert scores[:len(numbers)] == numbers
+            if isinstance(targets, dict) and reusable(query, *targets.values()):
+                # The ranking rule over a row computed apart (rank with p-values).
+                names = list(targets)
+                row = index.set_similarity_matrix([query], list(targets.values()), measure,
+                                                  method)[0]
+                kept = _native._ranked_positions(row, names, top, min_score)
+                assert len(kept) == len(result)
+                assert all(names[t] is name for t, (name, _) in zip(kept, result))
     except EXPECTED_ERRORS:
         return
 

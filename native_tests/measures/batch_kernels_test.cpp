@@ -198,8 +198,15 @@ TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
   std::mt19937 random(8);
   const IdLists queries = random_collections(random, index, 19, 6);
   const IdLists targets = random_collections(random, index, 31, 6);
-  std::vector<std::uint64_t> tie_rank(targets.size());
-  for (std::size_t t = 0; t < tie_rank.size(); ++t) tie_rank[t] = (t * 7) % tie_rank.size();
+  // Names that tie often in score and are not in target order; every fifth
+  // target has no str name.
+  std::vector<std::string> texts(targets.size());
+  std::vector<std::optional<std::string_view>> names(targets.size());
+  for (std::size_t t = 0; t < names.size(); ++t) {
+    texts[t] = std::to_string((t * 7) % names.size());
+    if (t % 5 != 0) names[t] = texts[t];
+  }
+  const TieOrder ties(names);
   std::vector<std::int64_t> excluded(queries.size());
   for (std::size_t q = 0; q < excluded.size(); ++q) excluded[q] = q % 3 == 0 ? -1 : q;
   for (const auto& [measure, method] :
@@ -211,7 +218,7 @@ TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
       full[q * targets.size() + t] = set_similarity(index, queries[q], targets[t], measure, method);
   for (const std::size_t top : {std::size_t{0}, std::size_t{4}, static_cast<std::size_t>(-1)}) {
     for (const std::optional<double> min_score : {std::optional<double>{}, std::optional(0.3)}) {
-      TopMatchRule rule{top, min_score, tie_rank, excluded};
+      TopMatchRule rule{{top, min_score}, ties, excluded};
       std::vector<TopMatch> expected;
       for (std::uint32_t q = 0; q < queries.size(); ++q) {
         std::vector<std::uint32_t> order;
@@ -226,7 +233,9 @@ TEST(TopMatches, EachQuerysRankingInEveryBlocking) {
           const double y = full[q * targets.size() + b];
           if (std::isnan(x) != std::isnan(y)) return std::isnan(y);
           if (!std::isnan(x) && x != y) return x > y;
-          return tie_rank[a] < tie_rank[b];
+          if (names[a].has_value() != names[b].has_value()) return names[a].has_value();
+          if (names[a] && *names[a] != *names[b]) return *names[a] < *names[b];
+          return a < b;
         });
         for (std::size_t k = 0; k < order.size() && k < top; ++k)
           expected.push_back({q, order[k], full[q * targets.size() + order[k]]});

@@ -36,8 +36,9 @@ METHODS: Tuple[str, ...] = _native.METHODS
 MEASURE_ALIASES: Dict[str, str] = _native.MEASURE_ALIASES
 METHOD_ALIASES: Dict[str, str] = _native.METHOD_ALIASES
 
-# The relation weights of Wang et al. 2007, the readers' default.
-WANG_WEIGHTS: Dict[str, float] = {"is_a": 0.8, "part_of": 0.6}
+# The relation weights of Wang et al. 2007, the readers' default, as the
+# core defines them.
+WANG_WEIGHTS: Dict[str, float] = dict(_native.WANG_WEIGHTS)
 
 # The most random queries a null distribution may hold: a p-value's
 # resolution of 1e-7, and beyond it the scores of one target alone (8 bytes

@@ -11,7 +11,6 @@ from typing import Any, Iterable, List, NamedTuple, Optional
 
 from ._matches import SCORE_COLUMNS
 from ._pair_tables import IC_COLUMN, PAIR_COLUMNS, term_level_measure
-from .explanation import term_labeller
 
 # The measure's own score column after the pair columns, for the measures
 # whose score is not the ancestor's IC (for resnik the two are one column).
@@ -73,16 +72,12 @@ def best_matches(index: Any, query: Iterable[str], target: Iterable[str], measur
 
 def explanation_rows(index: Any, query: Iterable[str], target: Iterable[str], measure: str,
                      method: str) -> List[List[Any]]:
-    """The term-pair cells of :func:`pair_columns` for one (query, target)."""
-    labeller = term_labeller(index)
-
-    def label(term: Optional[str]) -> Optional[str]:
-        return None if term is None or labeller is None else labeller(term)
-
+    """The term-pair cells of :func:`pair_columns` for one (query, target),
+    labelled by the explanation itself."""
     rows = []
-    for entry in best_matches(index, query, target, measure, method):
-        cells = [entry.term, label(entry.term), entry.match, label(entry.match), entry.mica,
-                 label(entry.mica)]
+    for entry in index.explain(query, target, measure=measure, method=method).forward:
+        cells = [entry.term, entry.term_label, entry.match, entry.match_label, entry.mica,
+                 entry.mica_label]
         if measure in MEASURE_COLUMNS:
             cells += [entry.mica_information_content, entry.score]
         else:

@@ -6,8 +6,8 @@ from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterable, Iterator, List
 from . import _native, _terms
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
-from ._arguments import WANG_WEIGHTS, check_measure, check_ranking, renamed_keywords
-from .explanation import Explanation, _term_matches, term_labeller
+from ._arguments import WANG_WEIGHTS, check_ranking, renamed_keywords
+from .explanation import Explanation
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
 
@@ -144,11 +144,9 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> for m in result.forward:  # doctest: +SKIP
         ...     print(m.term, "->", m.match, "via", m.mica, round(m.score, 2))
         """
-        score, forward, backward = self._explain(set_a, set_b, measure, method)
-        label = term_labeller(self)
-        # Recorded by their own names, however they were spelled.
-        return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
-                           _native._check_measure(measure), _native._check_method(method))
+        # One native call: the matches, their labels and the measure and
+        # method by their own names, however they were spelled.
+        return self._explain(set_a, set_b, measure, method)
 
     def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
                            unknown: str = "raise", per_namespace: bool = False) -> _Index:
@@ -372,7 +370,10 @@ class AncestorIndex(_native.AncestorIndexBase):
         Returns
         -------
         list of tuple
-            ``(name, score)``, ties by name and NaN last; with `null`,
+            ``(name, score)``, best first and NaN last; ties in score by
+            name: str names first, in code-point order, then any other
+            names in their order among the targets (so names of mixed types
+            rank without comparing them). With `null`,
             ``(name, score, p_value, q_value)``: the empirical p-value
             (k + 1) / (samples + 1), k the random scores at or above the
             score, and the Benjamini-Hochberg q-value over every target,
@@ -484,7 +485,9 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``(query, target, score)``, with `null` ``(query, target, score,
             p_value, q_value)``; grouped by query in query order; each
             query's rows are exactly ``rank(query, targets, top=top,
-            min_score=min_score, null=null)``. Without `null`, only the
+            min_score=min_score, null=null)``: best first, NaN last, ties by
+            target name (str names by code point before other names, these
+            in target order). Without `null`, only the
             best `top` of each query are kept while computing, so memory
             grows with queries x top.
 
@@ -501,7 +504,11 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> index.top_matches(genes, top=3, method="bma", exclude_self=True)[:1]
         [('GENE1', 'GENE7', 2.91...)]
         """
-        from ._matches import name_order, prepared
+        if null is None:
+            # One native call: collections, names, exclusion and ranking.
+            return super().top_matches(queries, targets, measure, method, top, min_score,
+                                       exclude_self=exclude_self, threads=threads)
+        from ._matches import prepared
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
         query_sets = prepared(self, queries, "queries")
@@ -514,15 +521,11 @@ class AncestorIndex(_native.AncestorIndexBase):
             else:
                 position = {name: t for t, name in enumerate(target_names)}
                 excluded = [position.get(name, -1) for name in query_names]
-        if null is not None:
-            from ._significant_matches import matches_with_p_values
-            return [(query_names[q], target_names[t], score, p, q_value)
-                    for q, t, score, p, q_value in matches_with_p_values(
-                        self, query_sets, target_sets, null, measure, method, top, min_score,
-                        threads, excluded)]
-        found = self._top_matches(query_sets, target_sets, measure, method, top, min_score,
-                                  name_order(target_names).tolist(), excluded, threads)
-        return [(query_names[q], target_names[t], score) for q, t, score in found]
+        from ._significant_matches import matches_with_p_values
+        return [(query_names[q], target_names[t], score, p, q_value)
+                for q, t, score, p, q_value in matches_with_p_values(
+                    self, query_sets, target_sets, null, measure, method, top, min_score,
+                    threads, excluded)]
 
     def enrichment(self, annotations: Union[Mapping[Any, Iterable[str]], PreparedSets],
                    study: Iterable[Hashable], population: Optional[Iterable[Hashable]] = None,

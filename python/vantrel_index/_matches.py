@@ -1,9 +1,10 @@
 """Best matches of many queries among many targets, computed block by block.
 
 The long-table form shared by the command line, the DataFrame helpers and the
-Dask adapter: one row per (query, target) pair kept, best score first within
-each query, ties by target name. Blocks of the score matrix come from the
-index's many-vs-many kernel, so each target collection is expanded once per
+Dask adapter: one row per (query, target) pair kept, in the index's ranking
+order within each query (best score first, ties by target name, as ``rank``
+orders them). Blocks of the score matrix come from the index's many-vs-many
+kernel, so each target collection is expanded once per
 block, and memory stays bounded by the block size, never by the pair count.
 """
 from __future__ import annotations
@@ -14,8 +15,7 @@ from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple
 import numpy as np
 from numpy.typing import NDArray
 
-from ._arguments import (_is_mapping, check_measure, check_min_score, check_ranking, check_top,
-                         named_collections)
+from ._arguments import _is_mapping, check_measure, check_ranking, named_collections
 
 __all__ = ["OBJECT_COLUMN", "SCORE_COLUMNS", "SUBJECT_COLUMN", "iter_matches",
            "named_collections", "score_column"]
@@ -51,42 +51,6 @@ def score_column(measure: str) -> str:
     return SCORE_COLUMNS[check_measure(measure)]
 
 
-def name_order(names: Sequence[Any]) -> NDArray[Any]:
-    """Each name's position in sorted order: the tie-break of a ranking."""
-    order = sorted(range(len(names)), key=names.__getitem__)
-    ranks = np.empty(len(names), dtype=np.int64)
-    ranks[order] = np.arange(len(names), dtype=np.int64)
-    return ranks
-
-
-def rank_row(scores: NDArray[Any], tie_ranks: NDArray[Any], top: Optional[int],
-             min_score: Optional[float]) -> NDArray[Any]:
-    """Positions of the kept targets: best first, ties by name, NaN never kept
-    ahead of a number (and dropped when a minimum score is given)."""
-    candidates: NDArray[Any] = np.arange(scores.shape[0])
-    if min_score is not None:
-        candidates = candidates[scores >= min_score]
-    if top is not None and top < candidates.shape[0]:
-        if top == 0:
-            return candidates[:0]
-        # Only scores at least the top-th best can be kept; ties at that
-        # score all stay candidates so the name order decides among them.
-        values = scores[candidates]
-        finite = ~np.isnan(values)
-        if np.count_nonzero(finite) >= top:
-            kth = np.partition(values[finite], -top)[-top]
-            candidates = candidates[finite & (values >= kth)]
-    order = np.lexsort((tie_ranks[candidates], -scores[candidates]))
-    kept = candidates[order]
-    return np.asarray(kept if top is None else kept[:top])
-
-
-def check_rule(top: Optional[int], min_score: Optional[float]) -> None:
-    """The checks `rank` makes of `top` and `min_score`."""
-    check_top(top)
-    check_min_score(min_score)
-
-
 def prepared(index: Any, collections: Any, what: str) -> PreparedSets:
     """`collections` as a PreparedSets of `index` (as it is when it is one)."""
     if isinstance(collections, PreparedSets):
@@ -118,7 +82,6 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads, index)
-    tie_ranks = name_order(target_names).tolist()
     targets = prepared(index, target_sets, "targets")
     queries = prepared(index, query_sets, "queries")
     n_targets = len(targets)
@@ -126,7 +89,7 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     for start in range(0, len(queries), rows):
         block = queries[start:start + rows]
         found = index._top_matches(block, targets, measure, method, top, min_score,
-                                   tie_ranks, None, threads)
+                                   target_names, threads)
         if progress is not None:
             progress(len(block) * n_targets)
         subjects = [query_names[start + q] for q, _, _ in found]

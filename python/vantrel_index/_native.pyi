@@ -6,6 +6,8 @@ _T = TypeVar("_T", bound="AncestorIndexBase")
 _K = TypeVar("_K")
 _R = TypeVar("_R", bound=Tuple[Any, ...])
 
+from .explanation import Explanation
+
 __version__: str
 MEASURES: Tuple[str, ...]
 SET_LEVEL_MEASURES: Tuple[str, ...]
@@ -13,6 +15,7 @@ DISTANCE_MEASURES: Tuple[str, ...]
 METHODS: Tuple[str, ...]
 MEASURE_ALIASES: Dict[str, str]
 METHOD_ALIASES: Dict[str, str]
+WANG_WEIGHTS: Dict[str, float]
 
 def _check_measure(
     measure: object, term_pairs: bool = ..., index: Optional["AncestorIndexBase"] = ...
@@ -21,6 +24,15 @@ def _check_method(method: object, /) -> str: ...
 def _check_top(top: object, /) -> Optional[int]: ...
 def _check_min_score(min_score: object, /) -> Optional[float]: ...
 def _check_threads(threads: object, /) -> Optional[int]: ...
+def _explanation_records(explanation: type, term_match: type, /) -> None: ...
+def _resolve_ids(
+    index: AncestorIndexBase, terms: Sequence[str], obsolete: str, unknown: str, /
+) -> Tuple[List[str], Dict[str, str], Dict[str, Tuple[str, ...]], Dict[str, Tuple[str, ...]],
+           Tuple[str, ...], Tuple[str, ...]]: ...
+def _ranked_positions(
+    scores: numpy.typing.NDArray[numpy.float64], names: Sequence[Any], top: Optional[int],
+    min_score: Optional[float], /
+) -> List[int]: ...
 
 class PreparedSets:
     @property
@@ -79,8 +91,7 @@ class AncestorIndexBase:
     ) -> List[Tuple[Any, float]]: ...
     def _explain(
         self, set_a: Iterable[str], set_b: Iterable[str], measure: str = ..., method: str = ...
-    ) -> Tuple[float, List[Tuple[str, Optional[str], float, Optional[str], float, None, None, None]],
-               List[Tuple[str, Optional[str], float, Optional[str], float, None, None, None]]]: ...
+    ) -> Explanation: ...
     def mica_matrix(
         self, terms_a: Iterable[str], terms_b: Optional[Iterable[str]] = ...,
         *, threads: Optional[int] = ...
@@ -100,11 +111,14 @@ class AncestorIndexBase:
         self, terms: Sequence[str], scores: Optional[Sequence[float]], measure: str,
         threshold: float, /
     ) -> List[Tuple[int, List[int]]]: ...
+    def top_matches(
+        self, queries: Any, targets: Any = ..., measure: str = ..., method: str = ...,
+        top: Optional[int] = ..., min_score: Optional[float] = ..., *,
+        exclude_self: bool = ..., threads: Optional[int] = ...
+    ) -> List[Tuple[Any, Any, float]]: ...
     def _top_matches(
-        self, queries: PreparedSets, targets: PreparedSets, measure: str, method: str,
-        top: Optional[int],
-        min_score: Optional[float], tie_ranks: Sequence[int], excluded: Optional[Sequence[int]],
-        threads: Optional[int]
+        self, queries: Any, targets: Any, measure: str, method: str, top: Optional[int],
+        min_score: Optional[float], target_names: Sequence[Any], threads: Optional[int]
     ) -> List[Tuple[int, int, float]]: ...
     @property
     def fingerprint(self) -> int: ...

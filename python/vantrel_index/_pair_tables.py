@@ -29,18 +29,23 @@ def _labels(index: Any, terms: Sequence[Optional[str]]) -> List[Optional[str]]:
 def pair_table(pandas: Any, index: Any, subjects: Sequence[str],
                objects: Sequence[Optional[str]], ancestors: Sequence[Optional[str]],
                ancestor_ic: Any, scores: Any, measure: str,
-               leading: Optional[Dict[str, Any]] = None) -> Any:
+               leading: Optional[Dict[str, Any]] = None,
+               labels: Optional[Sequence[Sequence[Optional[str]]]] = None) -> Any:
     """The DataFrame of term pairs: `leading` columns first, then
     PAIR_COLUMNS, then the measure's score column unless it is the
-    ancestor's IC (for resnik the two are the same number)."""
+    ancestor's IC (for resnik the two are the same number). `labels`, when
+    given, are the subjects', objects' and ancestors' labels; otherwise
+    they are looked up."""
     column = score_column(measure)
     data: Dict[str, Any] = dict(leading or {})
     data["subject_id"] = pandas.Series(list(subjects), dtype=object)
-    data["subject_label"] = pandas.Series(_labels(index, subjects), dtype=object)
+    if labels is None:
+        labels = [_labels(index, subjects), _labels(index, objects), _labels(index, ancestors)]
+    data["subject_label"] = pandas.Series(list(labels[0]), dtype=object)
     data["object_id"] = pandas.Series(list(objects), dtype=object)
-    data["object_label"] = pandas.Series(_labels(index, objects), dtype=object)
+    data["object_label"] = pandas.Series(list(labels[1]), dtype=object)
     data["ancestor_id"] = pandas.Series(list(ancestors), dtype=object)
-    data["ancestor_label"] = pandas.Series(_labels(index, ancestors), dtype=object)
+    data["ancestor_label"] = pandas.Series(list(labels[2]), dtype=object)
     # For resnik the score is the ancestor's IC (0.0 without an ancestor, NaN
     # against an empty collection): one column holds it.
     if column == IC_COLUMN:

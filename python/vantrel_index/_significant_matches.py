@@ -11,7 +11,8 @@ from typing import Any, Iterator, List, Optional, Sequence, Tuple, cast
 
 import numpy as np
 
-from ._matches import BLOCK_PAIRS, rank_row
+from . import _native
+from ._matches import BLOCK_PAIRS
 from ._native import PreparedSets
 from .significance import benjamini_hochberg, check_null
 
@@ -77,7 +78,6 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
         if size != null.query_size:
             raise ValueError(f"query {query_names[q]!r} has {size} distinct terms; the null "
                              f"distribution was taken for queries of {null.query_size}")
-    ties = null._tie_ranks()
     rows = max(1, BLOCK_PAIRS // max(1, len(target_names)))
     for start in range(0, len(query_names), rows):
         block = index.set_similarity_matrix(queries[start:start + rows], targets, measure,
@@ -88,6 +88,7 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
             p = null.p_values(observed)
             q_values = benjamini_hochberg(cast(Sequence[float], p))
             wanted = top if top is None or own < 0 else top + 1
-            kept = [t for t in rank_row(observed, ties, wanted, min_score).tolist() if t != own]
+            kept = [t for t in _native._ranked_positions(observed, target_names, wanted, min_score)
+                    if t != own]
             for t in kept[:top]:
                 yield q, t, float(observed[t]), float(p[t]), float(q_values[t])

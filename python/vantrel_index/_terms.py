@@ -2,6 +2,7 @@
 from dataclasses import dataclass, field
 from typing import TYPE_CHECKING, Dict, Iterable, List, NamedTuple, Optional, Tuple
 
+from . import _native
 from ._arguments import str_collection
 
 if TYPE_CHECKING:
@@ -120,65 +121,11 @@ def term_record(index: "AncestorIndexBase", term: str) -> TermRecord:
 
 def resolve(index: "AncestorIndexBase", terms: Iterable[str], obsolete: str,
             unknown: str) -> Resolved:
-    """The body of :meth:`AncestorIndex.resolve`."""
+    """The body of :meth:`AncestorIndex.resolve`: the arguments checked
+    here, the ids resolved by the index's core, as annotations are."""
     _choice(obsolete, "obsolete", _OBSOLETE)
     _choice(unknown, "unknown", _UNKNOWN)
     given = str_collection(terms, "terms")
-    out: List[str] = []
-    seen = set()
-    alt_ids: Dict[str, str] = {}
-    replaced: Dict[str, Tuple[str, ...]] = {}
-    dropped: Dict[str, Tuple[str, ...]] = {}
-    kept: List[str] = []
-    missing: List[str] = []
-
-    def use(term: str) -> None:
-        if term not in seen:
-            seen.add(term)
-            out.append(term)
-
-    for term in given:
-        try:
-            fields = index._term_fields(term)
-        except KeyError:
-            if unknown == "raise":
-                raise KeyError(term) from None
-            missing.append(term)
-            continue
-        record = TermRecord(*fields)
-        if not record.is_obsolete:
-            if record.id != term:
-                alt_ids[term] = record.id
-            use(record.id)
-        elif obsolete == "raise":
-            successors = ", ".join(record.replaced_by) or "none"
-            raise ValueError(f"term {term} is obsolete (replaced by: {successors})")
-        elif obsolete == "keep":
-            kept.append(term)
-            use(term)
-        else:
-            successors = _live_successors(index, record.replaced_by)
-            if successors:
-                replaced[term] = successors
-                for successor in successors:
-                    use(successor)
-            else:
-                dropped[term] = record.consider
-    report = ResolveReport(alt_ids, replaced, dropped, tuple(kept), tuple(missing))
-    return Resolved(out, report)
-
-
-def _live_successors(index: "AncestorIndexBase", names: Iterable[str]) -> Tuple[str, ...]:
-    """The terms of the index that `names` stand for (alt_ids resolved;
-    names the index does not know, or obsolete ones, left out)."""
-    found: List[str] = []
-    for name in names:
-        try:
-            fields = index._term_fields(name)
-        except KeyError:
-            continue
-        record = TermRecord(*fields)
-        if not record.is_obsolete and record.id not in found:
-            found.append(record.id)
-    return tuple(found)
-
+    out, alt_ids, replaced, dropped, kept, missing = _native._resolve_ids(
+        index, given, obsolete, unknown)
+    return Resolved(out, ResolveReport(alt_ids, replaced, dropped, kept, missing))

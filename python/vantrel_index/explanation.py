@@ -2,8 +2,9 @@
 :meth:`AncestorIndex.explain` and the labels they carry."""
 from __future__ import annotations
 
-from functools import partial
-from typing import Any, Callable, Iterable, NamedTuple, Optional, Tuple
+from typing import Any, Callable, NamedTuple, Optional, Tuple
+
+from . import _native
 
 __all__ = ["Explanation", "TermMatch", "term_labeller"]
 
@@ -29,7 +30,8 @@ class TermMatch(NamedTuple):
         The MICA's information content; 0.0 without a MICA (as
         ``index.mica`` gives it).
     term_label, match_label, mica_label : str or None
-        The terms' names, where the index has names (``index.name``).
+        The terms' names, where the index has names (as ``index.name``
+        gives them).
 
     Examples
     --------
@@ -117,15 +119,5 @@ def term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str
     return label
 
 
-def _term_matches(raw: Iterable[Tuple[Any, ...]],
-                  label: Optional[Callable[[Optional[str]], Optional[str]]]
-                  ) -> Tuple[TermMatch, ...]:
-    """TermMatch records from the native tuples (every field, the labels
-    None), labelled where ``label`` is given."""
-    # The native tuples have every field, so the record is made without the
-    # length check of TermMatch._make.
-    make = partial(tuple.__new__, TermMatch)
-    if label is None:
-        return tuple(map(make, raw))
-    return tuple(make(entry[:5] + (label(entry[0]), label(entry[1]), label(entry[3])))
-                 for entry in raw)
+# The native explain builds these records itself, in one call.
+_native._explanation_records(Explanation, TermMatch)

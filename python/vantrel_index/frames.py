@@ -377,7 +377,10 @@ def explain(index: Any, set_a: Any, set_b: Any, *, measure: str = "resnik",
                        [entry.match for entry in entries], [entry.mica for entry in entries],
                        [entry.mica_information_content for entry in entries],
                        [entry.score for entry in entries], measure,
-                       leading={"direction": pandas.Series(direction, dtype=object)})
+                       leading={"direction": pandas.Series(direction, dtype=object)},
+                       labels=[[entry.term_label for entry in entries],
+                               [entry.match_label for entry in entries],
+                               [entry.mica_label for entry in entries]])
     table.attrs.update(score=result.score, measure=measure, method=method)
     return table
 

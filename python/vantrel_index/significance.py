@@ -19,7 +19,6 @@ from numpy.typing import NDArray
 from . import _native
 from ._arguments import (_is_mapping, check_measure, check_method, check_threads,
                          named_collections, str_collection, type_name)
-from ._matches import name_order, rank_row
 
 __all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution",
            "query_size"]
@@ -69,7 +68,7 @@ class NullDistribution:
     """
 
     __slots__ = ("names", "query_size", "samples", "seed", "measure", "method", "pool_size",
-                 "index_fingerprint", "ic_source", "targets_digest", "_sorted", "_ties")
+                 "index_fingerprint", "ic_source", "targets_digest", "_sorted")
 
     def __init__(self, names: Sequence[Any], query_size: int, samples: int, seed: int,
                  measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64],
@@ -109,15 +108,8 @@ class NullDistribution:
                             ("method", method), ("pool_size", pool_size),
                             ("index_fingerprint", index_fingerprint), ("ic_source", ic_source),
                             ("targets_digest", targets_digest),
-                            ("_sorted", sorted_scores), ("_ties", None)):
+                            ("_sorted", sorted_scores)):
             object.__setattr__(self, name, value)
-
-    def _tie_ranks(self) -> NDArray[np.int64]:
-        """Each target's position in name order (a ranking's tie-break),
-        computed on first use."""
-        if self._ties is None:
-            object.__setattr__(self, "_ties", name_order(self.names))
-        return self._ties  # type: ignore[return-value]
 
     def __setattr__(self, name: str, value: Any) -> None:
         raise AttributeError("a NullDistribution is immutable")
@@ -454,12 +446,12 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
     if size != null.query_size:
         raise ValueError(f"the query has {size} distinct terms; the null distribution was "
                          f"taken for queries of {null.query_size}")
-    # The scores in target order, then the ranking's own order (best first,
-    # ties by name) over the kept targets only.
+    # The scores in target order, then rank's own rule (the core's) over
+    # the kept targets only.
     names = list(prepared.names)
     observed = index.set_similarity_matrix([query], prepared, measure, method,
                                            threads=threads)[0]
     p = null.p_values(observed)
     q = benjamini_hochberg(p)
-    kept = rank_row(observed, null._tie_ranks(), top, min_score)
-    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept.tolist()]
+    kept = _native._ranked_positions(observed, names, top, min_score)
+    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept]

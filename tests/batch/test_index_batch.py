@@ -165,11 +165,23 @@ def test_rank_orders_by_score_then_name_with_nan_last():
     assert index.rank(["b"], {}) == []
 
 
-def test_rank_names_of_any_comparable_type():
+@pytest.mark.parametrize("targets, order", [
+    # Names that are not str tie in their order among the targets.
+    ({3: ["c"], 1: ["c"], 2: ["b"]}, [2, 3, 1]),
+    # str names by code point (not by locale or case), before any other name.
+    ({("t",): ["c"], "\u00e9": ["c"], "z": ["c"], 0: ["c"], "Z": ["c"], "\ud800": ["c"],
+      "\U0001f600": ["c"]},
+     ["Z", "z", "\u00e9", "\ud800", "\U0001f600", ("t",), 0]),
+])
+def test_rank_ties_of_names_of_any_type(targets, order):
     index = small_index()
-    assert [name for name, _ in index.rank(["b"], {3: ["c"], 1: ["c"], 2: ["b"]})] == [2, 1, 3]
-    with pytest.raises(TypeError):
-        index.rank(["b"], {3: ["c"], "x": ["c"]})
+    ranked = index.rank(["b"], targets)
+    assert [name for name, _ in ranked] == order
+    # Every ranking uses the same rule.
+    assert index.rank(["b"], index.prepare(targets)) == ranked
+    rows = index.top_matches({"q": ["b"]}, targets, top=None)
+    assert [(target, score) for _, target, score in rows] == ranked
+    assert [name for name, _ in index.rank(["b"], targets, top=3)] == order[:3]
 
 
 @pytest.mark.parametrize("call, error, words", [

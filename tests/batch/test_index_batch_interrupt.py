@@ -95,3 +95,45 @@ def test_sigint_interrupts_a_null_distribution_at_any_moment():
     # A sanitized build runs every step several times slower.
     bound = 1.0 if os.environ.get("VANTREL_SANITIZED") else 0.3
     assert worst < bound, f"answered Ctrl-C after {worst:.3f} s (a whole run takes {whole:.2f} s)"
+
+
+# explain of 8,000 terms against 8,000 (64 million term pairs, seconds of
+# work on one thread): SIGINT must end it within 0.3 s of arriving.
+EXPLAIN_CHILD = textwrap.dedent("""
+    import os, random, signal, threading, time
+    from vantrel_index import AncestorIndex
+
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    rng = random.Random(2)
+    names = [f"T:{i}" for i in range(10000)]
+    ancestors = {}
+    for i, name in enumerate(names):
+        found = {name}
+        for parent in rng.sample(names[:i], min(i, 2)):
+            found |= ancestors[parent]
+        ancestors[name] = found
+    index = AncestorIndex.from_closure_table({n: {"is_a": a} for n, a in ancestors.items()})
+    first, second = rng.sample(names, 8000), rng.sample(names, 8000)
+    sent = []
+
+    def send():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    threading.Timer(0.5, send).start()
+    try:
+        index.explain(first, second, "lin", "bma")
+    except KeyboardInterrupt:
+        print(f"interrupted {time.monotonic() - sent[0]:.3f} s after the signal")
+    else:
+        print("finished")
+""")
+
+
+def test_sigint_interrupts_a_long_explain():
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", EXPLAIN_CHILD], capture_output=True,
+                          text=True, timeout=120, env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("interrupted"), done.stdout
+    assert float(done.stdout.split()[1]) < 0.3, done.stdout

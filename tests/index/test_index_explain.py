@@ -98,24 +98,51 @@ def test_errors_name_the_cause(args, error, words):
         RANDOM_INDEX.explain(*args)
 
 
-class NamedIndex(AncestorIndex):
-    """An index with names for some terms, as an ontology file gives them."""
+# The diamond as an ontology file with names for X, Y and P (R has none).
+NAMED_DIAMOND = """format-version: 1.2
 
-    __slots__ = ()
-    NAMES = {"X": "ex", "Y": "why", "P": "pee"}
+[Term]
+id: R
 
-    def name(self, term):
-        if term not in self:
-            raise KeyError(term)
-        return self.NAMES.get(term)
+[Term]
+id: P
+name: pee
+is_a: R
+
+[Term]
+id: X
+name: ex
+is_a: P
+
+[Term]
+id: Y
+name: why
+is_a: P
+
+[Term]
+id: Z
+name: z\u00e9d
+is_a: R
+"""
 
 
-def test_labels_come_from_the_index_names():
-    index = NamedIndex.from_triples(DIAMOND)
-    result = index.explain(["X", "R"], ["Y"])
+def named_diamond(directory):
+    path = directory / "diamond.obo"
+    path.write_text(NAMED_DIAMOND, encoding="utf-8")
+    return AncestorIndex.from_obo(path)
+
+
+def test_labels_and_names_come_with_the_explanation(tmp_path):
+    index = named_diamond(tmp_path)
+    result = index.explain(["X", "R", "Z"], ["Y"], measure="RESNIK", method="BMA")
     by_term = {m.term: m for m in result.forward}
-    assert by_term["X"][5:] == ("ex", "why", "pee")
-    assert by_term["R"][5:] == (None, None, None)
+    assert by_term["X"][5:] == ("ex", "why", "pee") == tuple(
+        index.name(t) for t in ("X", "Y", "P"))
+    # R, the root, has no name: matched through itself, with Y.
+    assert by_term["R"].mica == "R" and by_term["R"][5:] == (None, "why", None)
+    assert by_term["Z"][5:] == ("z\u00e9d", "why", None)
+    assert (result.measure, result.method) == ("resnik", "bma")
+    assert type(result).__name__ == "Explanation" and type(by_term["X"]).__name__ == "TermMatch"
 
 
 @pytest.mark.parametrize("symmetric", [False, True])

@@ -144,11 +144,13 @@ def test_small_blocks_split_both_ways_give_the_same_table(index, sets, method, m
     ([0.2, 0.1], ["a", "b"], 0, None, []),
     ([0.2, 0.1], ["a", "b"], None, 0.3, []),
     ([], [], 3, None, []),
+    # Mixed names: str names first, by code point; the others by position.
+    ([1.0, 1.0, 1.0, 1.0], [2, "b", 1, "a"], None, None, [3, 1, 0, 2]),
 ])
 def test_rank_row(scores, names, top, min_score, kept):
-    ranks = _matches.name_order(names)
-    got = _matches.rank_row(np.array(scores, dtype=float), ranks, top, min_score)
-    assert got.tolist() == kept
+    from vantrel_index import _native
+    assert _native._ranked_positions(np.array(scores, dtype=float), names, top,
+                                     min_score) == kept
 
 
 def test_score_columns_name_every_measure():

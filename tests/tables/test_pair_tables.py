@@ -5,8 +5,7 @@ import math
 import numpy as np
 import pytest
 
-from index_helpers import DIAMOND
-from test_index_explain import RANDOM_INDEX, TERMS, NamedIndex
+from test_index_explain import RANDOM_INDEX, TERMS, named_diamond
 
 pandas = pytest.importorskip("pandas")
 from vantrel_index import frames  # noqa: E402
@@ -38,8 +37,8 @@ def test_explain_frame_is_the_explanation(measure, extra):
     assert frame["subject_label"].isna().all()
 
 
-def test_labels_fill_from_index_names():
-    index = NamedIndex.from_triples(DIAMOND)
+def test_labels_fill_from_index_names(tmp_path):
+    index = named_diamond(tmp_path)
     frame = frames.explain(index, ["X"], ["Y"])
     assert frame[["subject_label", "object_label", "ancestor_label"]].values.tolist() == \
         [["ex", "why", "pee"], ["why", "ex", "pee"]]

@@ -13,8 +13,13 @@ PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                       PyObject* kwnames);
 PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* batch_top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames);
 PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames);
+
+// Adds _ranked_positions, rank's rule over a row of scores, to the module.
+bool add_ranking_functions(PyObject* module);
 
 }  // namespace vantrel::py::index
 
@@ -44,5 +49,14 @@ PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t n
       "query: a list of (name, score), best first, ties by name. NaN scores\n"             \
       "come last; min_score keeps scores at or above it, top the first top.")              \
   VANTREL_INDEX_BATCH_METHOD(                                                               \
+      top_matches,                                                                          \
+      "top_matches($self, queries, targets=None, measure='resnik', method='funsimavg', "     \
+      "top=None, min_score=None, *, exclude_self=False, threads=None)\n--\n\n"             \
+      "Each query's best targets as (query name, target name, score) rows, each\n"        \
+      "query's rows those of rank(query, targets, top=top, min_score=min_score).")         \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
       _top_matches,                                                                         \
-      "The kernel of top_matches: (query position, target position, score) rows.")
+      "_top_matches($self, queries, targets, measure, method, top, min_score, "             \
+      "target_names, threads)\n--\n\n"                                                      \
+      "top_matches as (query position, target position, score) rows, ties by\n"          \
+      "target_names.")

@@ -1,8 +1,11 @@
-// AncestorIndex.rank: one collection against named collections, best first.
-#include <algorithm>
-#include <cmath>
-#include <numeric>
+// AncestorIndex.rank: one collection against named collections, best first
+// (the core's ranking rule), and _ranked_positions, the same rule over a row
+// of scores computed elsewhere (rank with p-values).
+#include <span>
+#include <string_view>
 #include <vector>
+
+#include "binding/common/arguments.hpp"
 
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
@@ -14,55 +17,84 @@
 #include "binding/index/prepared_sets.hpp"
 #include "binding/index/ranking_args.hpp"
 #include "binding/index/terms.hpp"
+#include "binding/index/tie_names.hpp"
+#include "core/sets/ranking.hpp"
 
 namespace vantrel::py::index {
 namespace {
 
-// The ranking as a list: targets by score, best first, NaN last; names in
-// Python's order within a tie (sorted by the interpreter, so any names that
-// compare work, and names that do not raise TypeError).
-PyObject* ranked_list(PyObject* names, const std::vector<double>& scores, std::size_t top,
-                      std::optional<double> min_score) {
-  std::vector<std::size_t> order;
-  order.reserve(scores.size());
-  for (std::size_t i = 0; i < scores.size(); ++i)
-    if (!min_score || scores[i] >= *min_score) order.push_back(i);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const bool a_nan = std::isnan(scores[a]);
-    const bool b_nan = std::isnan(scores[b]);
-    if (a_nan != b_nan) return b_nan;
-    if (!a_nan && scores[a] != scores[b]) return scores[a] > scores[b];
-    return a < b;
-  });
-  Ref result(PyList_New(0));
+// [(name, score), ...] of the kept targets, in ranking order.
+PyObject* ranked_list(PyObject* names, const std::vector<double>& scores,
+                      const std::vector<std::uint32_t>& kept) {
+  Ref result(PyList_New(static_cast<Py_ssize_t>(kept.size())));
   if (!result) return nullptr;
-  auto same_score = [&](std::size_t a, std::size_t b) {
-    return scores[a] == scores[b] || (std::isnan(scores[a]) && std::isnan(scores[b]));
-  };
-  for (std::size_t begin = 0; begin < order.size() && static_cast<std::size_t>(PyList_GET_SIZE(result.get())) < top;) {
-    std::size_t end = begin + 1;
-    while (end < order.size() && same_score(order[begin], order[end])) ++end;
-    Ref tied(PyList_New(static_cast<Py_ssize_t>(end - begin)));
-    if (!tied) return nullptr;
-    for (std::size_t k = begin; k < end; ++k) {
-      PyObject* name = PyList_GET_ITEM(names, static_cast<Py_ssize_t>(order[k]));
-      Py_INCREF(name);
-      PyList_SET_ITEM(tied.get(), static_cast<Py_ssize_t>(k - begin), name);
-    }
-    if (end - begin > 1 && PyList_Sort(tied.get()) < 0) return nullptr;
-    Ref score(PyFloat_FromDouble(scores[order[begin]]));
-    if (!score) return nullptr;
-    for (Py_ssize_t k = 0; k < PyList_GET_SIZE(tied.get()); ++k) {
-      if (static_cast<std::size_t>(PyList_GET_SIZE(result.get())) >= top) break;
-      Ref pair(PyTuple_Pack(2, PyList_GET_ITEM(tied.get(), k), score.get()));
-      if (!pair || PyList_Append(result.get(), pair.get()) < 0) return nullptr;
-    }
-    begin = end;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    PyObject* pair = Py_BuildValue("(Od)", PySequence_Fast_ITEMS(names)[kept[k]], scores[kept[k]]);
+    if (pair == nullptr) return nullptr;
+    PyList_SET_ITEM(result.get(), static_cast<Py_ssize_t>(k), pair);
   }
   return result.release();
 }
 
+// A list of ints from positions.
+PyObject* position_list(const std::vector<std::uint32_t>& positions) {
+  Ref result(PyList_New(static_cast<Py_ssize_t>(positions.size())));
+  if (!result) return nullptr;
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    PyObject* position = PyLong_FromUnsignedLong(positions[k]);
+    if (position == nullptr) return nullptr;
+    PyList_SET_ITEM(result.get(), static_cast<Py_ssize_t>(k), position);
+  }
+  return result.release();
+}
+
+// _ranked_positions(scores, names, top, min_score): the positions rank
+// keeps of a row of scores (a 1-D float64 buffer) against targets of these
+// names (a list or tuple), in ranking order.
+PyObject* ranked_positions(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_ranked_positions", nargs, 4)) return nullptr;
+  vantrel::index::RankRule rule;
+  if (!parse_top(args[2], rule.top) || !parse_min_score(args[3], rule.min_score)) return nullptr;
+  Ref names(PySequence_Fast(args[1], "names must be a sequence"));
+  if (!names) return nullptr;
+  Py_buffer view{};
+  if (PyObject_GetBuffer(args[0], &view, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) < 0) return nullptr;
+  struct Release {
+    Py_buffer* view;
+    ~Release() { PyBuffer_Release(view); }
+  } release{&view};
+  if (view.ndim != 1 || view.format == nullptr || std::string_view(view.format) != "d" ||
+      view.shape[0] != PySequence_Fast_GET_SIZE(names.get())) {
+    PyErr_SetString(PyExc_ValueError, "scores must be a 1-D float64 array, one score per name");
+    return nullptr;
+  }
+  TieNames ties;
+  if (!ties.read(names.get())) return nullptr;
+  return translate_errors([&]() -> PyObject* {
+    std::vector<std::uint32_t> kept;
+    vantrel::index::rank_row(
+        std::span<const double>(static_cast<const double*>(view.buf),
+                                static_cast<std::size_t>(view.shape[0])),
+        rule, ties.order(), kept);
+    return position_list(kept);
+  });
+}
+
+PyMethodDef ranking_functions[] = {
+    {"_ranked_positions",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&ranked_positions)),
+     METH_FASTCALL,
+     "_ranked_positions(scores, names, top, min_score, /)\n--\n\n"
+     "The positions rank keeps of a float64 row of scores against targets of\n"
+     "these names, in ranking order."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 }  // namespace
+
+bool add_ranking_functions(PyObject* module) {
+  return PyModule_AddFunctions(module, ranking_functions) == 0;
+}
 
 PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames) {
@@ -82,11 +114,10 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;
-  std::size_t top = 0;
-  std::optional<double> min_score;
+  vantrel::index::RankRule rule;
   if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
-      !parse_top(top_arg, top) ||
-      !parse_min_score(min_score_arg, min_score) || !parse_threads(threads_arg, threads))
+      !parse_top(top_arg, rule.top) ||
+      !parse_min_score(min_score_arg, rule.min_score) || !parse_threads(threads_arg, threads))
     return nullptr;
   if (!is_mapping(targets) && !is_prepared_sets(targets)) {
     PyErr_Format(PyExc_TypeError, "targets must be a mapping of names to term collections, not %.200s",
@@ -111,15 +142,23 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     prepared = resnik_targets_of(targets, index);
     if (prepared == nullptr) return nullptr;
   }
+  Ref name_items(PySequence_Fast(names.get(), "names"));
+  TieNames ties;
+  if (!name_items || !ties.read(name_items.get())) return nullptr;
   return translate_errors([&]() -> PyObject* {
     std::vector<double> scores(columns.size());
+    std::vector<std::uint32_t> kept;
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
-      if (prepared != nullptr) return prepared->score(index, method, rows, 0, 1, scores.data(), run);
-      return vantrel::index::set_score_matrix(index, measure, method, rows, column_lists,
-                                              scores.data(), run);
+      const bool scored =
+          prepared != nullptr
+              ? prepared->score(index, method, rows, 0, 1, scores.data(), run)
+              : vantrel::index::set_score_matrix(index, measure, method, rows, column_lists,
+                                                 scores.data(), run);
+      if (scored) vantrel::index::rank_row(scores, rule, ties.order(), kept);
+      return scored;
     });
     if (!finished) return nullptr;
-    return ranked_list(names.get(), scores, top, min_score);
+    return ranked_list(name_items.get(), scores, kept);
   });
 }
 

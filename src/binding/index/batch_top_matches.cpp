@@ -1,112 +1,200 @@
-// AncestorIndex._top_matches: each query's best targets, kept while the
-// scores are computed (the public method and its checks are in _index.py).
-#include <cmath>
+// AncestorIndex.top_matches: each query's best targets, kept while the
+// scores are computed, in one call: arguments read, collections resolved
+// (or read from PreparedSets), the core's top_matches run with the lock
+// released, rows named. _top_matches is the same for the block-by-block
+// tables (_matches.py), by position, ties by names given apart.
 #include <optional>
 #include <vector>
 
+#include "binding/common/arguments.hpp"
+#include "binding/common/errors.hpp"
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/run_released.hpp"
-#include "binding/common/arguments.hpp"
-#include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/index/ranking_args.hpp"
+#include "binding/index/tie_names.hpp"
 #include "core/sets/top_matches.hpp"
 
 namespace vantrel::py::index {
 namespace {
 
-// A sequence of ints as 64-bit values; TypeError naming `what` otherwise.
-template <class Int>
-bool int_list(PyObject* value, const char* what, std::vector<Int>& out) {
-  Ref list(PySequence_Fast(value, what));
-  if (!list) return false;
-  const Py_ssize_t count = PySequence_Fast_GET_SIZE(list.get());
-  out.resize(static_cast<std::size_t>(count));
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    const long long number = PyLong_AsLongLong(PySequence_Fast_GET_ITEM(list.get(), i));
-    if (number == -1 && PyErr_Occurred()) return false;
-    out[static_cast<std::size_t>(i)] = static_cast<Int>(number);
+using vantrel::index::AncestorIndex;
+using vantrel::index::IdLists;
+using vantrel::index::TopMatch;
+
+// A collection argument resolved: its rows and names (a list; positions for
+// a sequence that is not prepared).
+struct Collections {
+  IdLists owned;
+  const IdLists* rows = nullptr;
+  Ref names;
+  PyObject* source = nullptr;
+
+  bool read(const AncestorIndex& index, PyObject* value, const char* what) {
+    source = value;
+    if (!rows_of(index, value, what, owned, rows, &names)) return false;
+    if (!names) names = positions(rows->size());
+    return static_cast<bool>(names);
+  }
+
+  static Ref positions(std::size_t count) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(count)));
+    for (std::size_t i = 0; list && i < count; ++i) {
+      PyObject* position = PyLong_FromSize_t(i);
+      if (position == nullptr) return Ref();
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), position);
+    }
+    return list;
+  }
+};
+
+// Each query's own target: the same position (`same_rows`), else the
+// target of the same name (-1 for none).
+bool self_targets(const Collections& queries, const Collections& targets, bool same_rows,
+                  std::vector<std::int64_t>& out) {
+  const Py_ssize_t count = PyList_GET_SIZE(queries.names.get());
+  out.assign(static_cast<std::size_t>(count), -1);
+  if (same_rows) {
+    for (Py_ssize_t q = 0; q < count; ++q) out[static_cast<std::size_t>(q)] = q;
+    return true;
+  }
+  Ref position(PyDict_New());
+  if (!position) return false;
+  for (Py_ssize_t t = 0; t < PyList_GET_SIZE(targets.names.get()); ++t) {
+    Ref number(PyLong_FromSsize_t(t));
+    if (!number || PyDict_SetItem(position.get(), PyList_GET_ITEM(targets.names.get(), t),
+                                  number.get()) < 0)
+      return false;
+  }
+  for (Py_ssize_t q = 0; q < count; ++q) {
+    PyObject* found = PyDict_GetItemWithError(position.get(), PyList_GET_ITEM(queries.names.get(), q));
+    if (found != nullptr)
+      out[static_cast<std::size_t>(q)] = PyLong_AsLongLong(found);
+    else if (PyErr_Occurred())
+      return false;
   }
   return true;
 }
 
-}  // namespace
-
-PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"queries", "targets",   "measure",  "method",
-                                                 "top",     "min_score", "tie_ranks", "excluded",
-                                                 "threads"};
-  static constexpr Signature kSignature{"_top_matches", kParams, 9, 9};
-  PyObject* slots[9];
-  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
-  PyObject* queries = slots[0];
-  PyObject* targets = slots[1];
-  PyObject* measure_arg = slots[2];
-  PyObject* method_arg = slots[3];
-  PyObject* min_score_arg = slots[5];
-  PyObject* tie_ranks_arg = slots[6];
-  PyObject* excluded_arg = slots[7];
-  PyObject* threads_arg = slots[8];
-  const vantrel::index::AncestorIndex& index = *core_index(self);
-  vantrel::index::Measure measure;
-  vantrel::index::Method method;
-  unsigned threads = 1;
-  // `top` and `min_score` read as rank reads them: None keeps every
-  // target, and any larger int than the targets means the same.
-  std::size_t top = 0;
-  std::optional<double> min_score;
-  if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
-      !parse_top(slots[4], top) || !parse_min_score(min_score_arg, min_score) ||
-      !parse_threads(threads_arg, threads))
-    return nullptr;
-  vantrel::index::TopMatchRule rule;
-  if (top != static_cast<std::size_t>(-1)) rule.top = top;
-  if (min_score) rule.min_score = *min_score;
-  std::vector<std::uint64_t> tie_ranks;
-  std::vector<std::int64_t> excluded;
-  if (!int_list(tie_ranks_arg, "tie_ranks must be a sequence of int", tie_ranks) ||
-      (excluded_arg != Py_None &&
-       !int_list(excluded_arg, "excluded must be a sequence of int", excluded)))
-    return nullptr;
-
-  vantrel::index::IdLists owned_queries;
-  vantrel::index::IdLists owned_targets;
-  const vantrel::index::IdLists* query_rows = nullptr;
-  const vantrel::index::IdLists* target_rows = nullptr;
-  if (!rows_of(index, queries, "queries", owned_queries, query_rows) ||
-      !rows_of(index, targets, "targets", owned_targets, target_rows))
-    return nullptr;
-  if (tie_ranks.size() != target_rows->size()) {
-    PyErr_SetString(PyExc_ValueError, "tie_ranks must hold one rank per target");
-    return nullptr;
+// The kept matches of the queries against the targets, ties by `tie_names`.
+std::optional<std::vector<TopMatch>> run_top_matches(
+    const AncestorIndex& index, vantrel::index::Measure measure, vantrel::index::Method method,
+    const Collections& queries, const Collections& targets, PyObject* tie_names,
+    vantrel::index::RankRule keep, const std::vector<std::int64_t>& excluded, unsigned threads) {
+  TieNames ties;
+  if (!ties.read(tie_names)) return std::nullopt;
+  if (static_cast<std::size_t>(PySequence_Fast_GET_SIZE(tie_names)) != targets.rows->size()) {
+    PyErr_SetString(PyExc_ValueError, "target_names must hold one name per target");
+    return std::nullopt;
   }
-  rule.tie_rank = tie_ranks;
-  rule.excluded = excluded;
   const vantrel::index::ResnikTargets* prebuilt = nullptr;
-  if (vantrel::index::has_resnik_best_matches(measure, method) && is_prepared_sets(targets)) {
-    prebuilt = resnik_targets_of(targets, index);
-    if (prebuilt == nullptr) return nullptr;
+  if (vantrel::index::has_resnik_best_matches(measure, method) &&
+      is_prepared_sets(targets.source)) {
+    prebuilt = resnik_targets_of(targets.source, index);
+    if (prebuilt == nullptr) return std::nullopt;
   }
-
-  return translate_errors([&]() -> PyObject* {
-    std::vector<vantrel::index::TopMatch> matches;
+  const vantrel::index::TopMatchRule rule{keep, ties.order(), excluded};
+  std::vector<TopMatch> matches;
+  PyObject* done = translate_errors([&]() -> PyObject* {
     const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
-      return vantrel::index::top_matches(index, measure, method, *query_rows, *target_rows, rule,
-                                         matches, run, vantrel::index::kTopMatchBlockCells,
-                                         prebuilt);
+      return vantrel::index::top_matches(index, measure, method, *queries.rows, *targets.rows,
+                                         rule, matches, run,
+                                         vantrel::index::kTopMatchBlockCells, prebuilt);
     });
     if (!finished) return nullptr;
-    Ref result(PyList_New(static_cast<Py_ssize_t>(matches.size())));
-    if (!result) return nullptr;
-    for (std::size_t k = 0; k < matches.size(); ++k) {
-      PyObject* row = Py_BuildValue("(IId)", matches[k].query, matches[k].target, matches[k].score);
-      if (row == nullptr) return nullptr;
-      PyList_SET_ITEM(result.get(), static_cast<Py_ssize_t>(k), row);
-    }
-    return result.release();
+    Py_RETURN_NONE;
+  });
+  if (done == nullptr) return std::nullopt;
+  Py_DECREF(done);
+  return matches;
+}
+
+// [(query, target, score), ...] with each side's entry taken from `pick`.
+template <class Pick>
+PyObject* match_rows(const std::vector<TopMatch>& matches, Pick&& pick) {
+  Ref result(PyList_New(static_cast<Py_ssize_t>(matches.size())));
+  if (!result) return nullptr;
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    Ref query(pick(true, matches[k].query));
+    Ref target(pick(false, matches[k].target));
+    if (!query || !target) return nullptr;
+    PyObject* row = Py_BuildValue("(OOd)", query.get(), target.get(), matches[k].score);
+    if (row == nullptr) return nullptr;
+    PyList_SET_ITEM(result.get(), static_cast<Py_ssize_t>(k), row);
+  }
+  return result.release();
+}
+
+}  // namespace
+
+PyObject* batch_top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"queries", "targets",      "measure",
+                                                 "method",  "top",          "min_score",
+                                                 "exclude_self", "threads"};
+  static constexpr Signature kSignature{"top_matches", kParams, 8, 1, 2};
+  PyObject* slots[8];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  const AncestorIndex& index = *core_index(self);
+  vantrel::index::Measure measure;
+  vantrel::index::Method method;
+  vantrel::index::RankRule keep;  // every target unless `top` is given
+  unsigned threads = 1;
+  if (!parse_set_choices(index, slots[2], slots[3], measure, method) ||
+      (slots[4] != nullptr && !parse_top(slots[4], keep.top)) ||
+      (slots[5] != nullptr && !parse_min_score(slots[5], keep.min_score)) ||
+      !parse_threads(slots[7] != nullptr ? slots[7] : Py_None, threads))
+    return nullptr;
+  int exclude_self = 0;
+  if (slots[6] != nullptr && (exclude_self = PyObject_IsTrue(slots[6])) < 0) return nullptr;
+  const bool same = slots[1] == nullptr || slots[1] == Py_None;
+  Collections queries;
+  Collections given_targets;
+  if (!queries.read(index, slots[0], "queries") ||
+      (!same && !given_targets.read(index, slots[1], "targets")))
+    return nullptr;
+  const Collections& targets = same ? queries : given_targets;
+  std::vector<std::int64_t> excluded;
+  if (exclude_self && !self_targets(queries, targets, same, excluded)) return nullptr;
+  const auto matches = run_top_matches(index, measure, method, queries, targets,
+                                       targets.names.get(), keep, excluded, threads);
+  if (!matches) return nullptr;
+  return match_rows(*matches, [&](bool query, std::uint32_t position) {
+    PyObject* name = PyList_GET_ITEM((query ? queries : targets).names.get(), position);
+    return Ref::borrow(name);
+  });
+}
+
+PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"queries", "targets",   "measure",
+                                                 "method",  "top",       "min_score",
+                                                 "target_names", "threads"};
+  static constexpr Signature kSignature{"_top_matches", kParams, 8, 8};
+  PyObject* slots[8];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  const AncestorIndex& index = *core_index(self);
+  vantrel::index::Measure measure;
+  vantrel::index::Method method;
+  vantrel::index::RankRule keep;
+  unsigned threads = 1;
+  if (!parse_set_choices(index, slots[2], slots[3], measure, method) ||
+      !parse_top(slots[4], keep.top) || !parse_min_score(slots[5], keep.min_score) ||
+      !parse_threads(slots[7], threads))
+    return nullptr;
+  Ref tie_names(PySequence_Fast(slots[6], "target_names must be a sequence"));
+  if (!tie_names) return nullptr;
+  Collections queries;
+  Collections targets;
+  if (!queries.read(index, slots[0], "queries") || !targets.read(index, slots[1], "targets"))
+    return nullptr;
+  const auto matches = run_top_matches(index, measure, method, queries, targets,
+                                       tie_names.get(), keep, {}, threads);
+  if (!matches) return nullptr;
+  return match_rows(*matches, [](bool, std::uint32_t position) {
+    return Ref(PyLong_FromUnsignedLong(position));
   });
 }
 

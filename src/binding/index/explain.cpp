@@ -1,5 +1,6 @@
 // AncestorIndex._explain and AncestorIndex.mica_matrix: arguments checked and
-// resolved, the core asked, its ids turned into strs.
+// resolved, the core asked (the interpreter lock released), its ids and
+// labels turned into strs. _explain returns the Explanation record whole.
 #include "binding/index/explain_methods.hpp"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/run_released.hpp"
 #include "binding/common/errors.hpp"
+#include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 #include "core/measures/explain.hpp"
@@ -29,57 +31,87 @@ PyObject* term_str(const AncestorIndex& index, TermId id) {
   return PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr);
 }
 
-// One str per term of a result, however many entries name it.
-class TermStrs {
- public:
-  explicit TermStrs(const AncestorIndex& index) : index_(index) {}
+PyObject* new_ref(PyObject* object) {
+  Py_INCREF(object);
+  return object;
+}
 
-  // A new reference; None for no term.
-  PyObject* get(const std::optional<TermId>& id) {
+// The record types of an explanation (vantrel_index.explanation's
+// Explanation and TermMatch, named tuples), given once by that module.
+PyTypeObject* explanation_type = nullptr;
+PyTypeObject* term_match_type = nullptr;
+
+// A tuple of `type` (a named tuple type) holding `fields`, whose
+// references it takes: made by the tuple type's own constructor, which
+// builds subclass instances, without running the named tuple's __new__.
+PyObject* record(PyTypeObject* type, std::span<PyObject* const> fields) {
+  Ref items(PyTuple_New(static_cast<Py_ssize_t>(fields.size())));
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (items && fields[k] != nullptr) {
+      PyTuple_SET_ITEM(items.get(), static_cast<Py_ssize_t>(k), fields[k]);
+    } else {
+      Py_XDECREF(fields[k]);
+      items = Ref();
+    }
+  }
+  if (!items) return nullptr;
+  Ref args(PyTuple_Pack(1, items.get()));
+  if (!args) return nullptr;
+  return PyTuple_Type.tp_new(type, args.get(), nullptr);
+}
+
+// One str per term and per label of a result, however many entries name it.
+class ResultStrs {
+ public:
+  explicit ResultStrs(const AncestorIndex& index) : index_(index) {}
+
+  // New references; None for no term or no label.
+  PyObject* term(const std::optional<TermId>& id) {
     if (!id) return new_ref(Py_None);
-    auto [it, added] = strs_.try_emplace(*id);
+    auto [it, added] = terms_.try_emplace(*id);
     if (added) it->second = Ref(term_str(index_, *id));
-    return new_ref(it->second.get());
+    return it->second ? new_ref(it->second.get()) : nullptr;
+  }
+  PyObject* label(const std::optional<TermId>& id, const vantrel::index::Label& text) {
+    if (!id || !text) return new_ref(Py_None);
+    auto [it, added] = labels_.try_emplace(*id);
+    if (added)
+      it->second = Ref(PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()),
+                                            nullptr));
+    return it->second ? new_ref(it->second.get()) : nullptr;
   }
 
  private:
-  static PyObject* new_ref(PyObject* object) {
-    Py_XINCREF(object);
-    return object;
-  }
-
   const AncestorIndex& index_;
-  absl::flat_hash_map<TermId, Ref> strs_;
+  absl::flat_hash_map<TermId, Ref> terms_;
+  absl::flat_hash_map<TermId, Ref> labels_;
 };
 
-// [(term, match, score, mica, mica_information_content, None, None, None), ...]:
-// the record's fields with the labels left to the Python side.
-PyObject* matches_list(TermStrs& strs, const AncestorIndex& index,
-                       const std::vector<vantrel::index::TermMatch>& matches) {
-  constexpr Py_ssize_t kFields = 8;
-  Ref list(PyList_New(static_cast<Py_ssize_t>(matches.size())));
-  if (!list) return nullptr;
+// A tuple of TermMatch records.
+PyObject* matches_tuple(ResultStrs& strs, const std::vector<vantrel::index::TermMatch>& matches) {
+  Ref tuple(PyTuple_New(static_cast<Py_ssize_t>(matches.size())));
+  if (!tuple) return nullptr;
   for (std::size_t k = 0; k < matches.size(); ++k) {
     const auto& entry = matches[k];
-    // As index.mica: IC 0.0 where there is no MICA.
-    const double mica_ic = entry.mica ? index.information_content(*entry.mica) + 0.0 : 0.0;
-    Ref item(PyTuple_New(kFields));
-    if (!item) return nullptr;
-    PyObject* fields[kFields] = {strs.get(entry.term), strs.get(entry.match),
-                                 PyFloat_FromDouble(entry.score), strs.get(entry.mica),
-                                 PyFloat_FromDouble(mica_ic), Py_None, Py_None, Py_None};
-    Py_INCREF(Py_None);
-    Py_INCREF(Py_None);
-    Py_INCREF(Py_None);
-    bool complete = true;
-    for (Py_ssize_t f = 0; f < kFields; ++f) {
-      complete = complete && fields[f] != nullptr;
-      PyTuple_SET_ITEM(item.get(), f, fields[f]);  // the tuple owns even a null slot
-    }
-    if (!complete) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item.release());
+    PyObject* const fields[] = {
+        strs.term(entry.term),
+        strs.term(entry.match),
+        PyFloat_FromDouble(entry.score),
+        strs.term(entry.mica),
+        PyFloat_FromDouble(entry.mica_information_content),
+        strs.label(entry.term, entry.term_label),
+        strs.label(entry.match, entry.match_label),
+        strs.label(entry.mica, entry.mica_label),
+    };
+    PyObject* item = record(term_match_type, fields);
+    if (item == nullptr) return nullptr;
+    PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(k), item);
   }
-  return list.release();
+  return tuple.release();
+}
+
+PyObject* str_of(std::string_view text) {
+  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
 // An int32 numpy array of shape (rows, columns) with a writable view.
@@ -147,15 +179,63 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   if (!collection_ids(index, slots[0], "set_a", first) ||
       !collection_ids(index, slots[1], "set_b", second))
     return nullptr;
+  if (explanation_type == nullptr || term_match_type == nullptr) {
+    PyErr_SetString(PyExc_RuntimeError, "vantrel_index.explanation has not been imported");
+    return nullptr;
+  }
   return translate_errors([&]() -> PyObject* {
-    const auto result = vantrel::index::explain(index, first, second, measure, method);
-    TermStrs strs(index);
-    Ref forward(matches_list(strs, index, result.forward));
-    if (!forward) return nullptr;
-    Ref backward(matches_list(strs, index, result.backward));
-    if (!backward) return nullptr;
-    return Py_BuildValue("(dOO)", result.score, forward.get(), backward.get());
+    vantrel::index::Explanation result;
+    {
+      GilReleased released;
+      StopPoll poll = released.poll();
+      result = vantrel::index::explain(index, first, second, measure, method, &poll);
+    }
+    ResultStrs strs(index);
+    PyObject* const fields[] = {
+        PyFloat_FromDouble(result.score),
+        matches_tuple(strs, result.forward),
+        matches_tuple(strs, result.backward),
+        str_of(result.measure),
+        str_of(result.method),
+    };
+    return record(explanation_type, fields);
   });
+}
+
+namespace {
+
+// _explanation_records(explanation, term_match): the named tuple types
+// _explain returns, given by vantrel_index.explanation when it is imported.
+PyObject* explanation_records(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_explanation_records", nargs, 2)) return nullptr;
+  for (Py_ssize_t k = 0; k < 2; ++k) {
+    if (!PyType_Check(args[k]) ||
+        !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(args[k]), &PyTuple_Type) ||
+        reinterpret_cast<PyTypeObject*>(args[k])->tp_dictoffset != 0) {
+      PyErr_SetString(PyExc_TypeError, "the explanation records must be named tuple types");
+      return nullptr;
+    }
+  }
+  Py_INCREF(args[0]);
+  Py_INCREF(args[1]);
+  Py_XSETREF(explanation_type, reinterpret_cast<PyTypeObject*>(args[0]));
+  Py_XSETREF(term_match_type, reinterpret_cast<PyTypeObject*>(args[1]));
+  Py_RETURN_NONE;
+}
+
+PyMethodDef explain_functions[] = {
+    {"_explanation_records",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&explanation_records)),
+     METH_FASTCALL,
+     "_explanation_records(explanation, term_match, /)\n--\n\n"
+     "The named tuple types AncestorIndex._explain returns."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+bool add_explain_functions(PyObject* module) {
+  return PyModule_AddFunctions(module, explain_functions) == 0;
 }
 
 PyObject* mica_matrix(PyObject* self, PyObject* args, PyObject* kwargs) {

@@ -10,6 +10,10 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames);
 PyObject* mica_matrix(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Adds _explanation_records, through which vantrel_index.explanation gives
+// the record types _explain returns.
+bool add_explain_functions(PyObject* module);
+
 }  // namespace vantrel::py::index
 
 #define VANTREL_INDEX_EXPLAIN_METHODS                                                        \
@@ -17,8 +21,9 @@ PyObject* mica_matrix(PyObject* self, PyObject* args, PyObject* kwargs);
    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vantrel::py::index::explain_sets)), \
    METH_FASTCALL | METH_KEYWORDS,                                                            \
    "_explain($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"              \
-   "(score, forward, backward): set_similarity's score and, per term of each\n"             \
-   "side, (term, match, score, mica, mica_information_content, None, None, None)."},                          \
+   "The Explanation of set_similarity's score: per term of each side its best\n"          \
+   "match, the pair's score and MICA, with labels, and the measure's and\n"              \
+   "method's own names."},                                                                  \
   {"mica_matrix",                                                                            \
    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vantrel::py::index::mica_matrix)), \
    METH_VARARGS | METH_KEYWORDS,                                                             \

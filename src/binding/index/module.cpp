@@ -3,7 +3,10 @@
 // readers. numpy is imported here, with the module, never by a first batch
 // call that Ctrl-C could interrupt.
 #include "binding/index/batch_args.hpp"
+#include "binding/index/batch_methods.hpp"
 #include "binding/index/closure_sources.hpp"
+#include "binding/index/explain_methods.hpp"
+#include "binding/index/id_resolution.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/common/internals/fast_paths.hpp"
 #include "binding/index/prepared_sets.hpp"
@@ -32,6 +35,21 @@ PyModuleDef module_definition = {
     nullptr, nullptr, nullptr, nullptr,
 };
 
+// WANG_WEIGHTS: the readers' default relation weights, as the core defines
+// them, for Python's defaults and documentation.
+bool add_wang_weights(PyObject* module) {
+  Ref weights(PyDict_New());
+  if (!weights) return false;
+  for (const auto& [relation, weight] : vantrel::index::default_wang_weights()) {
+    Ref value(PyFloat_FromDouble(weight));
+    if (!value || PyDict_SetItemString(weights.get(), relation.c_str(), value.get()) < 0)
+      return false;
+  }
+  if (PyModule_AddObject(module, "WANG_WEIGHTS", weights.get()) < 0) return false;
+  weights.release();  // the module holds it now
+  return true;
+}
+
 }  // namespace
 }  // namespace vantrel::py::index
 
@@ -42,6 +60,8 @@ PyMODINIT_FUNC PyInit__native() {
       !index::add_reader_functions(module.get()) || !index::add_prepared_sets(module.get()) ||
       !index::import_numpy() ||
       !index::add_choice_names(module.get()) || !index::add_ranking_checks(module.get()) ||
+      !index::add_ranking_functions(module.get()) || !index::add_explain_functions(module.get()) ||
+      !index::add_resolution_functions(module.get()) || !index::add_wang_weights(module.get()) ||
       !index::add_significance_functions(module.get()) ||
       PyModule_AddStringConstant(module.get(), "__version__", VANTREL_VERSION) < 0)
     return nullptr;

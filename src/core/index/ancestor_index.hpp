@@ -70,10 +70,6 @@ struct IndexData {
   IcSource ic_source;
 };
 
-// The relation weights of Wang et al. 2007: is_a 0.8, part_of 0.6.
-inline constexpr double kWangIsA = 0.8;
-inline constexpr double kWangPartOf = 0.6;
-
 // The default weight of a relation as the index names it (is_a, part_of by
 // its short name, CURIE or IRI), 0.0 for any other: what an index stored
 // before it kept weights is given.

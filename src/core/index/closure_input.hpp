@@ -21,9 +21,13 @@ struct RelationWeight {
   double weight = 0.0;
 };
 
-// is_a 0.8, part_of 0.6 (Wang et al. 2007).
+// The relation weights of Wang et al. 2007, the one definition of the
+// readers' default (Python reads them as _native.WANG_WEIGHTS).
+inline constexpr double kWangIsA = 0.8;
+inline constexpr double kWangPartOf = 0.6;
+
 inline std::vector<RelationWeight> default_wang_weights() {
-  return {{"is_a", 0.8}, {"part_of", 0.6}};
+  return {{"is_a", kWangIsA}, {"part_of", kWangPartOf}};
 }
 
 struct ClosureInput {

@@ -5,52 +5,69 @@
 namespace vantrel::index {
 namespace {
 
-// The best of `count` scores read by score(k), as combine_scores finds it:
-// from 0.0, replaced only by a strictly greater score.
-template <class Score>
-void best_of(const AncestorIndex& index, TermId term, std::span<const TermId> others,
-             Score&& score, TermMatch& out) {
-  out.term = term;
-  if (others.empty()) {
-    out.score = std::numeric_limits<double>::quiet_NaN();
-    return;
+Label label_of(const AncestorIndex& index, TermId id) {
+  if (!index.has_metadata()) return std::nullopt;
+  const TermMetadata& meta = index.data().metadata;
+  const std::string_view name = meta.text(meta.name[id]);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+void start(TermMatch& entry, TermId term, bool others_empty) {
+  entry.term = term;
+  entry.score = others_empty ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+}
+
+// As combine_scores keeps a best match: from 0.0, replaced only by a
+// strictly greater score, so the first term reaching the best is the match.
+void offer(TermMatch& entry, double value, TermId other) {
+  if (value > entry.score) {
+    entry.score = value;
+    entry.match = other;
   }
-  double best = 0.0;
-  for (std::size_t k = 0; k < others.size(); ++k) {
-    const double value = score(k);
-    if (value > best) {
-      best = value;
-      out.match = others[k];
-    }
-  }
-  out.score = best;
-  if (out.match) out.mica = index.mica(term, *out.match);
+}
+
+void finish(const AncestorIndex& index, TermMatch& entry) {
+  entry.term_label = label_of(index, entry.term);
+  if (!entry.match) return;
+  entry.match_label = label_of(index, *entry.match);
+  entry.mica = index.mica(entry.term, *entry.match);
+  if (!entry.mica) return;
+  entry.mica_information_content = index.information_content(*entry.mica) + 0.0;
+  entry.mica_label = label_of(index, *entry.mica);
 }
 
 }  // namespace
 
 Explanation explain(const AncestorIndex& index, std::span<const TermId> a,
-                    std::span<const TermId> b, Measure measure, Method method) {
+                    std::span<const TermId> b, Measure measure, Method method,
+                    StopPoll* poll) {
   if (is_set_level(measure))
     throw InputError(
         "a set-level measure compares whole ancestor expansions and has no per-term matches");
-  const std::size_t rows = a.size();
-  const std::size_t cols = b.size();
-  std::vector<double> grid(rows * cols);
-  RowScorer scorer(index);
-  for (std::size_t i = 0; i < rows; ++i) {
-    scorer.set_row(a[i]);
-    for (std::size_t j = 0; j < cols; ++j) grid[i * cols + j] = scorer.score(measure, b[j]);
-  }
   Explanation result;
-  result.score = combine_scores(method, rows, cols,
-                                [&](std::size_t i, std::size_t j) { return grid[i * cols + j]; });
-  result.forward.resize(rows);
-  for (std::size_t i = 0; i < rows; ++i)
-    best_of(index, a[i], b, [&](std::size_t j) { return grid[i * cols + j]; }, result.forward[i]);
-  result.backward.resize(cols);
-  for (std::size_t j = 0; j < cols; ++j)
-    best_of(index, b[j], a, [&](std::size_t i) { return grid[i * cols + j]; }, result.backward[j]);
+  result.measure = name_of(kMeasureNames, measure);
+  result.method = name_of(kMethodNames, method);
+  result.forward.resize(a.size());
+  result.backward.resize(b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) start(result.forward[i], a[i], b.empty());
+  for (std::size_t j = 0; j < b.size(); ++j) start(result.backward[j], b[j], a.empty());
+  // combine_scores asks for every score once, row by row, so each is
+  // offered to both sides' best matches in the order those are searched in.
+  RowScorer scorer(index);
+  std::size_t row = a.size();
+  result.score = combine_scores(method, a.size(), b.size(), [&](std::size_t i, std::size_t j) {
+    if (i != row) {
+      if (poll != nullptr) poll->tick(b.size());
+      scorer.set_row(a[row = i]);
+    }
+    const double value = scorer.score(measure, b[j]);
+    offer(result.forward[i], value, b[j]);
+    offer(result.backward[j], value, a[i]);
+    return value;
+  });
+  for (TermMatch& entry : result.forward) finish(index, entry);
+  for (TermMatch& entry : result.backward) finish(index, entry);
   return result;
 }
 

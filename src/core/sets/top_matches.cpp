@@ -1,7 +1,6 @@
 #include "core/sets/top_matches.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/sets/batch_sets.hpp"
 #include "core/sets/resnik_best_matches.hpp"
@@ -11,27 +10,12 @@ namespace {
 
 // The kept targets of one query's row of scores, in ranking order.
 void keep_best(std::span<const double> scores, std::uint32_t query, const TopMatchRule& rule,
-               std::vector<std::uint32_t>& candidates, std::vector<TopMatch>& kept) {
-  const std::int64_t excluded =
-      query < rule.excluded.size() ? rule.excluded[query] : std::int64_t{-1};
-  candidates.clear();
-  for (std::uint32_t t = 0; t < scores.size(); ++t) {
-    if (static_cast<std::int64_t>(t) == excluded) continue;
-    if (rule.min_score && !(scores[t] >= *rule.min_score)) continue;
-    candidates.push_back(t);
-  }
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    const bool a_nan = std::isnan(scores[a]);
-    const bool b_nan = std::isnan(scores[b]);
-    if (a_nan != b_nan) return b_nan;
-    if (!a_nan && scores[a] != scores[b]) return scores[a] > scores[b];
-    return rule.tie_rank[a] < rule.tie_rank[b];
-  };
-  const std::size_t count = std::min(rule.top, candidates.size());
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count),
-                    candidates.end(), before);
-  for (std::size_t k = 0; k < count; ++k)
-    kept.push_back({query, candidates[k], scores[candidates[k]]});
+               std::vector<std::uint32_t>& ranked, std::vector<TopMatch>& kept) {
+  std::optional<std::uint32_t> excluded;
+  if (query < rule.excluded.size() && rule.excluded[query] >= 0)
+    excluded = static_cast<std::uint32_t>(rule.excluded[query]);
+  rank_row(scores, rule.keep, rule.ties, ranked, excluded);
+  for (const std::uint32_t t : ranked) kept.push_back({query, t, scores[t]});
 }
 
 }  // namespace
@@ -41,7 +25,7 @@ bool top_matches(const AncestorIndex& index, Measure measure, Method method,
                  std::vector<TopMatch>& out, const ChunkRunner& run, std::size_t block_cells,
                  const ResnikTargets* prebuilt) {
   const std::size_t width = targets.size();
-  if (width == 0 || rule.top == 0) return true;
+  if (width == 0 || rule.keep.top == 0) return true;
   const std::size_t block_rows = std::max<std::size_t>(1, block_cells / width);
   std::unique_ptr<ResnikTargets> built;
   const ResnikTargets* resnik = nullptr;

@@ -11,6 +11,7 @@
 
 #include "core/index/ancestor_index.hpp"
 #include "core/sets/batch_runner.hpp"
+#include "core/sets/ranking.hpp"
 #include "core/sets/resnik_best_matches.hpp"
 #include "core/sets/set_methods.hpp"
 
@@ -22,13 +23,12 @@ struct TopMatch {
   double score;
 };
 
-// What to keep of each query's scores.
+// What to keep of each query's scores: the ranking's rule per query.
 struct TopMatchRule {
-  std::size_t top = static_cast<std::size_t>(-1);  // at most this many per query
-  std::optional<double> min_score;                 // scores at or above it (NaN never)
-  // tie_rank[t]: target t's place in name order; ties in score go by it.
-  std::span<const std::uint64_t> tie_rank;
-  // excluded[q]: a target never kept for query q (none when out of range).
+  RankRule keep;
+  TieOrder ties;  // the targets' names
+  // excluded[q]: a target never kept for query q (none when negative or out
+  // of range).
   std::span<const std::int64_t> excluded;
 };
 
@@ -36,8 +36,8 @@ struct TopMatchRule {
 inline constexpr std::size_t kTopMatchBlockCells = std::size_t{1} << 21;
 
 // Appends each query's kept matches to `out`, queries in order, each best
-// first (NaN last, then by tie_rank): the order and scores of ranking that
-// query alone against the targets. Scores are set_similarity's bits.
+// first: rank_row's order and scores of that query alone against the
+// targets. Scores are set_similarity's bits.
 // `prebuilt`, when not null, is the targets' Resnik best-match data
 // (built from `targets`). Returns false when the runner stopped.
 bool top_matches(const AncestorIndex& index, Measure measure, Method method,
