@@ -87,7 +87,7 @@ PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t n
   rule.excluded = excluded;
   const vantrel::index::ResnikTargets* prebuilt = nullptr;
   if (vantrel::index::has_resnik_best_matches(measure, method) && is_prepared_sets(targets)) {
-    prebuilt = resnik_targets_of(targets, index);
+    prebuilt = resnik_targets_of(targets, index, threads);
     if (prebuilt == nullptr) return nullptr;
   }
 

@@ -142,9 +142,22 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   if (!collection_ids(index, slots[0], "set1", first) ||
       !collection_ids(index, slots[1], "set2", second))
     return nullptr;
+  // Two large collections take seconds: their grid runs with the lock
+  // released and answers Ctrl-C. A small grid (the usual patient against a
+  // disease) takes microseconds, less than releasing the lock would cost.
+  constexpr double kCellsToRelease = 1 << 16;
+  const double cells = static_cast<double>(first.size() + 1) * static_cast<double>(second.size() + 1);
   return translate_errors([&] {
-    return PyFloat_FromDouble(
-        vantrel::index::set_similarity(index, first, second, measure, method));
+    if (cells < kCellsToRelease)
+      return PyFloat_FromDouble(
+          vantrel::index::set_similarity(index, first, second, measure, method));
+    double score = 0.0;
+    {
+      GilReleased released;
+      StopPoll poll = released.poll();
+      score = vantrel::index::set_similarity(index, first, second, measure, method, &poll);
+    }
+    return PyFloat_FromDouble(score);
   });
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "binding/index/batch_args.hpp"
+#include "binding/index/batch_run.hpp"
 #include "binding/common/errors.hpp"
+#include "binding/common/stop_polls.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 
@@ -226,19 +228,28 @@ void name_collection(const std::string& where) {
 bool is_prepared_sets(PyObject* value) { return Py_TYPE(value) == &prepared_type; }
 
 const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
-                                                       const vantrel::index::AncestorIndex& index) {
+                                                       const vantrel::index::AncestorIndex& index,
+                                                       unsigned threads) {
   if (!is_prepared_sets(value)) return nullptr;
   PreparedObject* prepared = as_prepared(value);
-  if (prepared->resnik == nullptr) {
-    PyObject* built = translate_errors([&]() -> PyObject* {
-      auto targets = vantrel::index::ResnikTargets::build(index, *prepared->lists,
-                                                          vantrel::index::run_in_order);
-      prepared->resnik = targets.release();
-      Py_RETURN_NONE;
+  if (prepared->resnik != nullptr) return prepared->resnik;
+  // The caller's argument keeps the object alive while the lock is
+  // released, and its lists never change. Another thread may build the
+  // same data meanwhile: whichever finishes first (the lock held again)
+  // keeps its own, the other's is freed.
+  const IdLists& lists = *prepared->lists;
+  std::unique_ptr<vantrel::index::ResnikTargets> targets;
+  PyObject* built = translate_errors([&]() -> PyObject* {
+    const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      targets = vantrel::index::ResnikTargets::build(index, lists, run);
+      return targets != nullptr;
     });
-    if (built == nullptr) return nullptr;
-    Py_DECREF(built);
-  }
+    if (!finished) return nullptr;
+    Py_RETURN_NONE;
+  });
+  if (built == nullptr) return nullptr;
+  Py_DECREF(built);
+  if (prepared->resnik == nullptr) prepared->resnik = targets.release();
   return prepared->resnik;
 }
 
@@ -269,11 +280,15 @@ PyObject* prepare_sets(PyObject* self, PyObject* sets) {
   const Py_ssize_t count = PyList_GET_SIZE(values.get());
   IdLists lists;
   std::vector<TermId> ids;
+  // Millions of terms take seconds: Ctrl-C is answered between
+  // collections and between the terms of one.
+  StopPoll poll = held_lock_poll();
   for (Py_ssize_t i = 0; i < count; ++i) {
+    if (!keep_converting(poll, 1)) return nullptr;
     PyObject* key = mapping ? PyList_GET_ITEM(keys.get(), i) : nullptr;
     Ref row = Ref::borrow(PyList_GET_ITEM(values.get(), i));
-    if (!collection_ids(index, row.get(), "sets", ids)) {
-      name_collection(label("sets", key, i));
+    if (!collection_ids(index, row.get(), "sets", ids, &poll)) {
+      if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) name_collection(label("sets", key, i));
       return nullptr;
     }
     lists.push_back(ids);
