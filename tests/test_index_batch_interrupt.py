@@ -64,7 +64,15 @@ CALL_CHILD = textwrap.dedent("""
     names = [f"T:{i}" for i in range(1, size)]
     index = AncestorIndex.from_triples([(f"T:{i}", "is_a", f"T:{i // 2}") for i in range(2, size)])
     if kind in ("rank", "top_matches"):
-        prepared = index.prepare([names[i:i + 20] for i in range(0, len(names) - 20, 2)])
+        # 130k targets of 150 terms each: made from the ids of a PreparedSets
+        # (windows over the ids in order), where prepare would take seconds.
+        import numpy
+        from numpy.lib.stride_tricks import sliding_window_view
+        restore, (_, fingerprint, _, ids) = index.prepare([[n] for n in names]).__reduce__()
+        ids = numpy.sort(numpy.frombuffer(ids, dtype=numpy.uint32))
+        rows = sliding_window_view(ids, 150)
+        ends = numpy.arange(1, len(rows) + 1, dtype=numpy.uint64) * 150
+        prepared = restore(tuple(range(len(rows))), fingerprint, ends.tobytes(), rows.tobytes())
     calls = {
         "set_similarity": lambda: index.set_similarity(names[:10000], names[-10000:], "resnik", "bma"),
         "set_similarity_lin": lambda: index.set_similarity(names[:10000], names[-10000:], "lin", "max"),

@@ -385,7 +385,8 @@ PyObject* make_index(PyTypeObject* cls, vantrel::index::ClosureInput&& input) {
     std::optional<vantrel::index::AncestorIndex> index;
     {
       vantrel::py::GilReleased released;
-      index.emplace(vantrel::index::AncestorIndex::from_closure(std::move(input)));
+      vantrel::StopPoll poll = released.poll();
+      index.emplace(vantrel::index::AncestorIndex::from_closure(std::move(input), &poll));
     }
     return wrap_index(cls, std::move(*index));
   });

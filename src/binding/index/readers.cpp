@@ -246,7 +246,7 @@ PyObject* read_ontology(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       GilReleased released;
       StopPoll poll = released.poll();
       index.emplace(vantrel::index::AncestorIndex::from_closure(
-          sources::read_ontology_file(path, kind, relations, &poll, weights)));
+          sources::read_ontology_file(path, kind, relations, &poll, weights), &poll));
     }
     return wrap_index(cls, std::move(*index));
   });
