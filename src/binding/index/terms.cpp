@@ -37,14 +37,18 @@ bool collection_ids(const vantrel::index::AncestorIndex& index, PyObject* collec
                     StopPoll* poll) {
   out.clear();
   // A list or tuple read in place is reread at every step, and the member
-  // is no longer used when the poll runs a handler.
-  if (PyAnySet_CheckExact(collection)) poll = nullptr;
+  // is no longer used when the poll runs a handler. A set's table, read in
+  // place too, could be changed by a handler: its members are counted once
+  // it has been read.
+  StopPoll* member_poll = PyAnySet_CheckExact(collection) ? nullptr : poll;
   if (!for_each_member(collection, described_as(what), [&](PyObject* term) {
         const auto id = term_id(index, term);
         if (!id) return false;
         out.push_back(*id);
-        return poll == nullptr || keep_converting(*poll, 1);
+        return member_poll == nullptr || keep_converting(*member_poll, 1);
       }))
+    return false;
+  if (poll != nullptr && member_poll == nullptr && !keep_converting(*poll, out.size()))
     return false;
   vantrel::index::canonicalize(out, index.size());
   return true;

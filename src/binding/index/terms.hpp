@@ -24,9 +24,9 @@ std::optional<vantrel::index::TermId> term_id(const vantrel::index::AncestorInde
 // A Python collection of terms (any iterable but a str or bytes) as its
 // distinct ids in ascending order; errors as term_id, or TypeError naming
 // `what` for a non-iterable. `poll` (held-lock, may be null) is ticked per
-// member, except for an exact set or frozenset, whose table is read in
-// place and could be changed by a signal handler; when it says stop the
-// result is false with the handler's exception set.
+// member (an exact set's or frozenset's, whose table is read in place and
+// could be changed by a signal handler, all at once after reading); when it
+// says stop the result is false with the handler's exception set.
 bool collection_ids(const vantrel::index::AncestorIndex& index, PyObject* collection,
                     const char* what, std::vector<vantrel::index::TermId>& out,
                     StopPoll* poll = nullptr);
