@@ -64,6 +64,8 @@ CALL_CHILD = textwrap.dedent("""
     size = 1 << (19 if kind == "descendants" else 17)
     names = [f"T:{i}" for i in range(1, size)]
     index = AncestorIndex.from_triples([(f"T:{i}", "is_a", f"T:{i // 2}") for i in range(2, size)])
+    if kind == "prepare_one_set":
+        one_set = names * 100  # 13 million terms
     if kind == "descendants":
         index.depth("T:2")  # the navigation tables, built on first use
     if kind in ("rank", "top_matches"):
@@ -80,7 +82,7 @@ CALL_CHILD = textwrap.dedent("""
         "set_similarity": lambda: index.set_similarity(names[:10000], names[-10000:], "resnik", "bma"),
         "set_similarity_lin": lambda: index.set_similarity(names[:10000], names[-10000:], "lin", "max"),
         "prepare": lambda: index.prepare([names[:120]] * 300_000),
-        "prepare_one_set": lambda: index.prepare([names * 200]),
+        "prepare_one_set": lambda: index.prepare([one_set]),
         "rank": lambda: index.rank(names[:5], prepared, threads=1),
         "top_matches": lambda: index.top_matches([names[:5]], prepared, threads=1),
         "descendants": lambda: index.descendants("T:1"),
