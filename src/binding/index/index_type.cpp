@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,15 +149,14 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   constexpr double kCellsToRelease = 1 << 16;
   const double cells = static_cast<double>(first.size() + 1) * static_cast<double>(second.size() + 1);
   return translate_errors([&] {
-    if (cells < kCellsToRelease)
-      return PyFloat_FromDouble(
-          vantrel::index::set_similarity(index, first, second, measure, method));
-    double score = 0.0;
-    {
-      GilReleased released;
-      StopPoll poll = released.poll();
-      score = vantrel::index::set_similarity(index, first, second, measure, method, &poll);
-    }
+    // One call site of the core's inline function for both cases.
+    std::optional<GilReleased> released;
+    std::optional<StopPoll> poll;
+    if (cells >= kCellsToRelease) poll.emplace(released.emplace().poll());
+    const double score = vantrel::index::set_similarity(index, first, second, measure, method,
+                                                        poll ? &*poll : nullptr);
+    poll.reset();
+    released.reset();  // the lock held again
     return PyFloat_FromDouble(score);
   });
 }

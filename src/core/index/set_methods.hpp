@@ -470,6 +470,15 @@ inline void canonicalize(std::vector<TermId>& ids, std::size_t id_bound) {
   }
 }
 
+// A new row of set_similarity's grid, ticking the poll (when there is one)
+// by the row's cells. Out of line: the tick's code in the cell would keep
+// the compiler from inlining the scorer there, a fifth slower per cell.
+[[gnu::noinline]] inline void start_row(StopPoll* poll, std::size_t cells, RowScorer& scorer,
+                                        TermId row) {
+  if (poll != nullptr) poll->tick(cells);
+  scorer.set_row(row);
+}
+
 // Groupwise similarity of two canonical collections. `poll` (may be null)
 // is ticked once per row of the term grid, by the row's cells: a row is at
 // most the index's size, milliseconds, while the whole grid of two large
@@ -487,10 +496,7 @@ inline double set_similarity(const AncestorIndex& index, std::span<const TermId>
   RowScorer scorer(index);
   std::size_t row = a.size();
   return combine_scores(method, a.size(), b.size(), [&](std::size_t i, std::size_t j) {
-    if (i != row) {
-      if (poll != nullptr) poll->tick(b.size());
-      scorer.set_row(a[row = i]);
-    }
+    if (i != row) start_row(poll, b.size(), scorer, a[row = i]);
     return scorer.score(measure, b[j]);
   });
 }
