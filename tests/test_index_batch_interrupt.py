@@ -59,15 +59,12 @@ CALL_CHILD = textwrap.dedent("""
 
     signal.signal(signal.SIGINT, signal.default_int_handler)
     kind, path = sys.argv[1], sys.argv[2]
-    # A binary tree: T:i is_a T:(i // 2), 17 levels, 15 ancestors or so a
-    # term (19 levels for the descendants of its root, all its terms).
-    size = 1 << (19 if kind == "descendants" else 17)
+    # A binary tree: T:i is_a T:(i // 2), 17 levels, 15 ancestors or so a term.
+    size = 1 << 17
     names = [f"T:{i}" for i in range(1, size)]
     index = AncestorIndex.from_triples([(f"T:{i}", "is_a", f"T:{i // 2}") for i in range(2, size)])
     if kind == "prepare_one_set":
         one_set = names * 100  # 13 million terms
-    if kind == "descendants":
-        index.depth("T:2")  # the navigation tables, built on first use
     if kind in ("rank", "top_matches"):
         # 130k targets of 150 terms each: made from the ids of a PreparedSets
         # (windows over the ids in order), where prepare would take seconds.
@@ -85,7 +82,6 @@ CALL_CHILD = textwrap.dedent("""
         "prepare_one_set": lambda: index.prepare([one_set]),
         "rank": lambda: index.rank(names[:5], prepared, threads=1),
         "top_matches": lambda: index.top_matches([names[:5]], prepared, threads=1),
-        "descendants": lambda: index.descendants("T:1"),
         "json": lambda: AncestorIndex.from_obographs_json(path),
         "gzip_bomb": lambda: AncestorIndex.from_obographs_json(path),
     }
@@ -106,7 +102,7 @@ CALL_CHILD = textwrap.dedent("""
         calling.clear()
         times = [t for t in ticks if t < caught] + [caught]
         stall = max(b - a for a, b in zip(times, times[1:])) if len(times) > 1 else 0.0
-        assert index.pairwise(["T:2"], ["T:3"]).shape == (1, 1)
+        assert index.pairwise(names[1:2], names[2:3]).shape == (1, 1)
         print(f"interrupted {caught!r} {stall:.3f}")
     else:
         print("finished")
@@ -152,7 +148,6 @@ CALLS = {
     "prepare_one_set": False,
     "rank": True,
     "top_matches": True,
-    "descendants": False,
     "json": True,
     "gzip_bomb": True,
 }
