@@ -19,7 +19,7 @@ from collections import Counter
 
 import vantrel
 from harness import compare, format_seconds
-from ontology import IS_A, ROOT, closure_table, closure_triples
+from data_builders.ontology import IS_A, ROOT, closure_table, closure_triples
 
 
 def py_expand(table, term, predicates):

@@ -1,7 +1,7 @@
 """One Dask worker against two: all against all among OMIM diseases.
 
 funSimAvg of Resnik with IC from the OMIM annotations, on the HPO data under
-$VANTREL_BENCH_DATA (default /work/data; see its README.md). The number of
+the user's cache folder (see data_builders/cache.py). The number of
 diseases is chosen so one worker (one kernel thread) takes about --seconds.
 Each round, interleaved: the index's own kernel in this process on one
 thread and on two (what a user runs without Dask), then the Dask adapter on a
@@ -28,6 +28,9 @@ import sys
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from data_builders.cache import data_root  # noqa: E402
+
 import numpy as np
 
 import vantrel_index
@@ -38,7 +41,7 @@ try:
 except ImportError:  # pragma: no cover
     sys.exit("needs distributed: pip install 'dask[array,dataframe]' distributed")
 
-DATA = Path(os.environ.get("VANTREL_BENCH_DATA", "/work/data")) / "hpo"
+DATA = data_root() / "hpo"
 SEED = 20250116
 
 

@@ -13,7 +13,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness import compare, format_seconds  # noqa: E402
-from real_data import disease_sample, hpo_dir, omim_diseases, patient_set  # noqa: E402
+from data_builders.real_data import disease_sample, hpo_dir, omim_diseases, patient_set  # noqa: E402
 
 from vantrel_index import AncestorIndex, read_hpoa  # noqa: E402
 

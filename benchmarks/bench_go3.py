@@ -73,8 +73,8 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import go_files  # noqa: E402
-import real_data  # noqa: E402
+from data_builders import go_files  # noqa: E402
+from data_builders import real_data  # noqa: E402
 from harness import fmt, timed  # noqa: E402
 import vantrel_index  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402

@@ -3,7 +3,7 @@ build times, memory, pickle size and load time, and single calls timed
 against the Python a user writes with dicts prepared once and against the
 module's stateless functions.
 
-Data: $VANTREL_BENCH_DATA/go (default /work/data/go): bp_closure.csv
+Data: the cache folder's go/ (see data_builders/cache.py): bp_closure.csv
 (term,ancestor rows, reflexive) and bp_triples_by_relation.tsv (the same
 pairs as subject, predicate, object). Figures are wall-clock medians of
 interleaved runs; on a shared machine they are noisy.
@@ -20,13 +20,16 @@ import sys
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from data_builders.cache import data_root  # noqa: E402
+
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import compare, format_seconds  # noqa: E402
 
 import vantrel  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402
 
-DATA = Path(os.environ.get("VANTREL_BENCH_DATA", "/work/data")) / "go"
+DATA = data_root() / "go"
 CLOSURE_FILE = DATA / "bp_closure.csv"
 TRIPLES_FILE = DATA / "bp_triples_by_relation.tsv"
 ROOT = "owl:Thing"

@@ -36,7 +36,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-import real_data  # noqa: E402
+from data_builders import real_data  # noqa: E402
 
 WORKLOADS = ("go_matrix", "term_matrix", "patient_vs_omim", "diseases_all_vs_all", "small")
 PEER = {"term_matrix", "patient_vs_omim", "diseases_all_vs_all"}

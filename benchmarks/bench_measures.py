@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import real_data  # noqa: E402
+from data_builders import real_data  # noqa: E402
 import vantrel_index  # noqa: E402
 
 TERM_MEASURES = [m for m in vantrel_index._native.MEASURES

@@ -15,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import compare, format_seconds, time_call  # noqa: E402
-from real_data import hpo_dir, run_peer  # noqa: E402
+from data_builders.real_data import hpo_dir, run_peer  # noqa: E402
 
 import vantrel_index  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402

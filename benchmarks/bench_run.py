@@ -21,7 +21,7 @@ import sys
 import time
 
 import vantrel
-from batch_files import describe, ensure_files
+from data_builders.batch_files import describe, ensure_files
 
 
 def python_run(associations_path, closure_path):

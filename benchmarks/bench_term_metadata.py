@@ -22,7 +22,7 @@ import timeit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from real_data import hpo_dir  # noqa: E402
+from data_builders.real_data import hpo_dir  # noqa: E402
 
 PROBE = r"""
 import ctypes, gc, json, sys, time

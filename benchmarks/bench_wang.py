@@ -73,8 +73,8 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import bench_go3  # noqa: E402
-import go_files  # noqa: E402
-import real_data  # noqa: E402
+from data_builders import go_files  # noqa: E402
+from data_builders import real_data  # noqa: E402
 from vantrel_index import AncestorIndex  # noqa: E402
 
 WEIGHTS = {"is_a": 0.8, "part_of": 0.6}

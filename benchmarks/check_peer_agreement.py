@@ -20,7 +20,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from real_data import agreement_pairs, hpo_dir, run_peer  # noqa: E402
+from data_builders.real_data import agreement_pairs, hpo_dir, run_peer  # noqa: E402
 
 import vantrel_index  # noqa: E402
 

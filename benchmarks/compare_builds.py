@@ -22,7 +22,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from real_data import go_dir, hpo_dir  # noqa: E402
+from data_builders.real_data import go_dir, hpo_dir  # noqa: E402
 
 # name -> (setup, timed statement); run with the files' paths in FILES.
 OPERATIONS = {

@@ -39,14 +39,17 @@ def test_one_input(data):
     text = provider.ConsumeBytes(len(data))
     if reader == 0:
         aspect = (None, "P", "F", "C")[len(text) % 4]
-        name, kind, options = "fuzz.gaf", "gaf", (aspect, ("IEA",) if flag else (), not flag, flag)
+        name, options = "fuzz.gaf", {"annotation_kind": "gaf", "aspect": aspect,
+                                     "exclude_evidence": ("IEA",) if flag else (),
+                                     "include_not": not flag, "key": "id" if flag else "symbol"}
     elif reader == 1:
-        name, kind, options = "fuzz.hpoa", "hpoa", (flag, ("omim",) if flag else None)
+        name, options = "fuzz.hpoa", {"annotation_kind": "hpoa", "exclude_not": flag,
+                                      "sources": ("omim",) if flag else None}
     else:
-        name, kind, options = "fuzz.csv", "csv", ()
+        name, options = "fuzz.csv", {"annotation_kind": "csv"}
 
     def read(path):
-        return _native._read_annotations(path, kind, options)
+        return _native._read_annotations(path, **options)
 
     result = outcome(read, written(text, name, form))
     if same_as_plain(form, text):

@@ -158,7 +158,7 @@ def test_one_input(data):
             min_score = [None, 0.0, 1.0, math.nan, "x"][values.pick(5)]
             exclude = bool(values.pick(2))
             result = index.top_matches(queries, targets, measure, method, top, min_score,
-                                       exclude, count)
+                                       exclude_self=exclude, threads=count)
             if not isinstance(queries, dict) or not reusable(targets, *queries.values()):
                 return
             for name, row in queries.items():

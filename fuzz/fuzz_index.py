@@ -10,6 +10,7 @@ hang or a sanitizer report is acceptable; results are checked for their type.
 import math
 import os
 import sys
+import warnings
 
 if os.environ.get("VANTREL_FUZZ_RUNTIME"):
     import atheris_no_libfuzzer as atheris
@@ -46,8 +47,8 @@ def build(values):
             index = AncestorIndex.from_triples([(values.text(), "is_a", values.text())
                                                 for _ in range(values.pick(6))])
         else:
-            index = _native._read_ontology(AncestorIndex, written(described_obo(values), "fuzz.obo"),
-                                   "obo", (), (("is_a", 0.8), ("part_of", 0.6)))
+            index = _native._load(AncestorIndex, written(described_obo(values), "fuzz.obo"),
+                                  ontology_kind="obo")
         data = bytearray(index._to_bytes())
         for _ in range(values.pick(4)):
             if data:
@@ -117,9 +118,20 @@ def exercise(values, index):
         assert isinstance(index.ancestors(a), frozenset)
         assert isinstance(index.information_content(a), float)
     elif choice == 5:
-        score = index.set_similarity(values.term_set(0) if values.pick(2) else values.any(),
-                                     values.term_set(0), MEASURES[values.pick(len(MEASURES))],
-                                     METHODS[values.pick(len(METHODS))])
+        first = values.term_set(0) if values.pick(2) else values.any()
+        second = values.term_set(0)
+        choices = (MEASURES[values.pick(len(MEASURES))], METHODS[values.pick(len(METHODS))])
+        # The sets by position, by keyword, or by the keywords they once had
+        # (bound with a DeprecationWarning, here silenced).
+        keywords = [("set_a", "set_b"), ("set1", "set2"), ("set1", "set_b"),
+                    ("set_a", "set1")][values.pick(4)]
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            if values.pick(2):
+                score = index.set_similarity(first, second, *choices)
+            else:
+                score = index.set_similarity(**dict(zip(keywords, (first, second))),
+                                             measure=choices[0], method=choices[1])
         assert isinstance(score, float)
     elif choice == 6:
         corpus = values.nested_map(0, values.term_set) if values.pick(2) else values.any()

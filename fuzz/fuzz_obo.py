@@ -23,7 +23,7 @@ from index_checks import check_closed, check_navigation, check_wang
 from input_forms import SAME_AS_PLAIN, outcome, pick_form, same_as_plain, written
 
 RELATIONS = [(), ("part_of",), ("is_a", "BFO:0000050"), ("regulates", "has_part"), ("x",)]
-WEIGHTS = (("is_a", 0.8), ("part_of", 0.6))
+WEIGHTS = {"is_a": 0.8, "part_of": 0.6}
 
 
 def test_one_input(data):
@@ -33,7 +33,8 @@ def test_one_input(data):
     text = provider.ConsumeBytes(len(data))
 
     def read(path):
-        return _native._read_ontology(AncestorIndex, path, "obo", relations, WEIGHTS)
+        return _native._load(AncestorIndex, path, ontology_kind="obo", relations=relations,
+                             wang_weights=WEIGHTS)
 
     index = outcome(read, written(text, "fuzz.obo", form))
     if same_as_plain(form, text):

@@ -43,7 +43,7 @@ def node_names(text):
 
 
 RELATIONS = [(), ("part_of",), ("http://purl.obolibrary.org/obo/BFO_0000050",), ("x",)]
-WEIGHTS = (("is_a", 0.8), ("part_of", 0.6))
+WEIGHTS = {"is_a": 0.8, "part_of": 0.6}
 
 
 def test_one_input(data):
@@ -53,7 +53,8 @@ def test_one_input(data):
     text = provider.ConsumeBytes(len(data))
 
     def read(path):
-        return _native._read_ontology(AncestorIndex, path, "json", relations, WEIGHTS)
+        return _native._load(AncestorIndex, path, ontology_kind="json", relations=relations,
+                             wang_weights=WEIGHTS)
 
     index = outcome(read, written(text, "fuzz.json", form))
     if form[0] in ("gzip", "gzip-members") and same_as_plain(form, text):

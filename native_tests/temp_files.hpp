@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/errors.hpp"
-#include "core/failure.hpp"
+#include "core/base/errors.hpp"
+#include "core/base/failure.hpp"
 
 namespace vantrel::testing {
 

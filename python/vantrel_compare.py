@@ -43,7 +43,8 @@ INTRINSIC_IC = ("seco", "zhou", "sanchez")
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_ic",
                  "measure", "method",
-                 "query", "query_terms", "query_file", "sources", "min_score", "threads",
+                 "query", "query_terms", "query_file", "sources", "aspect", "exclude_evidence",
+                 "min_score", "threads",
                  "format", "explain", "pvalues", "plot")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
 
@@ -146,6 +147,11 @@ def _parser():
                        help="keep only these databases of an HPOA file (OMIM, ORPHA, "
                             "DECIPHER; any case), for the sets compared and for the "
                             "information content alike")
+    index.add_argument("--aspect", choices=("P", "F", "C"),
+                       help="keep only the GO aspect of a GAF file (P process, F function, "
+                            "C component), for the sets compared and the information content")
+    index.add_argument("--exclude-evidence", type=_names, metavar="CODE[,CODE...]",
+                       help="drop the GAF rows of these evidence codes (IEA, ND, ...)")
     index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
     index.add_argument("--pvalues", type=_checked("samples"), metavar="SAMPLES",
@@ -212,9 +218,110 @@ def _new_file_mode(path):
         return 0o666 & ~mask
 
 
+class StagedOutputs:
+    """Output files written through temporary files beside them, all put in
+    place together once every one is whole.
+
+    A failure or an interrupt before `commit` leaves every target as it
+    was: `discard` removes the temporary files. Standard output, and a
+    path that is not a regular file (a device, a pipe), are written
+    directly.
+
+    Examples
+    --------
+    >>> outputs = StagedOutputs()
+    >>> try:
+    ...     with outputs.open("table.tsv") as stream:
+    ...         stream.write("set_id\tscore\n")
+    ...     outputs.commit()
+    ... finally:
+    ...     outputs.discard()
+    """
+
+    def __init__(self):
+        # (temporary file, the target it replaces), in the order written.
+        self._staged = []
+
+    @contextlib.contextmanager
+    def open(self, path, binary=False):
+        """A stream for one output, as a context manager.
+
+        Parameters
+        ----------
+        path : str or None
+            None for standard output; else the file, written to a temporary
+            file beside it (with the permissions of the file it replaces)
+            that `commit` puts in its place.
+        binary : bool
+            A binary stream (Parquet) rather than UTF-8 text.
+
+        Yields
+        ------
+        file object
+
+        Raises
+        ------
+        OutputClosed
+            Standard output is closed, or its reader went away.
+        OSError
+            The file or its directory cannot be written.
+        """
+        if path is None:
+            if sys.stdout is None:
+                raise OutputClosed
+            try:
+                stream = sys.stdout.buffer if binary else sys.stdout
+                yield stream
+                stream.flush()
+            except BrokenPipeError:
+                raise OutputClosed from None
+            return
+        target = os.path.realpath(path)
+        if os.path.exists(target) and not os.path.isfile(target):
+            with open(target, "wb" if binary else "w", **_TEXT_OPTIONS[binary]) as stream:
+                yield stream
+            return
+        directory, name = os.path.split(target)
+        descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".part",
+                                                 dir=directory)
+        try:
+            os.fchmod(descriptor, _new_file_mode(target))
+            with os.fdopen(descriptor, "wb" if binary else "w",
+                           **_TEXT_OPTIONS[binary]) as stream:
+                descriptor = -1
+                yield stream
+        except BaseException:
+            # A Ctrl-C inside os.fdopen can come after the file object took
+            # the descriptor and closed it again: close it only while it is
+            # still open on the temporary file (and not a number reused since).
+            if descriptor >= 0 and _open_on(descriptor, temporary):
+                os.close(descriptor)
+            with contextlib.suppress(OSError):
+                os.unlink(temporary)
+            raise
+        self._staged.append((temporary, target))
+
+    def commit(self):
+        """Puts every whole output in place of its target, in the order
+        they were written."""
+        while self._staged:
+            temporary, target = self._staged[0]
+            os.replace(temporary, target)
+            self._staged.pop(0)
+
+    def discard(self):
+        """Removes the temporary files not committed; the targets stay as
+        they were."""
+        for temporary, _ in self._staged:
+            with contextlib.suppress(OSError):
+                os.unlink(temporary)
+        self._staged.clear()
+
+
 @contextlib.contextmanager
 def open_output(path, binary=False):
-    """A stream for the table, as a context manager.
+    """A stream for the table, as a context manager: one output of
+    `StagedOutputs`, put in place when the block ends.
 
     A failure or an interrupt inside the block removes the temporary file
     and leaves whatever `path` held before, so no partial table ever looks
@@ -223,10 +330,7 @@ def open_output(path, binary=False):
     Parameters
     ----------
     path : str or None
-        None for standard output; else the file, written through a
-        temporary file beside it that takes its place (with its permissions)
-        once the block ends. A path that is not a regular file (a device, a
-        pipe) is written directly.
+        As `StagedOutputs.open` takes it.
     binary : bool
         A binary stream (Parquet) rather than UTF-8 text.
 
@@ -244,40 +348,15 @@ def open_output(path, binary=False):
     Examples
     --------
     >>> with open_output("table.tsv") as stream:
-    ...     stream.write("set_id\\tscore\\n")
+    ...     stream.write("set_id\tscore\n")
     """
-    if path is None:
-        if sys.stdout is None:
-            raise OutputClosed
-        try:
-            stream = sys.stdout.buffer if binary else sys.stdout
-            yield stream
-            stream.flush()
-        except BrokenPipeError:
-            raise OutputClosed from None
-        return
-    target = os.path.realpath(path)
-    if os.path.exists(target) and not os.path.isfile(target):
-        with open(target, "wb" if binary else "w", **_TEXT_OPTIONS[binary]) as stream:
-            yield stream
-        return
-    directory, name = os.path.split(target)
-    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".part", dir=directory)
+    outputs = StagedOutputs()
     try:
-        os.fchmod(descriptor, _new_file_mode(target))
-        with os.fdopen(descriptor, "wb" if binary else "w", **_TEXT_OPTIONS[binary]) as stream:
-            descriptor = -1
+        with outputs.open(path, binary) as stream:
             yield stream
-        os.replace(temporary, target)
-    except BaseException:
-        # A Ctrl-C inside os.fdopen can come after the file object took the
-        # descriptor and closed it again: close it only while it is still
-        # open on the temporary file (and not a number reused since).
-        if descriptor >= 0 and _open_on(descriptor, temporary):
-            os.close(descriptor)
-        with contextlib.suppress(OSError):
-            os.unlink(temporary)
-        raise
+        outputs.commit()
+    finally:
+        outputs.discard()
 
 
 def _open_on(descriptor, path):
@@ -366,10 +445,17 @@ def _run(argv):
             any(getattr(args, name) is not None for name in INDEX_OPTIONS):
         # Imported here: the index and numpy load only when they are used.
         from vantrel_index import _compare
+        # Every output (--output, --explain, --plot) takes its place only
+        # once all of them are whole.
+        outputs = StagedOutputs()
         try:
-            return _compare.run(args, parser.error, open_output)
+            status = _compare.run(args, parser.error, outputs.open)
+            outputs.commit()
+            return status
         except _compare.Failure as error:
             return _fail(error)
+        finally:
+            outputs.discard()
     if args.closure is None:
         parser.error("the following arguments are required: CLOSURE")
     try:

@@ -1,4 +1,11 @@
+import os
+import sys
+
 import pytest
+
+# The tests live in folders by subject; the helpers they share (helpers.py,
+# index_helpers.py, ...) sit here, beside this file.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # The built package, imported before any test puts the source tree's python/
 # directory (where the package has no extension module) first on the path.

@@ -2,6 +2,9 @@
 calls off their in-place paths, the three input paths of a case, the panic
 exception, and exact error checks."""
 
+import importlib.util
+import pathlib
+
 import pytest
 
 import vantrel
@@ -90,3 +93,25 @@ def raises_exactly(exception_type, message, call):
     assert type(caught.value) is exception_type
     assert str(caught.value) == message
     return caught.value
+
+
+def real_data_root() -> pathlib.Path:
+    """The folder the real releases are fetched into (the user's cache folder,
+    as benchmarks/data_builders/cache.py decides: $VANTREL_DATA, else
+    $XDG_CACHE_HOME/vantrel, else ~/.cache/vantrel)."""
+    path = pathlib.Path(__file__).resolve().parents[1] / "benchmarks" / "data_builders" / "cache.py"
+    spec = importlib.util.spec_from_file_location("_vantrel_data_cache", path)
+    cache = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(cache)
+    return cache.data_root()
+
+
+def command_line():
+    """The vantrel_compare module: the installed one, else the source tree's."""
+    try:
+        import vantrel_compare
+    except ImportError:  # not installed: the source tree's copy
+        import sys
+        sys.path.append(str(pathlib.Path(__file__).resolve().parents[1] / "python"))
+        import vantrel_compare
+    return vantrel_compare

@@ -1,6 +1,7 @@
 """Small ontologies shared by the vantrel_index tests."""
 
 import math
+import random
 
 import vantrel
 from vantrel_index import AncestorIndex
@@ -78,3 +79,22 @@ def random_dag_triples(seed, size, part_of=0.3):
         for parent in rng.sample(names[:i], min(i, rng.randrange(4) if i else 0)):
             triples.append((name, "part_of" if rng.random() < part_of else "is_a", parent))
     return names, triples
+
+
+def random_table(seed, size):
+    """A random DAG's closure table under is_a, part_of added for some
+    pairs; some terms list themselves, others do not, and owl:Thing is
+    everybody's ancestor."""
+    rng = random.Random(seed)
+    names = [f"T:{i:03d}" for i in range(size)]
+    ancestors = {}
+    for i, name in enumerate(names):
+        found = {"owl:Thing"} | ({name} if rng.random() < 0.8 else set())
+        for parent in rng.sample(names[:i], min(i, rng.randrange(3))):
+            found |= {parent} | ancestors[parent]
+        ancestors[name] = found
+    table = {}
+    for name, found in ancestors.items():
+        part = {a for a in found if rng.random() < 0.2}
+        table[name] = {"is_a": found - part, "part_of": part} if part else {"is_a": found}
+    return names, table

@@ -5,16 +5,16 @@
 import numpy  # noqa: F401
 
 from . import _native
+from ._enrichment import EnrichedTerm, EnrichmentResults, TermGroup
 from ._index import AncestorIndex
 from ._limits import get_limits, set_limits
 from ._native import PreparedSets
 from ._terms import Resolved, ResolveReport, TermRecord
-from .loading import load
-from .readers import read_associations, read_gaf, read_hpoa
+from .readers import load, read_associations, read_gaf, read_hpoa
 
 __version__: str = _native.__version__
 
 __all__ = [
-    "AncestorIndex", "PreparedSets", "Resolved", "ResolveReport", "TermRecord", "get_limits",
-    "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
+    "AncestorIndex", "EnrichedTerm", "EnrichmentResults", "PreparedSets", "Resolved",
+    "ResolveReport", "TermGroup", "TermRecord", "get_limits", "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
 ]

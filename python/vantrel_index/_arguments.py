@@ -9,11 +9,12 @@ type as the interpreter does.
 """
 from __future__ import annotations
 
-import math
+import functools
 import numbers
 import operator
+import warnings
 from collections.abc import Mapping
-from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple
+from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, TypeVar, cast
 
 import numpy
 
@@ -22,8 +23,8 @@ from . import _native
 __all__ = ["DISTANCE_MEASURES", "MEASURES", "MEASURE_ALIASES", "METHODS", "METHOD_ALIASES",
            "SET_LEVEL_MEASURES", "check_measure", "check_method", "check_min_score",
            "check_ranking", "check_samples", "check_threads", "check_top",
-           "check_wang_weights", "named_collections", "option_value", "str_collection",
-           "WANG_WEIGHTS"]
+           "check_wang_weights", "named_collections", "option_value", "renamed_keywords",
+           "str_collection", "MOST_SAMPLES", "WANG_WEIGHTS"]
 
 # The names come from the native module, which defines them once: each
 # choice's own name in the order messages list them, and the other tools'
@@ -38,7 +39,13 @@ METHOD_ALIASES: Dict[str, str] = _native.METHOD_ALIASES
 # The relation weights of Wang et al. 2007, the readers' default.
 WANG_WEIGHTS: Dict[str, float] = {"is_a": 0.8, "part_of": 0.6}
 
+# The most random queries a null distribution may hold: a p-value's
+# resolution of 1e-7, and beyond it the scores of one target alone (8 bytes
+# each) outgrow any memory.
+MOST_SAMPLES = 10_000_000
+
 _HEAP_TYPE = 1 << 9  # Py_TPFLAGS_HEAPTYPE
+_Function = TypeVar("_Function", bound=Callable[..., Any])
 _THREADS = "threads must be None (every available CPU) or a positive int"
 
 
@@ -282,9 +289,60 @@ def check_threads(threads: Any) -> Optional[int]:
     return _native._check_threads(threads)
 
 
+def renamed_keywords(**renamed: str) -> Callable[[_Function], _Function]:
+    """A decorator letting a function's parameters still be given by the
+    keywords they once had, with a DeprecationWarning naming the new one.
+
+    The native methods bind their old keywords the same way (a table beside
+    their signature), with the same words.
+
+    Parameters
+    ----------
+    **renamed : str
+        Old keyword = the parameter's name now.
+
+    Returns
+    -------
+    callable
+        The decorator.
+
+    Raises
+    ------
+    TypeError
+        (From the decorated function) both the old and the new keyword given.
+
+    Examples
+    --------
+    >>> @renamed_keywords(set1="set_a")
+    ... def size(set_a):
+    ...     return len(set_a)
+    >>> import warnings
+    >>> with warnings.catch_warnings():
+    ...     warnings.simplefilter("ignore")
+    ...     size(set1={"a"})
+    1
+    """
+    def decorate(function: _Function) -> _Function:
+        name = function.__qualname__
+
+        @functools.wraps(function)
+        def wrapper(*args: Any, **kwargs: Any) -> Any:
+            for old in renamed.keys() & kwargs.keys():
+                new = renamed[old]
+                if new in kwargs:
+                    raise TypeError(f"{name}() got values for both '{old}' and '{new}' "
+                                    f"('{old}' is its old name)")
+                warnings.warn(f"{name}(): keyword '{old}' is renamed '{new}'",
+                              DeprecationWarning, stacklevel=2)
+                kwargs[new] = kwargs.pop(old)
+            return function(*args, **kwargs)
+        return cast(_Function, wrapper)
+    return decorate
+
+
 def check_samples(samples: Any) -> int:
-    """The number of random queries of a null distribution: an int of at
-    least 1.
+    """The number of random queries of a null distribution: an int from 1
+    to `MOST_SAMPLES`.
 
     Parameters
     ----------
@@ -299,7 +357,7 @@ def check_samples(samples: Any) -> int:
     TypeError
         `samples` is not an int (a bool is not).
     ValueError
-        `samples` is below 1.
+        `samples` is below 1 or above `MOST_SAMPLES`.
 
     Examples
     --------
@@ -309,8 +367,8 @@ def check_samples(samples: Any) -> int:
     count = as_int(samples)
     if count is None:
         raise TypeError(f"samples must be an int, not {type_name(samples)}")
-    if count < 1:
-        raise ValueError(f"samples must be at least 1, not {samples!r}")
+    if not 1 <= count <= MOST_SAMPLES:
+        raise ValueError(f"samples must be from 1 to {MOST_SAMPLES:,}, not {samples!r}")
     return count
 
 

@@ -14,6 +14,7 @@ import contextlib
 import csv
 import os
 import sys
+import tempfile
 from typing import (IO, Any, Callable, ContextManager, Dict, Iterable, Iterator, List,
                     Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
 
@@ -80,19 +81,33 @@ def is_hpoa(path: str) -> bool:
     return _base_name(path).endswith(".hpoa")
 
 
-def read_sets(path: str, sources: Optional[Tuple[str, ...]] = None) -> Dict[str, Any]:
+def gaf_selection(args: argparse.Namespace) -> Dict[str, Any]:
+    """read_gaf's options from --aspect and --exclude-evidence."""
+    selection: Dict[str, Any] = {}
+    if getattr(args, "aspect", None) is not None:
+        selection["aspect"] = args.aspect
+    if getattr(args, "exclude_evidence", None) is not None:
+        selection["exclude_evidence"] = args.exclude_evidence
+    return selection
+
+
+def read_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
+              gaf: Optional[Dict[str, Any]] = None) -> Dict[str, Any]:
     """Named term sets from a GAF, HPOA or (set id, term) CSV file; from an
-    HPOA file only the rows of `sources` (any case) when given."""
+    HPOA file only the rows of `sources` (any case) when given; from a GAF
+    file with read_gaf's options `gaf`."""
     import vantrel_index
     if sources is not None and is_hpoa(path):
         return dict(vantrel_index.read_hpoa(path, sources=sources))
     sets: Dict[str, Any] = _by_suffix(
-        path, {".gaf": vantrel_index.read_gaf, ".hpoa": vantrel_index.read_hpoa},
+        path, {".gaf": lambda gaf_path: vantrel_index.read_gaf(gaf_path, **(gaf or {})),
+               ".hpoa": vantrel_index.read_hpoa},
         vantrel_index.read_associations)
     return sets
 
 
 def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
+                    gaf: Optional[Dict[str, Any]] = None,
                     ) -> Tuple[Dict[str, Any], Optional[Dict[str, str]]]:
     """The sets of :func:`read_sets` and their names where the file gives
     them (GAF DB Object Name, HPOA disease_name); None where it gives none
@@ -100,6 +115,8 @@ def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
     import vantrel_index
     options: Dict[str, Any] = {} if sources is None or not is_hpoa(path) else \
         {"sources": sources}
+    if _base_name(path).endswith(".gaf"):
+        options.update(gaf or {})
     readers: Dict[str, Callable[..., Any]] = {".gaf": vantrel_index.read_gaf,
                                               ".hpoa": vantrel_index.read_hpoa}
     reader = readers.get(os.path.splitext(_base_name(path))[1])
@@ -111,7 +128,7 @@ def read_named_sets(path: str, sources: Optional[Tuple[str, ...]] = None,
                 raise
         else:
             return sets, names
-    return read_sets(path, sources), None
+    return read_sets(path, sources, gaf), None
 
 
 def _file_kind(path: str, kinds: Dict[str, str], otherwise: str) -> str:
@@ -127,23 +144,25 @@ def load_index(args: argparse.Namespace) -> Any:
     """The ontology and its annotations read by load()'s own route, so every
     file reads here exactly as vantrel_index.load reads it (gzip by content,
     any closure file name)."""
-    from vantrel_index.loading import load_files
+    from vantrel_index import load
     if args.ontology is not None:
         ontology = args.ontology
         kind = _file_kind(ontology, {".obo": "obo", ".json": "json"}, "csv")
     else:
         ontology, kind = args.closure, "csv"
-    options: Dict[str, Any] = {}
+    options: Dict[str, Any] = {"ontology_kind": kind}
     if kind != "csv":
         options["relations"] = tuple(args.relations or ())
-    annotation_kind = None
     if args.annotations is not None:
         annotation_kind = _file_kind(args.annotations, {".gaf": "gaf", ".hpoa": "hpoa"}, "csv")
+        options["annotation_kind"] = annotation_kind
         options["unknown"] = args.unknown or "raise"
         options["per_namespace"] = bool(args.per_namespace)
         if annotation_kind == "hpoa" and args.sources is not None:
             options["sources"] = args.sources
-    index = load_files(ontology, kind, args.annotations, annotation_kind, options)
+        if annotation_kind == "gaf":
+            options.update(gaf_selection(args))
+    index = load(ontology, args.annotations, **options)
     if args.annotations is not None:
         _report_skipped(index.load_report)
     if args.intrinsic_ic is not None:
@@ -351,10 +370,12 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
     if args.sources is not None and not is_hpoa(args.associations) and not (
             args.annotations is not None and is_hpoa(args.annotations)):
         usage_error("--sources applies to an HPOA file (ASSOCIATIONS or --annotations)")
+    if gaf_selection(args) and not _base_name(args.associations).endswith(".gaf") and not (
+            args.annotations is not None and _base_name(args.annotations).endswith(".gaf")):
+        usage_error("--aspect and --exclude-evidence apply to a GAF file (ASSOCIATIONS or "
+                    "--annotations)")
+    _check_distinct_outputs(args, usage_error)
     if args.explain is not None:
-        if args.output is not None and os.path.realpath(args.explain) == \
-                os.path.realpath(args.output):
-            usage_error("--explain and --output name the same file")
         try:
             check_term_level(args.measure or "jaccard")
         except ValueError as error:
@@ -362,12 +383,24 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
     if args.plot is not None:
         if os.path.splitext(args.plot)[1].lower() not in PLOT_FORMATS:
             usage_error(f"--plot writes a .png or .svg file, not {args.plot!r}")
-        if args.output is not None and os.path.realpath(args.plot) == \
-                os.path.realpath(args.output):
-            usage_error("--plot and --output name the same file")
     if args.format == "parquet" and args.output is None and sys.stdout is not None \
             and sys.stdout.isatty():
         usage_error("Parquet is binary: give --output FILE or redirect standard output")
+
+
+def _check_distinct_outputs(args: argparse.Namespace,
+                            usage_error: Callable[[str], NoReturn]) -> None:
+    """Refuses two outputs naming one file: the second would replace the
+    first."""
+    seen: Dict[str, str] = {}
+    for option, path in (("--output", args.output), ("--explain", args.explain),
+                         ("--plot", args.plot)):
+        if path is None:
+            continue
+        target = os.path.realpath(path)
+        if target in seen:
+            usage_error(f"{seen[target]} and {option} name the same file")
+        seen[target] = option
 
 
 def _guarded(items: Iterator[_Item]) -> Iterator[_Item]:
@@ -391,8 +424,8 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
         Reports a usage error and exits (``parser.error``).
     open_output : callable
         ``open_output(path or None, binary)``: a context manager giving the
-        stream the table is written to (the command line's, which replaces
-        the file only once the table is whole).
+        stream an output is written to (the command line's, which puts
+        every output in place of its file only once all of them are whole).
 
     Returns
     -------
@@ -425,9 +458,9 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
         except ValueError as error:
             raise ValueError(f"{error}; here: --ontology FILE.obo (or OBO Graphs .json)") from None
         if args.labels:
-            sets, names = read_named_sets(args.associations, args.sources)
+            sets, names = read_named_sets(args.associations, args.sources, gaf_selection(args))
         else:
-            sets, names = read_sets(args.associations, args.sources), None
+            sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
         _check_sets(index, sets, args.associations)
         queries = _queries(args, index, sets)
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
@@ -513,22 +546,57 @@ def _explanations(index: Any, queries: Dict[str, Any], sets: Dict[str, Any],
 def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], measure: str,
                    method: str, top: Optional[int], args: argparse.Namespace,
                    ) -> Iterator[Block]:
-    """One block per query, ranked with p- and q-values (then the columns
-    p_value and q_value follow the score); one null distribution per query
-    size, seed 0."""
+    """One block per query in query order, ranked with p- and q-values
+    (then the columns p_value and q_value follow the score); one null
+    distribution per query size, seed 0.
+
+    A null distribution holds SAMPLES scores per set (670 MB for OMIM at
+    10,000 samples), so only one is alive at a time: the queries are ranked
+    size by size, and when there are several sizes each query's rows wait
+    in a temporary file until the rows before them are written."""
+    from ._significant_matches import distinct_sizes, matches_with_p_values
     targets = index.prepare(sets)
-    nulls: Dict[int, Any] = {}
-    for query, terms in queries.items():
-        size = len(set(terms))
-        if size not in nulls:
-            nulls[size] = index.null_distribution(targets, size, measure, method,
-                                                  samples=args.pvalues, threads=args.threads)
-        ranked = index.rank(terms, targets, measure, method, top, args.min_score,
-                            threads=args.threads, null=nulls[size])
-        if ranked:
-            names, scores, p, q = zip(*ranked)
-            yield ([query] * len(ranked), list(names), np.array(scores), np.array(p),
-                   np.array(q))
+    target_names = list(targets.names)
+    query_names = list(queries)
+    prepared = index.prepare(queries)
+    by_size: Dict[int, List[int]] = {}
+    for position, size in enumerate(distinct_sizes(prepared)):
+        by_size.setdefault(size, []).append(position)
+
+    def ranked(size: int, positions: List[int]) -> Iterator[Tuple[int, Block]]:
+        null = index.null_distribution(targets, size, measure, method, samples=args.pvalues,
+                                       threads=args.threads)
+        for q in positions:
+            rows = list(matches_with_p_values(index, prepared[q:q + 1], targets, null, measure,
+                                              method, top, args.min_score, args.threads))
+            kept = [row[1] for row in rows]
+            yield q, ([query_names[q]] * len(rows), [target_names[t] for t in kept],
+                      *(np.array([row[k] for row in rows], dtype=np.float64)
+                        for k in (2, 3, 4)))
+
+    if len(by_size) <= 1:
+        for size, positions in by_size.items():
+            for _, block in ranked(size, positions):
+                if block[0]:
+                    yield block
+        return
+    with tempfile.TemporaryFile() as spill:
+        offsets: Dict[int, int] = {}
+        position_of = {name: t for t, name in enumerate(target_names)}
+        for size, positions in by_size.items():
+            # Each size's null distribution is dropped when its queries are done.
+            for q, (_, objects, *columns) in ranked(size, positions):
+                offsets[q] = spill.tell()
+                np.save(spill, np.array([position_of[name] for name in objects],
+                                        dtype=np.int64))
+                for column in columns:
+                    np.save(spill, column)
+        for q, name in enumerate(query_names):
+            spill.seek(offsets[q])
+            kept = np.load(spill)
+            if len(kept):
+                yield ([name] * len(kept), [target_names[t] for t in kept.tolist()],
+                       *(np.load(spill) for _ in range(3)))
 
 
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:

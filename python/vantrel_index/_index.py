@@ -1,20 +1,22 @@
 """The AncestorIndex class: builders around the native index type."""
 import os
-from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Mapping, Optional,
-                    Sequence, Tuple, Type, TypeVar, Union)
+from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterable, Iterator, List, Mapping,
+                    Optional, Sequence, Tuple, Type, TypeVar, Union, overload)
 
-from . import _native, _terms, ontologies
+from . import _native, _terms
 from ._native import PreparedSets
 from ._terms import Resolved, TermRecord
-from ._arguments import WANG_WEIGHTS, check_measure, check_ranking
+from ._arguments import WANG_WEIGHTS, check_measure, check_ranking, renamed_keywords
 from .explanation import Explanation, _term_matches, term_labeller
 
 Collections = Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]], PreparedSets]
 
 if TYPE_CHECKING:  # numpy is imported only when p-values are asked for
     from .significance import NullDistribution
+    from ._enrichment import EnrichmentResults, TermGroup
 
 _Index = TypeVar("_Index", bound="AncestorIndex")
+_Name = TypeVar("_Name")
 
 
 class AncestorIndex(_native.AncestorIndexBase):
@@ -54,7 +56,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         of the ancestor. A file shaped like an association file (no term its
         own ancestor, no first-column value in the second column) is
         refused with a ``ValueError`` saying so."""
-        return ontologies.index_from_closure_file(cls, path)
+        return _native._load(cls, path, ontology_kind="csv")
 
     @classmethod
     def from_obo(
@@ -78,7 +80,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         it and part of its fingerprint. A bad mapping, key or weight raises
         ``TypeError`` or ``ValueError`` naming it; a relation the file and
         the common vocabulary do not know, ``ValueError``."""
-        return ontologies.index_from_obo(cls, path, relations, wang_weights)
+        return _native._load(cls, path, ontology_kind="obo", relations=relations,
+                             wang_weights=wang_weights)
 
     @classmethod
     def from_obographs_json(
@@ -89,23 +92,28 @@ class AncestorIndex(_native.AncestorIndexBase):
     ) -> _Index:
         """From an OBO Graphs JSON file (gzip or plain); as :meth:`from_obo`,
         with errors naming the node or edge."""
-        return ontologies.index_from_obographs_json(cls, path, relations, wang_weights)
+        return _native._load(cls, path, ontology_kind="json", relations=relations,
+                             wang_weights=wang_weights)
 
-    def similarity_frame(self, a: object, b: object = None, *, measure: str = "resnik",
-                         method: str = "funsimavg", threads: Optional[int] = None) -> "Any":
+    @renamed_keywords(a="items_a", b="items_b")
+    def similarity_frame(self, items_a: object, items_b: object = None, *,
+                         measure: str = "resnik", method: str = "funsimavg",
+                         threads: Optional[int] = None) -> "Any":
         """Scores as a labelled pandas DataFrame (pandas is optional): terms
         against terms, or named collections against named collections; see
         :func:`vantrel_index.frames.similarity_frame`."""
         from .frames import similarity_frame
-        return similarity_frame(self, a, b, measure=measure, method=method, threads=threads)
+        return similarity_frame(self, items_a, items_b, measure=measure, method=method,
+                                threads=threads)
 
-    def explain(self, set1: Iterable[str], set2: Iterable[str], measure: str = "resnik",
+    @renamed_keywords(set1="set_a", set2="set_b")
+    def explain(self, set_a: Iterable[str], set_b: Iterable[str], measure: str = "resnik",
                 method: str = "funsimavg") -> Explanation:
         """The score of two term collections with the best matches it is made of.
 
         Parameters
         ----------
-        set1, set2 : iterable of str
+        set_a, set_b : iterable of str
             Term collections; order and repeats are ignored, as in
             :meth:`set_similarity`.
         measure : {"resnik", "lin", "semantic_jaccard"}
@@ -136,7 +144,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> for m in result.forward:  # doctest: +SKIP
         ...     print(m.term, "->", m.match, "via", m.mica, round(m.score, 2))
         """
-        score, forward, backward = self._explain(set1, set2, measure, method)
+        score, forward, backward = self._explain(set_a, set_b, measure, method)
         label = term_labeller(self)
         # Recorded by their own names, however they were spelled.
         return Explanation(score, _term_matches(forward, label), _term_matches(backward, label),
@@ -265,8 +273,9 @@ class AncestorIndex(_native.AncestorIndexBase):
 
     def null_distribution(self, targets: Collections, query_size: int,
                           measure: str = "resnik", method: str = "funsimavg",
-                          samples: int = 10_000, seed: int = 0, threads: Optional[int] = None,
-                          terms: Optional[Iterable[str]] = None) -> "NullDistribution":
+                          samples: int = 10_000, seed: int = 0, *,
+                          threads: Optional[int] = None, terms: Optional[Iterable[str]] = None
+                          ) -> "NullDistribution":
         """The scores of random queries against each target, for p-values.
 
         Parameters
@@ -313,8 +322,31 @@ class AncestorIndex(_native.AncestorIndexBase):
         return null_distribution(self, targets, query_size, measure, method, samples, seed,
                                  threads, terms)
 
-    def rank(self, query: Iterable[str], targets: Any,  # type: ignore[override]
-             measure: str = "resnik", method: str = "funsimavg", top: Optional[int] = None,
+    @overload
+    def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
+             measure: str = ..., method: str = ..., top: Optional[int] = ...,
+             min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
+             null: None = ...) -> List[Tuple[_Name, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
+             method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
+             *, threads: Optional[int] = ..., null: None = ...) -> List[Tuple[Any, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
+             measure: str = ..., method: str = ..., top: Optional[int] = ...,
+             min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
+             null: "NullDistribution") -> List[Tuple[_Name, float, float, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
+             method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
+             *, threads: Optional[int] = ..., null: "NullDistribution"
+             ) -> List[Tuple[Any, float, float, float]]: ...
+
+    def rank(self, query: Iterable[str], targets: Any, measure: str = "resnik",
+             method: str = "funsimavg", top: Optional[int] = None,
              min_score: Optional[float] = None, *, threads: Optional[int] = None,
              null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
         """The targets by set_similarity to `query`, best first.
@@ -327,11 +359,12 @@ class AncestorIndex(_native.AncestorIndexBase):
         measure, method : str
             As :meth:`set_similarity`.
         top : int or None
-            Keep the first `top`.
+            Keep the first `top` (``None``, or any int above the number of
+            targets: every one).
         min_score : float or None
             Keep scores at or above it.
         threads : int or None
-            Threads of the kernel.
+            Threads of the kernel (``None``: every available CPU).
         null : NullDistribution, optional
             Random scores of queries of this query's size against these
             targets (:meth:`null_distribution`, same measure and method).
@@ -361,7 +394,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         if null is None:
             return super().rank(query, targets, measure, method, top, min_score,
                                 threads=threads)
-        check_ranking(measure, method, top, min_score, threads, self)
+        measure, method, top, min_score, threads = check_ranking(measure, method, top,
+                                                                 min_score, threads, self)
         from .significance import ranked_with_p_values
         return ranked_with_p_values(self, query, targets, null, measure, method, top,
                                     min_score, threads)
@@ -400,11 +434,25 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         return super().prepare(sets)
 
+    @overload
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
+                    measure: str = ..., method: str = ..., top: Optional[int] = ...,
+                    min_score: Optional[float] = ..., *, exclude_self: bool = ...,
+                    threads: Optional[int] = ..., null: None = ...
+                    ) -> List[Tuple[Any, Any, float]]: ...
+
+    @overload
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
+                    measure: str = ..., method: str = ..., top: Optional[int] = ...,
+                    min_score: Optional[float] = ..., *, exclude_self: bool = ...,
+                    threads: Optional[int] = ..., null: "NullDistribution"
+                    ) -> List[Tuple[Any, Any, float, float, float]]: ...
+
     def top_matches(self, queries: Collections, targets: Optional[Collections] = None,
                     measure: str = "resnik", method: str = "funsimavg",
-                    top: Optional[int] = 10, min_score: Optional[float] = None,
+                    top: Optional[int] = None, min_score: Optional[float] = None, *,
                     exclude_self: bool = False, threads: Optional[int] = None,
-                    ) -> List[Tuple[Any, Any, float]]:
+                    null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
         """Each query's best targets, without the whole score matrix.
 
         Parameters
@@ -415,7 +463,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         measure, method : str
             As :meth:`set_similarity`.
         top : int or None
-            Rows kept per query (``None``: every target).
+            Rows kept per query (``None``, or any int above the number of
+            targets: every target).
         min_score : float or None
             Keep only scores at or above it.
         exclude_self : bool
@@ -423,12 +472,19 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``targets`` is None, else the target of the same name.
         threads : int or None
             Threads of the kernel (``None``: every available CPU).
+        null : NullDistribution, optional
+            Random scores of queries of these queries' size against the
+            targets (:meth:`null_distribution`, same measure and method):
+            each row gets the p- and q-value ``rank(..., null=null)``
+            gives it, over every target (the query's own row included).
 
         Returns
         -------
-        list of (query, target, score)
-            Grouped by query in query order; each query's rows are exactly
-            ``rank(query, targets, top=top, min_score=min_score)``. Only the
+        list of tuple
+            ``(query, target, score)``, with `null` ``(query, target, score,
+            p_value, q_value)``; grouped by query in query order; each
+            query's rows are exactly ``rank(query, targets, top=top,
+            min_score=min_score, null=null)``. Without `null`, only the
             best `top` of each query are kept while computing, so memory
             grows with queries x top.
 
@@ -436,7 +492,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         ------
         KeyError
             An unknown term. ``ValueError`` for a bad measure, method, top or
-            min_score, or a PreparedSets of an index of other content.
+            min_score, a PreparedSets of an index of other content, or a
+            query of another size than `null`'s.
 
         Examples
         --------
@@ -444,25 +501,147 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> index.top_matches(genes, top=3, method="bma", exclude_self=True)[:1]
         [('GENE1', 'GENE7', 2.91...)]
         """
-        from ._matches import check_rule, name_order, prepared
-        check_rule(top, min_score)
-        # A measure this index cannot score is refused before the
-        # collections are resolved, as the native methods refuse it.
-        check_measure(measure, index=self)
+        from ._matches import name_order, prepared
+        measure, method, top, min_score, threads = check_ranking(measure, method, top,
+                                                                 min_score, threads, self)
         query_sets = prepared(self, queries, "queries")
         target_sets = query_sets if targets is None else prepared(self, targets, "targets")
         query_names, target_names = query_sets.names, target_sets.names
-        excluded = None
+        excluded: Optional[Sequence[int]] = None
         if exclude_self:
             if targets is None:
                 excluded = range(len(query_names))
             else:
                 position = {name: t for t, name in enumerate(target_names)}
                 excluded = [position.get(name, -1) for name in query_names]
-        found = self._top_matches(query_sets, target_sets, measure, method,
-                                  -1 if top is None else top, min_score,
+        if null is not None:
+            from ._significant_matches import matches_with_p_values
+            return [(query_names[q], target_names[t], score, p, q_value)
+                    for q, t, score, p, q_value in matches_with_p_values(
+                        self, query_sets, target_sets, null, measure, method, top, min_score,
+                        threads, excluded)]
+        found = self._top_matches(query_sets, target_sets, measure, method, top, min_score,
                                   name_order(target_names).tolist(), excluded, threads)
         return [(query_names[q], target_names[t], score) for q, t, score in found]
+
+    def enrichment(self, annotations: Union[Mapping[Any, Iterable[str]], PreparedSets],
+                   study: Iterable[Hashable], population: Optional[Iterable[Hashable]] = None,
+                   *, alternative: str = "greater", correction: Optional[str] = "fdr_bh",
+                   namespace: Optional[str] = None, min_size: int = 1,
+                   max_size: Optional[int] = None, unknown: str = "raise"
+                   ) -> "EnrichmentResults":
+        """Which terms annotate more of the study's items than chance would.
+
+        Each item's terms are propagated to their ancestors (over the
+        relations the index follows). A term carried by K of the N
+        population items and by k of the n study items gets the
+        hypergeometric p-value of k: ``"greater"`` P(X >= k)
+        (over-representation), ``"less"`` P(X <= k), ``"two-sided"``
+        Fisher's exact test as ``scipy.stats.fisher_exact`` computes it.
+        Tails are summed exactly down to about 1e-300.
+
+        Parameters
+        ----------
+        annotations : mapping or PreparedSets
+            ``{item: terms}`` with each item's direct terms, as the readers
+            give them, or ``index.prepare(annotations)``: prepared once, the
+            propagated population is kept for the next study against it, so
+            many studies cost only their own counting.
+        study : iterable
+            The items of interest, each once (repeats are ignored).
+        population : iterable, optional
+            The background; by default every item of `annotations`. An item
+            without annotations counts in N with no terms.
+        alternative : {"greater", "less", "two-sided"}
+        correction : {"fdr_bh", "bonferroni", "holm", None}
+            Benjamini-Hochberg, Bonferroni or Holm over the tested terms;
+            None leaves ``q_value`` equal to ``p_value``.
+        namespace : str, optional
+            Test only the terms of this namespace (``"biological_process"``).
+            N still counts every population item.
+        min_size, max_size : int
+            Test only the terms whose population count K is within them.
+        unknown : {"raise", "skip"}
+            A study item outside the population raises ``KeyError`` naming
+            it, or is left out and listed in the result's ``skipped``.
+
+        Returns
+        -------
+        EnrichmentResults
+            A list of :class:`EnrichedTerm`, one per tested term (every term
+            with K >= 1 within `namespace` and the sizes), by p-value, then
+            term id.
+
+        Raises
+        ------
+        KeyError
+            A study item outside the population, or an unknown term of
+            `annotations` (naming it and its item).
+        ValueError
+            A bad option, an unknown namespace (listing the index's), or a
+            study with no item in the population.
+
+        Examples
+        --------
+        >>> genes = go.prepare(read_gaf("goa_human.gaf", aspect="P"))  # doctest: +SKIP
+        >>> results = go.enrichment(genes, study, namespace="biological_process")  # doctest: +SKIP
+        >>> [r.term for r in results if r.q_value < 0.05][:3]  # doctest: +SKIP
+        ['GO:0007186', 'GO:0050907', 'GO:0007608']
+        """
+        from ._enrichment import enrichment
+        return enrichment(self, annotations, study, population, alternative=alternative,
+                          correction=correction, namespace=namespace, min_size=min_size,
+                          max_size=max_size, unknown=unknown)
+
+    def reduce_terms(self, terms: Any, scores: Optional[Sequence[float]] = None, *,
+                     measure: str = "relevance", threshold: float = 0.7
+                     ) -> List["TermGroup"]:
+        """Groups of similar terms, one representative each (as REVIGO does).
+
+        Terms are visited from best to worst: ascending by score (lower is
+        better, as p-values; NaN last), or without scores from the most
+        informative term; ties by term id. Each joins the group of the first
+        representative (in the order groups were started) it is at least
+        `threshold` similar to, else it starts a group and represents it.
+
+        Parameters
+        ----------
+        terms : iterable of str, mapping or enrichment results
+            Distinct terms; a mapping gives ``{term: score}``;
+            :meth:`enrichment`'s records give their terms and p-values.
+        scores : sequence of float, optional
+            One per term.
+        measure : str
+            A term similarity: ``"relevance"`` (REVIGO's default), ``"lin"``,
+            ``"resnik"`` (divided here by the larger IC of the two terms, so
+            it runs from 0 to 1), ``"wang"``, or another term measure of the
+            index; not a distance.
+        threshold : float
+            The similarity at or above which a term joins a group.
+
+        Returns
+        -------
+        list of TermGroup
+            ``(representative, members, score)`` in the order the groups
+            were started; ``members`` in visiting order, representative
+            first; ``score`` the representative's (None without scores).
+
+        Raises
+        ------
+        KeyError
+            An unknown term.
+        ValueError
+            A repeated term, a bad measure or threshold, or scores of
+            another length than terms.
+
+        Examples
+        --------
+        >>> groups = go.reduce_terms(results[:200], threshold=0.7)  # doctest: +SKIP
+        >>> groups[0].representative, len(groups[0].members)        # doctest: +SKIP
+        ('GO:0007186', 12)
+        """
+        from ._enrichment import reduce_terms
+        return reduce_terms(self, terms, scores, measure=measure, threshold=threshold)
 
     def term(self, term: str) -> TermRecord:
         """What the ontology file says about a term.

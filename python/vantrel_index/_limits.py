@@ -2,16 +2,18 @@
 from typing import Dict, Optional
 
 from . import _native
+from ._arguments import as_int, type_name
 
 
 def _check(value: Optional[int], name: str) -> Optional[int]:
     if value is None:
         return None
-    if isinstance(value, bool) or not isinstance(value, int):
-        raise TypeError(f"{name} must be a positive int or None, not {type(value).__name__}")
-    if value < 1 or value >= 1 << 64:
-        raise ValueError(f"{name} must be a positive int below 2**64, not {value}")
-    return value
+    count = as_int(value)  # numpy's integers are ints; a bool is not
+    if count is None:
+        raise TypeError(f"{name} must be a positive int or None, not {type_name(value)}")
+    if count < 1 or count >= 1 << 64:
+        raise ValueError(f"{name} must be a positive int below 2**64, not {value!r}")
+    return count
 
 
 def set_limits(*, input_bytes: Optional[int] = None,

@@ -19,6 +19,7 @@ from ._arguments import (_is_mapping, check_measure, check_min_score, check_rank
 
 __all__ = ["OBJECT_COLUMN", "SCORE_COLUMNS", "SUBJECT_COLUMN", "iter_matches",
            "named_collections", "score_column"]
+from . import _native
 from ._native import PreparedSets
 
 # The score column of long tables, named as the field's tools name it, so a
@@ -93,7 +94,8 @@ def prepared(index: Any, collections: Any, what: str) -> PreparedSets:
     if isinstance(collections, (str, bytes)):
         raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
                         f"not {type(collections).__name__}")
-    return index.prepare(collections if _is_mapping(collections) else list(collections))
+    return _native._prepare(index, collections if _is_mapping(collections) else list(collections),
+                            what)
 
 
 def usable_cores() -> int:
@@ -123,9 +125,8 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     rows = max(1, BLOCK_PAIRS // max(1, n_targets), 4 * (threads or usable_cores()))
     for start in range(0, len(queries), rows):
         block = queries[start:start + rows]
-        found = index._top_matches(block, targets, measure, method,
-                                   -1 if top is None else top, min_score, tie_ranks, None,
-                                   threads)
+        found = index._top_matches(block, targets, measure, method, top, min_score,
+                                   tie_ranks, None, threads)
         if progress is not None:
             progress(len(block) * n_targets)
         subjects = [query_names[start + q] for q, _, _ in found]

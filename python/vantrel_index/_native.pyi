@@ -1,9 +1,10 @@
 import numpy
 import numpy.typing
-from typing import Any, Dict, FrozenSet, List, Iterable, Mapping, Optional, Sequence, Set, Tuple, Type, TypeVar, Union, overload
+from typing import Any, Dict, FrozenSet, List, Iterable, Literal, Mapping, Optional, Sequence, Set, Tuple, Type, TypeVar, Union, overload
 
 _T = TypeVar("_T", bound="AncestorIndexBase")
 _K = TypeVar("_K")
+_R = TypeVar("_R", bound=Tuple[Any, ...])
 
 __version__: str
 MEASURES: Tuple[str, ...]
@@ -33,6 +34,7 @@ class PreparedSets:
 def _prepared_sets_from_state(
     names: Tuple[Any, ...], fingerprint: int, ends: bytes, ids: bytes, /
 ) -> PreparedSets: ...
+def _prepare(index: "AncestorIndexBase", sets: Any, what: str, /) -> PreparedSets: ...
 
 class AncestorIndexBase:
     def __len__(self) -> int: ...
@@ -51,7 +53,7 @@ class AncestorIndexBase:
     def wang(self, a: str, b: str, /) -> float: ...
     def mica(self, a: str, b: str, /) -> Tuple[Optional[str], float]: ...
     def set_similarity(
-        self, set1: Iterable[str], set2: Iterable[str], measure: str = ..., method: str = ...
+        self, set_a: Iterable[str], set_b: Iterable[str], measure: str = ..., method: str = ...
     ) -> float: ...
     def pairwise(
         self, terms_a: Iterable[str], terms_b: Optional[Iterable[str]] = ..., measure: str = ...,
@@ -76,7 +78,7 @@ class AncestorIndexBase:
         *, threads: Optional[int] = ...
     ) -> List[Tuple[Any, float]]: ...
     def _explain(
-        self, set1: Iterable[str], set2: Iterable[str], measure: str = ..., method: str = ...
+        self, set_a: Iterable[str], set_b: Iterable[str], measure: str = ..., method: str = ...
     ) -> Tuple[float, List[Tuple[str, Optional[str], float, Optional[str], float, None, None, None]],
                List[Tuple[str, Optional[str], float, Optional[str], float, None, None, None]]]: ...
     def mica_matrix(
@@ -86,8 +88,21 @@ class AncestorIndexBase:
     def prepare(
         self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]], /
     ) -> PreparedSets: ...
+    def _enrichment_population(
+        self, annotations: PreparedSets, rows: Optional[Sequence[int]], /
+    ) -> Any: ...
+    def _enrich(
+        self, population: Any, study: Sequence[int], items: Tuple[Any, ...], alternative: str,
+        correction: str, namespace: Optional[str], min_size: Optional[int],
+        max_size: Optional[int], record: Type[_R], /
+    ) -> List[_R]: ...
+    def _reduce_terms(
+        self, terms: Sequence[str], scores: Optional[Sequence[float]], measure: str,
+        threshold: float, /
+    ) -> List[Tuple[int, List[int]]]: ...
     def _top_matches(
-        self, queries: PreparedSets, targets: PreparedSets, measure: str, method: str, top: int,
+        self, queries: PreparedSets, targets: PreparedSets, measure: str, method: str,
+        top: Optional[int],
         min_score: Optional[float], tie_ranks: Sequence[int], excluded: Optional[Sequence[int]],
         threads: Optional[int]
     ) -> List[Tuple[int, int, float]]: ...
@@ -130,20 +145,20 @@ def _from_triples(
     cls: Type[_T], triples: Iterable[Tuple[str, str, str]], predicates: Optional[Iterable[str]], /
 ) -> _T: ...
 def _from_bytes(cls: Type[_T], data: bytes, /) -> _T: ...
-def _read_ontology(
-    cls: Type[_T], path: str, kind: str, relations: Tuple[str, ...],
-    wang_weights: Tuple[Tuple[str, float], ...], /
-) -> _T: ...
+# The readers take the request's options by name (ontology_kind,
+# annotation_kind, relations, wang_weights, aspect, exclude_evidence,
+# include_not, key, exclude_not, sources, unknown, per_namespace); the
+# native module checks them.
 @overload
-def _read_annotations(path: str, kind: str, options: Tuple[Any, ...], /) -> Dict[str, Set[str]]: ...
+def _read_annotations(path: Any, *, names: Literal[False] = ..., **options: Any
+                      ) -> Dict[str, Set[str]]: ...
 @overload
 def _read_annotations(
-    path: str, kind: str, options: Tuple[Any, ...], names: bool, /
+    path: Any, *, names: Literal[True], **options: Any
 ) -> Tuple[Dict[str, Set[str]], Dict[str, Optional[str]]]: ...
-def _load(
-    cls: Type[_T], ontology: str, kind: str, relations: Tuple[str, ...], annotations: Optional[str],
-    annotation_kind: Optional[str], options: Tuple[Any, ...], skip_unknown: bool,
-    per_namespace: bool,
-    wang_weights: Tuple[Tuple[str, float], ...], /
-) -> _T: ...
+@overload
+def _read_annotations(
+    path: Any, *, names: bool, **options: Any
+) -> Union[Dict[str, Set[str]], Tuple[Dict[str, Set[str]], Dict[str, Optional[str]]]]: ...
+def _load(cls: Type[_T], ontology: Any, annotations: Any = None, **options: Any) -> _T: ...
 def _limits(input_bytes: Optional[int], closure_entries: Optional[int], /) -> Tuple[int, int]: ...

@@ -108,7 +108,7 @@ def _transposed(block: NDArray[Any]) -> NDArray[Any]:
 
 def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
                           measure: str = "resnik", method: str = "funsimavg",
-                          chunks: Chunks = None, threads: Optional[int] = 1) -> Any:
+                          chunks: Chunks = None, threads: Optional[int] = None) -> Any:
     """`index.set_similarity_matrix(sets_a, sets_b, ...)` as a lazy
     `dask.array` of float64, computed block by block.
 
@@ -118,8 +118,10 @@ def set_similarity_matrix(index: Any, sets_a: Any, sets_b: Any = None, *,
     itself and computes only the blocks on and above the diagonal.
     `chunks`: collections per block, an int or a (rows, columns) pair; by
     default each side is cut into a few chunks of at most 1,000.
-    `threads`: kernel threads per block; Dask's workers give the parallelism,
-    so the default is 1.
+    `threads`: kernel threads per block (``None``: every CPU the worker's
+    process may use, as everywhere in the package). Where Dask already
+    runs one block per core (a threaded scheduler, a cluster of one-thread
+    workers), ``threads=1`` keeps the cores from being shared.
     """
     measure, method, _, _, threads = check_ranking(measure, method, threads=threads, index=index)
     _, values_a = named_collections(sets_a, "sets_a")
@@ -179,7 +181,7 @@ def _matches_part(index: Any, query_names: List[Any], query_sets: List[Any],
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
                 method: str = "funsimavg", top: Optional[int] = None,
                 min_score: Optional[float] = None, chunks: Optional[int] = None,
-                threads: Optional[int] = 1, labels: bool = False,
+                threads: Optional[int] = None, labels: bool = False,
                 names: Optional[Mapping[Any, Any]] = None, null: Any = None) -> Any:
     """Each query's best targets as a lazy Dask DataFrame, one partition per
     chunk of queries.
@@ -194,7 +196,9 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     `p_value` and `q_value` follow, as `frames.top_matches(..., null=)`
     gives them; a query of another size than the distribution's fails when
     its partition is computed. The targets (and `names`, `null`) travel to
-    each worker once, the queries once per chunk.
+    each worker once, the queries once per chunk. `top`, `min_score` and
+    `threads` as in :meth:`AncestorIndex.top_matches` (`threads` per block,
+    as in :func:`set_similarity_matrix`).
 
     Examples
     --------
@@ -209,9 +213,9 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     if names is not None and not isinstance(names, Mapping):
         raise TypeError(f"names must be a mapping of labels, not {type(names).__name__}")
     if null is not None:
-        check_null(null, target_names, measure, method)
-        if not isinstance(target_sets, PreparedSets) and len(set(target_names)) < len(target_names):
-            raise ValueError("p-values on Dask need distinct target names")
+        # Checked here, not first in a partition; the workers get the
+        # targets as the distribution's index resolved them.
+        target_sets = check_null(null, index, targets, measure, method)
     ic_source = index_ic_source(index)
     meta = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
                          labels=bool(labels), p_values=null is not None)

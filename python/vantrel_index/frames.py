@@ -13,13 +13,16 @@ from typing import Any, List, Optional, Tuple
 import numpy as np
 from numpy.typing import NDArray
 
-from ._arguments import check_ranking, check_threads, named_collections, type_name
+from ._arguments import (check_ranking, check_threads, named_collections, renamed_keywords,
+                         type_name)
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
 from ._native import PreparedSets
+from .significance import check_null
 from ._tables import (empty_set_frame, index_ic_source, recorded_ic_source, recorded_method,
                       set_frame)
 
-__all__ = ["explain", "long_form", "similarity_frame", "term_pairs", "top_matches"]
+__all__ = ["enrichment", "explain", "long_form", "reduce_terms", "similarity_frame", "term_pairs",
+           "top_matches"]
 
 
 def _pandas() -> Any:
@@ -53,10 +56,13 @@ def _kind(items: Any, what: str) -> Tuple[str, List[Any], List[Any]]:
     raise TypeError(f"{what} mixes terms (str) with term collections")
 
 
-def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resnik",
-                     method: str = "funsimavg", threads: Optional[int] = None) -> Any:
-    """Scores of everything in `a` against everything in `b` (or `a` itself)
-    as a DataFrame whose rows are labelled by `a` and columns by `b`.
+@renamed_keywords(a="items_a", b="items_b")
+def similarity_frame(index: Any, items_a: Any, items_b: Any = None, *,
+                     measure: str = "resnik", method: str = "funsimavg",
+                     threads: Optional[int] = None) -> Any:
+    """Scores of everything in `items_a` against everything in `items_b`
+    (or `items_a` itself) as a DataFrame whose rows are labelled by
+    `items_a` and columns by `items_b`.
 
     A sequence of terms compares terms (`index.pairwise`); a mapping of named
     term collections, or a sequence of collections, compares collections
@@ -67,6 +73,29 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     measures of whole sets) and ``ic_source``, as the set-level tables'
     columns do; :func:`long_form` turns a matrix of sets into such a table.
 
+    Parameters
+    ----------
+    index : AncestorIndex
+    items_a, items_b : sequence of str, mapping, sequence or PreparedSets
+        Terms (a term matrix) or named term collections (a set matrix);
+        both sides of one kind. ``items_b=None`` compares `items_a` with
+        itself. (``a=`` and ``b=`` are their old, deprecated keywords.)
+    measure, method : str
+        As :meth:`AncestorIndex.set_similarity` (`method` unused for terms).
+    threads : int or None
+        Threads of the kernel (``None``: every available CPU).
+
+    Returns
+    -------
+    pandas.DataFrame
+
+    Raises
+    ------
+    TypeError
+        Terms on one side and collections on the other, or a single str.
+    KeyError
+        A term the index does not know.
+
     Examples
     --------
     >>> matrix = similarity_frame(index, {"patient": patient}, diseases, measure="lin")
@@ -75,18 +104,19 @@ def similarity_frame(index: Any, a: Any, b: Any = None, *, measure: str = "resni
     """
     pandas = _pandas()
     threads = check_threads(threads)
-    kind_a, labels_a, values_a = _kind(a, "a")
-    if b is None:
+    kind_a, labels_a, values_a = _kind(items_a, "items_a")
+    if items_b is None:
         kind_b, labels_b, values_b = kind_a, labels_a, None
     else:
-        kind_b, labels_b, values_b = _kind(b, "b")
+        kind_b, labels_b, values_b = _kind(items_b, "items_b")
         # An empty side takes the kind of the other.
         if not values_a:
             kind_a = kind_b
         elif not values_b:
             kind_b = kind_a
     if kind_a != kind_b:
-        raise TypeError("a and b must both hold terms or both hold term collections")
+        raise TypeError("items_a and items_b must both hold terms or both hold term "
+                        "collections")
     if kind_a == "terms":
         matrix = index.pairwise(values_a, values_b, measure=measure, threads=threads)
     else:
@@ -268,6 +298,9 @@ def matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, t
     """top_matches with p- and q-values: one ranking per query, in the
     set-level table's columns with ``p_value`` and ``q_value`` after them."""
     pandas = _pandas()
+    # The distribution is checked against the index and targets before any
+    # query (there may be none), and the targets are resolved once.
+    targets = check_null(null, index, targets, measure, method)
     rows = [(name, *match) for name, terms in zip(query_names, query_sets)
             for match in index.rank(terms, targets, measure, method, top, min_score,
                                     threads=threads, null=null)]
@@ -297,14 +330,15 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
     return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]
 
 
-def explain(index: Any, set1: Any, set2: Any, *, measure: str = "resnik",
+@renamed_keywords(set1="set_a", set2="set_b")
+def explain(index: Any, set_a: Any, set_b: Any, *, measure: str = "resnik",
             method: str = "funsimavg") -> Any:
     """:meth:`AncestorIndex.explain` as a long DataFrame, one row per term.
 
     Parameters
     ----------
     index : AncestorIndex
-    set1, set2 : iterable of str
+    set_a, set_b : iterable of str
         The two term collections.
     measure : {"resnik", "lin", "semantic_jaccard"}
     method : {"funsimavg", "funsimmax", "bma", "max", "avg"}
@@ -312,8 +346,8 @@ def explain(index: Any, set1: Any, set2: Any, *, measure: str = "resnik",
     Returns
     -------
     pandas.DataFrame
-        Columns ``direction`` (``"forward"``: a term of `set1` and its best
-        match in `set2`; ``"backward"``: the other way), ``subject_id``,
+        Columns ``direction`` (``"forward"``: a term of `set_a` and its best
+        match in `set_b`; ``"backward"``: the other way), ``subject_id``,
         ``subject_label``, ``object_id`` (the best match, None without one),
         ``object_label``, ``ancestor_id`` (the pair's MICA),
         ``ancestor_label``, ``ancestor_information_content`` and, for
@@ -336,7 +370,7 @@ def explain(index: Any, set1: Any, set2: Any, *, measure: str = "resnik",
 
     term_level_measure(measure)
     pandas = _pandas()
-    result = index.explain(set1, set2, measure=measure, method=method)
+    result = index.explain(set_a, set_b, measure=measure, method=method)
     entries = result.forward + result.backward
     direction = ["forward"] * len(result.forward) + ["backward"] * len(result.backward)
     table = pair_table(pandas, index, [entry.term for entry in entries],
@@ -396,3 +430,79 @@ def term_pairs(index: Any, terms_a: Any, terms_b: Any = None, *, measure: str = 
     objects = np.tile(np.array(columns, dtype=object), len(rows))
     return pair_table(pandas, index, list(subjects), list(objects), list(ancestors),
                       ancestor_ic, scores.ravel(), measure)
+
+
+def enrichment(index: Any, annotations: Any, study: Any, population: Any = None,
+               **options: Any) -> Any:
+    """:meth:`AncestorIndex.enrichment` as a DataFrame, one row per tested term.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    annotations, study, population
+        As :meth:`AncestorIndex.enrichment`.
+    **options
+        Its keyword options (``alternative``, ``correction``, ``namespace``,
+        ``min_size``, ``max_size``, ``unknown``).
+
+    Returns
+    -------
+    pandas.DataFrame
+        The columns of :class:`EnrichedTerm` in its order, rows by p-value
+        then term id; ``study_items`` holds tuples. ``frame.attrs["skipped"]``
+        lists the study items left out (``unknown="skip"``).
+
+    Examples
+    --------
+    >>> table = frames.enrichment(go, genes, study, namespace="biological_process")  # doctest: +SKIP
+    >>> table[table.q_value < 0.05][["term", "name", "fold_enrichment"]]  # doctest: +SKIP
+    """
+    from ._enrichment import EnrichedTerm
+
+    pandas = _pandas()
+    results = index.enrichment(annotations, study, population, **options)
+    table = pandas.DataFrame.from_records(results, columns=list(EnrichedTerm._fields))
+    table.attrs["skipped"] = results.skipped
+    return table
+
+
+def reduce_terms(index: Any, terms: Any, scores: Any = None, *, measure: str = "relevance",
+                 threshold: float = 0.7) -> Any:
+    """:meth:`AncestorIndex.reduce_terms` as a DataFrame, one row per term.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    terms, scores, measure, threshold
+        As :meth:`AncestorIndex.reduce_terms`.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``representative``, ``representative_name``, ``term``, ``name``,
+        ``score`` (the term's; None without scores) and ``group_size``,
+        groups in the order they were started, each group's terms in
+        visiting order (the representative first). Names are None where
+        the index has none.
+
+    Examples
+    --------
+    >>> frames.reduce_terms(go, results[:100], threshold=0.7)  # doctest: +SKIP
+    """
+    from ._enrichment import _terms_and_scores
+
+    pandas = _pandas()
+    names, values = _terms_and_scores(terms, scores)
+    score_of = {} if values is None else dict(zip(names, values))
+    from .explanation import term_labeller
+
+    labeller = term_labeller(index)
+    label = labeller if labeller is not None else (lambda term: None)
+    rows = []
+    for group in index.reduce_terms(names, values, measure=measure, threshold=threshold):
+        for term in group.members:
+            rows.append((group.representative, label(group.representative), term, label(term),
+                         score_of.get(term), len(group.members)))
+    return pandas.DataFrame.from_records(rows, columns=[
+        "representative", "representative_name", "term", "name", "score", "group_size"])
+

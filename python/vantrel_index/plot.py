@@ -1,5 +1,5 @@
 """Pictures of similarity scores: a heatmap, a heatmap ordered by clustering,
-and a ranking of one query's best targets.
+a ranking of one query's best targets, and the dot plot of an enrichment.
 
 Needs matplotlib (and scipy for :func:`clustermap`): the package's ``plot``
 extra. Every function draws on a new Figure of its own with the Agg canvas,
@@ -15,7 +15,9 @@ from typing import Any, List, Optional, Sequence, Tuple
 
 import numpy as np
 
-__all__ = ["clustermap", "heatmap", "ranking"]
+from ._arguments import check_top
+
+__all__ = ["clustermap", "enrichment", "heatmap", "ranking"]
 
 # Score columns a long table may carry, in the order they are looked for.
 _SCORE_COLUMNS = ("score", "ancestor_information_content", "lin_similarity",
@@ -24,6 +26,8 @@ _SCORE_COLUMNS = ("score", "ancestor_information_content", "lin_similarity",
 # Axes with more labels than this are left unlabelled: they could not be read.
 _MAX_TICK_LABELS = 120
 _LABEL_CHARS = 40
+# GO names run long and share their beginnings: the enrichment plot keeps more.
+_ENRICHMENT_LABEL_CHARS = 60
 
 
 def _figure(figsize: Tuple[float, float]) -> Any:
@@ -251,26 +255,36 @@ def _ranked(items: Any) -> Tuple[List[Any], List[float], Optional[Mapping[Any, A
     if isinstance(items, Mapping):
         return list(items.keys()), [float(value) for value in items.values()], None
     if isinstance(items, (str, bytes)):
-        raise TypeError("a ranking must be a list of (name, score) pairs, a mapping, a Series "
+        raise TypeError("a ranking must be a list of (name, score) rows, a mapping, a Series "
                         f"or a DataFrame, not {type(items).__name__}")
-    pairs = [(key, float(score)) for key, score in items]
+    pairs = []
+    for row in items:
+        # rank()'s rows: (name, score), or with a null distribution
+        # (name, score, p_value, q_value).
+        if isinstance(row, (str, bytes)) or not hasattr(row, "__len__") or len(row) < 2:
+            raise TypeError(f"a ranking's rows must be (name, score, ...) tuples, not {row!r}")
+        pairs.append((row[0], float(row[1])))
     return [key for key, _ in pairs], [score for _, score in pairs], None
 
 
-def ranking(frame_or_ranking: Any, top: int = 20, *,
+def ranking(frame_or_ranking: Any, top: Optional[int] = 20, *,
             labels: Optional[Mapping[Any, Any]] = None, title: Optional[str] = None,
             figsize: Optional[Tuple[float, float]] = None) -> Any:
     """One query's best targets as horizontal bars, the best at the top.
 
     Parameters
     ----------
-    frame_or_ranking : list of (name, score), mapping, pandas.Series or DataFrame
-        ``index.rank(...)``'s list, a mapping or Series of scores, or a long
-        table of one query's matches (``frames.top_matches``: ``object_id``
-        and the score column; ``object_label`` is used when present).
-    top : int
+    frame_or_ranking : list of tuples, mapping, pandas.Series or DataFrame
+        ``index.rank(...)``'s list (``(name, score)`` rows, or with
+        ``null=`` ``(name, score, p_value, q_value)``), a mapping or Series
+        of scores, or a long table of one query's matches
+        (``frames.top_matches``: ``object_id`` and the score column;
+        ``object_label`` is used when present).
+    top : int or None
         How many bars: the best ``top`` scores (ties by name order as
-        given); NaN scores are left out.
+        given; ``None`` or a larger int: every score); NaN scores are left
+        out. A picture of more than a few dozen bars cannot be read, so
+        the default is 20.
     labels : mapping, optional
         Names shown before each target's id (e.g. the disease names
         ``read_hpoa(..., names=True)`` returns).
@@ -288,15 +302,17 @@ def ranking(frame_or_ranking: Any, top: int = 20, *,
         For ``top`` below 1, or a table without the columns or with
         several queries.
     TypeError
-        For a ranking of another kind.
+        For a ranking of another kind, or a ``top`` that is not an int
+        (numpy's integers are ints; a bool is not).
 
     Examples
     --------
     >>> best = index.rank(patient, diseases, top=20)
     >>> plot.ranking(best, labels=disease_names, title="Patient 1").savefig("rank.png")
     """
-    if isinstance(top, bool) or not isinstance(top, int) or top < 1:
-        raise ValueError(f"top must be an int of 1 or more, not {top!r}")
+    top = check_top(top)
+    if top is not None and top < 1:
+        raise ValueError(f"top must be None or at least 1, not {top!r}")
     keys, scores, found = _ranked(frame_or_ranking)
     names = dict(found or {})
     if labels is not None:
@@ -315,6 +331,117 @@ def ranking(frame_or_ranking: Any, top: int = 20, *,
     axes.set_xlabel("score")
     if not kept:
         axes.text(0.5, 0.5, "no scores", transform=axes.transAxes, ha="center")
+    if title:
+        axes.set_title(title)
+    return figure
+
+
+def _enrichment_rows(results: Sequence[Any], groups: Optional[Sequence[Any]]
+                     ) -> List[Tuple[Any, int]]:
+    """(record, group size) of each row: every record, or with `groups` the
+    record of each group's representative."""
+    if groups is None:
+        return [(record, 1) for record in results]
+    by_term = {record.term: record for record in results}
+    rows = []
+    for group in groups:
+        record = by_term.get(group.representative)
+        if record is None:
+            raise ValueError(f"group representative {group.representative!r} is not among "
+                             "the results")
+        rows.append((record, len(group.members)))
+    rows.sort(key=lambda row: (row[0].p_value, row[0].term))
+    return rows
+
+
+def _enrichment_label(record: Any, size: int, grouped: bool) -> str:
+    """A row's label: the term's name (or id), shortened, with its group's size."""
+    text = record.name if record.name else record.term
+    if len(text) > _ENRICHMENT_LABEL_CHARS:
+        text = text[:_ENRICHMENT_LABEL_CHARS - 1] + "\u2026"
+    if not grouped:
+        return text
+    return f"{text} ({size} term{'s' if size != 1 else ''})"
+
+
+def enrichment(results: Sequence[Any], top: int = 20, *, groups: Optional[Sequence[Any]] = None,
+               title: Optional[str] = None, figsize: Optional[Tuple[float, float]] = None) -> Any:
+    """The dot plot of an enrichment: one row per term, the best at the top.
+
+    Each term is a dot at its fold enrichment; the dot's area grows with the
+    study count and its colour is the q-value (on a log scale).
+
+    Parameters
+    ----------
+    results : sequence of EnrichedTerm
+        As :meth:`AncestorIndex.enrichment` returns them (by p-value).
+    top : int
+        Rows drawn: the first `top` by p-value.
+    groups : sequence of TermGroup, optional
+        :meth:`AncestorIndex.reduce_terms` of these results: one row per
+        representative, labelled with the size of its group.
+    title : str, optional
+    figsize : (float, float), optional
+        Inches; by default it grows with the rows.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+
+    Raises
+    ------
+    ImportError
+        Without matplotlib.
+    ValueError
+        No results, `top` below 1, or a group whose representative is not
+        among the results.
+
+    Examples
+    --------
+    >>> results = go.enrichment(genes, study)                       # doctest: +SKIP
+    >>> groups = go.reduce_terms(results[:200])                     # doctest: +SKIP
+    >>> plot.enrichment(results, groups=groups).savefig("go.png")   # doctest: +SKIP
+    """
+    if isinstance(top, bool) or not isinstance(top, int) or top < 1:
+        raise ValueError(f"top must be an int of at least 1, not {top!r}")
+    rows = _enrichment_rows(results, groups)[:top]
+    if not rows:
+        raise ValueError("results has no terms to draw")
+    labels = [_enrichment_label(record, size, groups is not None) for record, size in rows]
+    # Two terms whose names shorten alike are told apart by their ids.
+    repeated = {label for label in labels if labels.count(label) > 1}
+    labels = [f"{label} [{record.term}]" if label in repeated else label
+              for label, (record, _) in zip(labels, rows)]
+    # Wide enough for the longest label beside a plot area of about 5 inches.
+    width = 5.5 + 0.065 * max(len(label) for label in labels)
+    figure = _figure(figsize or (width, 1.5 + 0.3 * len(rows)))
+    axes = figure.add_subplot()
+    # The best row at the top: y runs from the last row up to the first.
+    positions = list(range(len(rows)))[::-1]
+    fold = np.array([record.fold_enrichment for record, _ in rows], dtype=np.float64)
+    counts = np.array([record.study_count for record, _ in rows], dtype=np.float64)
+    q_values = np.array([record.q_value for record, _ in rows], dtype=np.float64)
+    area = 20.0 + 180.0 * counts / max(float(counts.max()), 1.0)
+    # q-values span hundreds of orders of magnitude: coloured on a log scale.
+    colors = importlib.import_module("matplotlib.colors")
+    floor = np.maximum(q_values, 1e-300)
+    norm = colors.LogNorm(vmin=float(floor.min()), vmax=max(float(floor.max()),
+                                                              float(floor.min()) * 10.0))
+    dots = axes.scatter(fold, positions, s=area, c=floor, cmap="viridis", norm=norm,
+                        edgecolors="0.3", linewidths=0.5)
+    axes.set_yticks(positions)
+    axes.set_yticklabels(labels, fontsize=9)
+    axes.set_ylim(-0.7, len(rows) - 0.3)
+    axes.set_xlabel("fold enrichment")
+    axes.grid(axis="x", color="0.9")
+    axes.set_axisbelow(True)
+    figure.colorbar(dots, ax=axes, label="q-value", fraction=0.05)
+    # A key to the dot sizes: the smallest and largest study counts drawn.
+    for count in sorted({int(counts.min()), int(counts.max())}):
+        axes.scatter([], [], s=20.0 + 180.0 * count / max(float(counts.max()), 1.0),
+                     c="0.6", edgecolors="0.3", linewidths=0.5, label=f"{count}")
+    axes.legend(title="study items", loc="best", fontsize=8, title_fontsize=8,
+                labelspacing=1.2)
     if title:
         axes.set_title(title)
     return figure

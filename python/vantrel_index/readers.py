@@ -1,40 +1,80 @@
-"""Annotation files in: GAF (genes to GO terms), HPOA (diseases to HPO
-terms) and the set_id,term associations that ``vantrel.run`` reads. Each is
-opened, decompressed (gzip, recognised by content) and parsed natively."""
-from typing import (Any, Collection, Dict, Iterable, Literal, Optional, Set, Tuple, Union,
+"""Files in: ontologies (OBO, OBO Graphs JSON, closure CSV) into an index,
+annotation files (GAF, HPOA, the set_id,term CSV that ``vantrel.run``
+reads) into item -> terms groups, and :func:`load`, both in one call.
+
+Nothing here reads a file or checks an option: each function hands its
+path and its options by name to the native module, which tells each file's
+kind, checks every option, and opens, decompresses (gzip, recognised by
+content) and parses the files without the interpreter lock."""
+import os
+from typing import (Any, Collection, Dict, Literal, Optional, Set, Tuple, Union,
                     overload)
 
 from . import _native
-from ._arguments import str_collection
-from ._files import PathArg, path_text
+from ._index import AncestorIndex
 
-_GAF_KEYS = ("symbol", "id")
-
+PathArg = Union[str, "os.PathLike[str]"]
 Groups = Dict[str, Set[str]]
 # {item: its name}, None for an item its file gives no name.
 Names = Dict[str, Optional[str]]
 
 
-def _str_choice(value: Iterable[str], name: str) -> Tuple[str, ...]:
-    """The distinct str of a collection, sorted."""
-    return tuple(sorted(set(str_collection(value, name))))
+def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None,
+         **options: Any) -> AncestorIndex:
+    """An :class:`AncestorIndex` from an ontology file and, if given, its
+    information content from an annotation file, in one native call.
 
+    Reading, building and counting run without the interpreter lock, in one
+    call that Ctrl-C interrupts. Each file may be gzip-compressed
+    (recognised by its content; a ``.gz`` suffix is looked past to find the
+    kind).
 
-def gaf_options(aspect: Optional[str] = None, exclude_evidence: Collection[str] = (),
-                include_not: bool = False, key: str = "symbol") -> Tuple[Any, ...]:
-    """read_gaf's options, checked, as the native reader takes them."""
-    if aspect is not None and aspect not in ("P", "F", "C"):
-        raise ValueError(f"aspect must be None, 'P', 'F' or 'C', not {aspect!r}")
-    excluded = _str_choice(exclude_evidence, "exclude_evidence")
-    if key not in _GAF_KEYS:
-        raise ValueError(f"key must be 'symbol' or 'id', not {key!r}")
-    return (aspect, excluded, bool(include_not), key == "id")
+    Parameters
+    ----------
+    ontology_path : str or os.PathLike
+        ``.obo``, OBO Graphs ``.json`` or a ``term,ancestor`` closure
+        ``.csv``.
+    annotations_path : str or os.PathLike, optional
+        ``.gaf``, ``.hpoa`` or a ``set_id,term`` ``.csv``; without it the IC
+        is counted from the closure.
+    **options
+        Each goes to the reader it belongs to: ``relations`` and
+        ``wang_weights`` (default ``{"is_a": 0.8, "part_of": 0.6}``; see
+        :meth:`AncestorIndex.from_obo`) to the OBO and OBO Graphs JSON
+        reader; ``aspect``, ``exclude_evidence``, ``include_not``
+        and ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
+        :func:`read_hpoa`; ``unknown`` and ``per_namespace`` to
+        :meth:`AncestorIndex.with_annotation_ic`. ``ontology_kind``
+        (``"obo"``, ``"json"`` or ``"csv"``) and ``annotation_kind``
+        (``"gaf"``, ``"hpoa"`` or ``"csv"``) name a file's kind where its
+        name does not tell it.
 
+    Returns
+    -------
+    AncestorIndex
+        Its ``ic_source`` and ``load_report`` are those
+        :meth:`AncestorIndex.with_annotation_ic` gives for the same corpus.
 
-def hpoa_options(exclude_not: bool = True,
-                 sources: Optional[Collection[str]] = None) -> Tuple[Any, ...]:
-    """read_hpoa's options, checked, as the native reader takes them."""
-    return (bool(exclude_not), None if sources is None else _str_choice(sources, "sources"))
+    Raises
+    ------
+    TypeError
+        An option the chosen files do not take, or of the wrong type.
+    ValueError
+        A file kind the name does not tell, a bad option value, or bad
+        content (naming file and line).
+    KeyError
+        An annotation to an unknown term with ``unknown="raise"``.
+    OSError
+        A file that cannot be opened.
+
+    Examples
+    --------
+    >>> go = load("go-basic.obo", "goa_human.gaf", exclude_evidence={"ND"},
+    ...           unknown="skip", per_namespace=True)          # doctest: +SKIP
+    >>> go.ic_source["per_namespace"]                          # doctest: +SKIP
+    True
+    """
+    return _native._load(AncestorIndex, ontology_path, annotations_path, **options)
 
 
 @overload
@@ -72,10 +112,10 @@ def read_gaf(
     >>> gene_names["TP53"]  # doctest: +SKIP
     'Cellular tumor antigen p53'
     """
-    options = gaf_options(aspect, exclude_evidence, include_not, key)
-    if names:
-        return _native._read_annotations(path_text(path), "gaf", options, True)
-    return _native._read_annotations(path_text(path), "gaf", options)
+    return _native._read_annotations(path, names=names, annotation_kind="gaf", aspect=aspect,
+                                     exclude_evidence=exclude_evidence,
+                                     include_not=include_not, key=key)
+
 
 
 @overload
@@ -136,14 +176,12 @@ def read_hpoa(
     >>> disease_names["OMIM:619340"]  # doctest: +SKIP
     'Developmental and epileptic encephalopathy 96'
     """
-    options = hpoa_options(exclude_not, sources)
-    if names:
-        return _native._read_annotations(path_text(path), "hpoa", options, True)
-    return _native._read_annotations(path_text(path), "hpoa", options)
+    return _native._read_annotations(path, names=names, annotation_kind="hpoa",
+                                     exclude_not=exclude_not, sources=sources)
 
 
 def read_associations(path: PathArg) -> Dict[str, Set[str]]:
     """``{set id: set of terms}`` from the two-column ``set_id,term`` CSV
     that ``vantrel.run`` reads, read by the same reader (gzip or plain).
     A bad record raises ``ValueError`` naming file, record and line."""
-    return _native._read_annotations(path_text(path), "csv", ())
+    return _native._read_annotations(path, annotation_kind="csv")

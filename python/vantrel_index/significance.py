@@ -9,20 +9,27 @@ thread count either. The same seed therefore gives the same bits everywhere.
 """
 from __future__ import annotations
 
+import hashlib
 import math
-from typing import Any, Iterable, List, Optional, Sequence, Tuple
+from typing import Any, Iterable, List, Mapping, Optional, Sequence, Set, Tuple
 
 import numpy as np
 from numpy.typing import NDArray
 
 from . import _native
-from ._arguments import check_measure, check_method, check_threads, named_collections
+from ._arguments import (_is_mapping, check_measure, check_method, check_threads,
+                         named_collections, str_collection, type_name)
 from ._matches import name_order, rank_row
 
-__all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution"]
+__all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution",
+           "query_size"]
 
 # Random queries scored per call of the matrix kernel.
 _BLOCK = 256
+# Scores per numpy call when the result is first written and when it is
+# sorted: a few milliseconds each, so that Ctrl-C is answered between them.
+_CHUNK_SCORES = 1 << 18
+_UINT64_END = 1 << 64
 
 
 class NullDistribution:
@@ -41,6 +48,18 @@ class NullDistribution:
         The own names of the measure and method the scores were taken with.
     pool_size : int
         How many terms the random queries were drawn from.
+    index_fingerprint : int or None
+        The ``fingerprint`` of the index the scores were taken on.
+    ic_source : dict or None
+        That index's ``ic_source``.
+    targets_digest : str or None
+        A digest of the targets' terms as that index resolved them.
+
+    A distribution is used only with what it was taken on: :meth:`AncestorIndex.rank`,
+    the frames and Dask refuse it with another index (other content or IC),
+    measure, method, or targets (other names, order or terms). One without
+    the three records above (built by hand, or pickled by an older version)
+    loads, but is refused there too.
 
     Examples
     --------
@@ -50,19 +69,46 @@ class NullDistribution:
     """
 
     __slots__ = ("names", "query_size", "samples", "seed", "measure", "method", "pool_size",
-                 "_sorted", "_ties")
+                 "index_fingerprint", "ic_source", "targets_digest", "_sorted", "_ties")
 
     def __init__(self, names: Sequence[Any], query_size: int, samples: int, seed: int,
-                 measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64]):
+                 measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64],
+                 index_fingerprint: Optional[int] = None,
+                 ic_source: Optional[Mapping[str, Any]] = None,
+                 targets_digest: Optional[str] = None):
+        # Whatever comes in (a pickle included) is checked in one pass before
+        # it is kept: the p-values' binary searches need ascending rows.
         names = tuple(names)
+        query_size = _check_count(query_size, "query_size", 1)
+        samples = _check_count(samples, "samples", 0)
+        seed = _check_seed(seed)
+        pool_size = _check_count(pool_size, "pool_size", query_size)
+        measure, method = check_measure(measure), check_method(method)
+        origin = (index_fingerprint, ic_source, targets_digest)
+        if any(part is not None for part in origin):
+            if any(part is None for part in origin):
+                raise ValueError("index_fingerprint, ic_source and targets_digest are given "
+                                 "together or not at all")
+            index_fingerprint = _check_uint64(index_fingerprint, "index_fingerprint")
+            if not isinstance(ic_source, Mapping):
+                raise TypeError(f"ic_source must be a dict, not {type_name(ic_source)}")
+            ic_source = dict(ic_source)
+            if not isinstance(targets_digest, str):
+                raise TypeError(f"targets_digest must be a str, not {type_name(targets_digest)}")
         sorted_scores = np.array(sorted_scores, dtype=np.float64, order="C")
         if sorted_scores.shape != (len(names), samples):
             raise ValueError(f"sorted_scores must have shape ({len(names)}, {samples}), "
                              f"not {sorted_scores.shape}")
+        if np.isnan(sorted_scores).any():
+            raise ValueError("sorted_scores must not hold NaN (a NaN score is kept as -inf)")
+        if samples > 1 and (sorted_scores[:, 1:] < sorted_scores[:, :-1]).any():
+            raise ValueError("each row of sorted_scores must be in ascending order")
         sorted_scores.flags.writeable = False
-        for name, value in (("names", tuple(names)), ("query_size", query_size),
+        for name, value in (("names", names), ("query_size", query_size),
                             ("samples", samples), ("seed", seed), ("measure", measure),
                             ("method", method), ("pool_size", pool_size),
+                            ("index_fingerprint", index_fingerprint), ("ic_source", ic_source),
+                            ("targets_digest", targets_digest),
                             ("_sorted", sorted_scores), ("_ties", None)):
             object.__setattr__(self, name, value)
 
@@ -77,8 +123,12 @@ class NullDistribution:
         raise AttributeError("a NullDistribution is immutable")
 
     def __reduce__(self) -> Tuple[Any, Tuple[Any, ...]]:
+        # The arguments of the constructor, which checks them again on
+        # loading; a pickle of an older version (without the last three)
+        # still loads.
         return (NullDistribution, (self.names, self.query_size, self.samples, self.seed,
-                                   self.measure, self.method, self.pool_size, self._sorted))
+                                   self.measure, self.method, self.pool_size, self._sorted,
+                                   self.index_fingerprint, self.ic_source, self.targets_digest))
 
     def __repr__(self) -> str:
         return (f"NullDistribution({len(self.names)} targets, query_size={self.query_size}, "
@@ -163,28 +213,145 @@ def benjamini_hochberg(p_values: Sequence[float]) -> NDArray[np.float64]:
 def _draw(pool_size: int, query_size: int, seed: int, sample: int) -> NDArray[np.int64]:
     """Query `sample`: `query_size` distinct positions among `pool_size`,
     from a Philox generator keyed by (seed, sample)."""
-    key = np.array([seed & (2**64 - 1), sample], dtype=np.uint64)
+    key = np.array([seed, sample], dtype=np.uint64)
     generator = np.random.Generator(np.random.Philox(key=key))
     return generator.choice(pool_size, size=query_size, replace=False)
+
+
+def _roots(index: Any, terms: Sequence[str]) -> Set[str]:
+    """The terms of `terms` without an ancestor but themselves."""
+    return {term for term in terms if index.ancestors(term) <= {term}}
 
 
 def _default_pool(index: Any) -> List[str]:
     """What a random query can hold: the terms that annotate the corpus
     directly when the IC comes from one, else every term with an IC but the
-    root."""
+    root (every term without an ancestor but itself, and ``owl:Thing``)."""
     annotated = index._annotated_terms()
     if annotated is not None:
         return sorted(annotated)
-    return [term for term in index.terms()
-            if term != "owl:Thing" and not math.isnan(index.information_content(term))]
+    with_ic = [term for term in index.terms()
+               if term != "owl:Thing" and not math.isnan(index.information_content(term))]
+    roots = _roots(index, with_ic)
+    return [term for term in with_ic if term not in roots]
 
 
 def _check_count(value: Any, name: str, least: int) -> int:
-    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{name} must be an int, not {type_name(value)}")
     if value < least:
         raise ValueError(f"{name} must be at least {least}, not {value!r}")
     return int(value)
+
+
+def _check_uint64(value: Any, name: str) -> int:
+    value = _check_count(value, name, 0)
+    if value >= _UINT64_END:
+        raise ValueError(f"{name} must be below 2**64, not {value!r}")
+    return value
+
+
+def _check_seed(seed: Any) -> int:
+    """A seed keys the generator as one 64-bit word: 0 <= seed < 2**64."""
+    return _check_uint64(seed, "seed")
+
+
+def _id_lists(prepared: Any) -> Tuple[NDArray[np.uint64], NDArray[np.uint32]]:
+    """The list ends and term ids of a PreparedSets, from its pickled state."""
+    _, (_, _, ends, ids) = prepared.__reduce__()
+    return np.frombuffer(ends, dtype=np.uint64), np.frombuffer(ids, dtype=np.uint32)
+
+
+def _targets_digest(prepared: Any) -> str:
+    """A digest of the targets' terms (their ids in the index that prepared
+    them, one list per target); with the index's fingerprint it names the
+    targets' content."""
+    _, (_, _, ends, ids) = prepared.__reduce__()
+    digest = hashlib.blake2b(digest_size=16)
+    digest.update(len(ends).to_bytes(8, "little"))
+    digest.update(np.frombuffer(ends, dtype=np.uint64).astype("<u8").tobytes())
+    digest.update(np.frombuffer(ids, dtype=np.uint32).astype("<u4").tobytes())
+    return digest.hexdigest()
+
+
+def _check_terms(index: Any, terms: Sequence[str]) -> None:
+    """KeyError holding the first term of `terms` the index does not know."""
+    for term in terms:
+        if term not in index:
+            raise KeyError(term)
+
+
+def query_size(index: Any, query: Any) -> int:
+    """The size of a query as a null distribution counts it: its distinct
+    terms, an alt_id counted as the term it stands for.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    query : collection of str
+
+    Returns
+    -------
+    int
+
+    Raises
+    ------
+    TypeError
+        `query` is a str, or holds something else than str.
+    KeyError
+        A term the index does not know.
+
+    Examples
+    --------
+    >>> query_size(index, ["HP:0000118", "HP:0000118"])  # doctest: +SKIP
+    1
+    """
+    terms = str_collection(query, "query")
+    _check_terms(index, terms)
+    ends, _ = _id_lists(index.prepare([terms]))
+    return int(ends[0])
+
+
+def _pool(index: Any, terms: Optional[Iterable[str]]) -> List[str]:
+    """The terms random queries are drawn from: `terms`, sorted, one str per
+    term of the index (an alt_id stands for its term and joins it), or the
+    default pool."""
+    if terms is None:
+        return _default_pool(index)
+    given = sorted(set(str_collection(terms, "terms")))
+    _check_terms(index, given)
+    if not given:
+        return given
+    _, ids = _id_lists(index.prepare([[term] for term in given]))
+    _, first = np.unique(ids, return_index=True)
+    return [given[i] for i in sorted(first.tolist())]
+
+
+def _sorted_scores(index: Any, prepared: Any, pool: List[str], query_size: int, seed: int,
+                   samples: int, measure: str, method: str, threads: Optional[int]
+                   ) -> NDArray[np.float64]:
+    """Each target's scores against the random queries, ascending (NaN as
+    -inf). Built and sorted in pieces of about _CHUNK_SCORES scores: the
+    first write into a large array faults in all of its pages, and a sort of
+    all rows takes seconds; in pieces, Ctrl-C stops either within
+    milliseconds (the kernel answers it on its own)."""
+    targets = len(prepared)
+    scores = np.empty((targets, samples), dtype=np.float64)
+    rows = max(1, _CHUNK_SCORES // max(samples, 1))
+    for first in range(0, targets, rows):
+        scores[first:first + rows].fill(0.0)
+    pool_array = np.array(pool, dtype=object)
+    for start in range(0, samples, _BLOCK):
+        stop = min(samples, start + _BLOCK)
+        queries = [pool_array[_draw(len(pool), query_size, seed, s)].tolist()
+                   for s in range(start, stop)]
+        block = index.set_similarity_matrix(queries, prepared, measure, method, threads=threads)
+        scores[:, start:stop] = block.T
+    for first in range(0, targets, rows):
+        part = scores[first:first + rows]
+        np.nan_to_num(part, copy=False, nan=-math.inf)
+        part.sort(axis=1)
+    return scores
 
 
 def null_distribution(index: Any, targets: Any, query_size: int, measure: str = "resnik",
@@ -196,42 +363,81 @@ def null_distribution(index: Any, targets: Any, query_size: int, measure: str = 
     threads = check_threads(threads)
     query_size = _check_count(query_size, "query_size", 1)
     samples = _check_count(samples, "samples", 1)
-    seed = _check_count(seed, "seed", 0)
-    pool = sorted(set(terms)) if terms is not None else _default_pool(index)
+    seed = _check_seed(seed)
+    pool = _pool(index, terms)
     if query_size > len(pool):
         raise ValueError(f"query_size {query_size} is larger than the {len(pool)} terms "
                          "random queries are drawn from")
-    names: Sequence[Any]
+    prepared = _prepared_targets(index, targets)
+    scores = _sorted_scores(index, prepared, pool, query_size, seed, samples, measure, method,
+                            threads)
+    return NullDistribution(prepared.names, query_size, samples, seed, measure, method,
+                            len(pool), scores, index_fingerprint=index.fingerprint,
+                            ic_source=index.ic_source, targets_digest=_targets_digest(prepared))
+
+
+def _prepared_targets(index: Any, targets: Any) -> Any:
+    """`targets` as a PreparedSets of `index`, named as named_collections
+    names them."""
     if isinstance(targets, _native.PreparedSets):
-        names, prepared = list(targets.names), targets
-    else:
-        names, sets = named_collections(targets, "targets")
-        prepared = index.prepare(sets)
-    scores = np.empty((len(names), samples), dtype=np.float64)
-    pool_array = np.array(pool, dtype=object)
-    for start in range(0, samples, _BLOCK):
-        stop = min(samples, start + _BLOCK)
-        queries = [pool_array[_draw(len(pool), query_size, seed, s)].tolist()
-                   for s in range(start, stop)]
-        block = index.set_similarity_matrix(queries, prepared, measure, method, threads=threads)
-        scores[:, start:stop] = block.T
-    np.nan_to_num(scores, copy=False, nan=-math.inf)
-    scores.sort(axis=1)
-    return NullDistribution(names, query_size, samples, seed, measure, method, len(pool),
-                            scores)
+        return targets
+    _, sets = named_collections(targets, "targets")
+    # A mapping (or a Series) names its collections itself; a sequence
+    # is named by position, as prepare names it.
+    return _native._prepare(index, targets if _is_mapping(targets) else sets, "targets")
 
 
-def check_null(null: Any, target_names: Sequence[Any], measure: str, method: str) -> None:
-    """Raises unless `null` was taken against these targets (in this order)
-    with this measure and method."""
+def check_null(null: Any, index: Any, targets: Any, measure: str, method: str) -> Any:
+    """Raises unless `null` was taken on this index (its content and IC)
+    against these targets (the same names in the same order, the same
+    terms) with this measure and method; returns the targets prepared.
+
+    Parameters
+    ----------
+    null : NullDistribution
+    index : AncestorIndex
+    targets : mapping, sequence or PreparedSets
+    measure, method : str
+
+    Returns
+    -------
+    PreparedSets
+        `targets`, resolved by `index`.
+
+    Raises
+    ------
+    TypeError
+        `null` is no NullDistribution.
+    ValueError
+        Anything `null` was taken on differs, or `null` does not record it.
+
+    Examples
+    --------
+    >>> prepared = check_null(null, index, diseases, "resnik", "bma")  # doctest: +SKIP
+    """
     if not isinstance(null, NullDistribution):
-        raise TypeError(f"null must be a NullDistribution, not {type(null).__name__}")
+        raise TypeError(f"null must be a NullDistribution, not {type_name(null)}")
     measure, method = check_measure(measure), check_method(method)
+    if null.index_fingerprint is None:
+        raise ValueError("the null distribution does not record the index, IC and targets it "
+                         "was taken on (made by hand, or pickled by an older version); take "
+                         "it again with index.null_distribution")
     if (measure, method) != (null.measure, null.method):
         raise ValueError(f"the null distribution was taken with measure {null.measure!r} and "
                          f"method {null.method!r}, not {measure!r} and {method!r}")
-    if list(target_names) != list(null.names):
+    if null.ic_source != index.ic_source:
+        raise ValueError(f"the null distribution was taken on an index with IC source "
+                         f"{null.ic_source!r}, not this index's {index.ic_source!r}")
+    if null.index_fingerprint != index.fingerprint:
+        raise ValueError("the null distribution was taken on an index of other content (other "
+                         "terms, ancestors or information content): take it on this index")
+    prepared = _prepared_targets(index, targets)
+    if list(prepared.names) != list(null.names):
         raise ValueError("targets must be the targets of the null distribution, in its order")
+    if _targets_digest(prepared) != null.targets_digest:
+        raise ValueError("the targets hold other terms than the targets the null distribution "
+                         "was taken against")
+    return prepared
 
 
 def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistribution,
@@ -240,19 +446,18 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
                          ) -> List[Tuple[Any, float, float, float]]:
     """`index.rank` with each target's p- and q-value, both computed over
     every target before `top` and `min_score` cut the list."""
-    names = (list(targets.names) if isinstance(targets, _native.PreparedSets)
-             else named_collections(targets, "targets")[0])
-    check_null(null, names, measure, method)
+    prepared = check_null(null, index, targets, measure, method)
     if isinstance(query, (str, bytes)):
         raise TypeError("query must be a collection of str, not a single str")
     query = list(query)
-    size = len(set(query))
+    size = query_size(index, query)
     if size != null.query_size:
         raise ValueError(f"the query has {size} distinct terms; the null distribution was "
                          f"taken for queries of {null.query_size}")
     # The scores in target order, then the ranking's own order (best first,
     # ties by name) over the kept targets only.
-    observed = index.set_similarity_matrix([query], targets, measure, method,
+    names = list(prepared.names)
+    observed = index.set_similarity_matrix([query], prepared, measure, method,
                                            threads=threads)[0]
     p = null.p_values(observed)
     q = benjamini_hochberg(p)

@@ -58,6 +58,22 @@ Py_ssize_t find_parameter(const Signature& sig, PyObject* name) {
   return -1;
 }
 
+// Index of the parameter `name` once named (warning that it is renamed), -1
+// for none, -2 when the warning was turned into an error.
+Py_ssize_t find_renamed(const Signature& sig, PyObject* name) {
+  for (std::size_t i = 0; i < sig.renamed_count; ++i) {
+    const RenamedKeyword& renamed = sig.renamed[i];
+    if (PyUnicode_CompareWithASCIIString(name, std::string(renamed.old_name).c_str()) != 0)
+      continue;
+    const std::string now(sig.params[renamed.param]);
+    if (PyErr_WarnFormat(PyExc_DeprecationWarning, 1, "%s(): keyword '%U' is renamed '%s'",
+                         sig.name, name, now.c_str()) < 0)
+      return -2;
+    return static_cast<Py_ssize_t>(renamed.param);
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool bind_arguments(const Signature& sig, PyObject* const* args,
@@ -73,7 +89,11 @@ bool bind_arguments(const Signature& sig, PyObject* const* args,
   const Py_ssize_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
   for (Py_ssize_t k = 0; k < keywords; ++k) {
     PyObject* name = PyTuple_GET_ITEM(kwnames, k);
-    const Py_ssize_t index = find_parameter(sig, name);
+    Py_ssize_t index = find_parameter(sig, name);
+    if (index < 0 && sig.renamed_count > 0 && PyUnicode_Check(name)) {
+      index = find_renamed(sig, name);
+      if (index == -2) return false;
+    }
     if (index < 0) {
       PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'",
                    sig.name, name);

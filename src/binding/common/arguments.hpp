@@ -10,15 +10,25 @@
 
 namespace vantrel::py {
 
+// A keyword a parameter was once called: still bound to the parameter, with
+// a DeprecationWarning naming the new keyword.
+struct RenamedKeyword {
+  std::string_view old_name;
+  std::size_t param;
+};
+
 // Name, ordered parameter names and how many of them are required. The
 // parameters are positional-or-keyword, except the last `keyword_only` ones
-// (after a `*` in a Python signature).
+// (after a `*` in a Python signature). `renamed` lists the old keywords of
+// renamed parameters, looked at only when a keyword matches no parameter.
 struct Signature {
   const char* name;
   const std::string_view* params;
   std::size_t count;
   std::size_t required;
   std::size_t keyword_only = 0;
+  const RenamedKeyword* renamed = nullptr;
+  std::size_t renamed_count = 0;
 };
 
 inline constexpr std::size_t kMaxParams = 9;

@@ -4,6 +4,8 @@
 //
 //   InputError (content)       ValueError naming file, line and term
 //   InputError (unknown term)  KeyError
+//   OptionError                ValueError for a bad value, TypeError for
+//                              an option the files given do not take
 //   FileOpenError              OSError with errno and filename, so the
 //                              interpreter's subclass (FileNotFoundError,
 //                              PermissionError, IsADirectoryError, ...);
@@ -23,7 +25,7 @@
 #include <new>
 #include <string>
 
-#include "core/errors.hpp"
+#include "core/base/errors.hpp"
 
 namespace vantrel::py {
 
@@ -40,6 +42,10 @@ PyObject* translate_errors(Body&& body) noexcept {
     return body();
   } catch (const InputError& error) {
     set_input_error(error);
+  } catch (const OptionError& error) {
+    set_error_message(error.kind() == OptionError::Kind::kValue ? PyExc_ValueError
+                                                                : PyExc_TypeError,
+                      error.message());
   } catch (const FileOpenError& error) {
     set_file_open_error(error);
   } catch (const Interrupted&) {

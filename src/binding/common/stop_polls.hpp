@@ -14,7 +14,7 @@
 
 #include "binding/common/ref.hpp"
 
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::py {
 

@@ -87,17 +87,30 @@ PyObject* numpy_module = nullptr;
 // Stands for a row's label in messages until the label is needed.
 constexpr const char* kRowPlaceholder = "\x01row";
 
-// Puts the row's label into a TypeError: in place of the placeholder, or in
-// front of a message about one of its terms.
-void name_row_in_type_error(const std::string& label) {
-  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+// Puts the row's label into the error of one of its terms: a KeyError
+// holding an unknown term becomes KeyError("unknown term 'X' in
+// sets['name']"); a TypeError gets the label in place of the placeholder,
+// or in front of its message.
+void name_row_in_error(const std::string& label) {
+  const bool key_error = PyErr_ExceptionMatches(PyExc_KeyError);
+  if (!key_error && !PyErr_ExceptionMatches(PyExc_TypeError)) return;
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
   Ref held_type(type);
   Ref held_value(value);
   Ref held_traceback(traceback);
+  if (key_error) {
+    Ref args(value != nullptr ? PyObject_GetAttrString(value, "args") : nullptr);
+    PyObject* term = args && PyTuple_Check(args.get()) && PyTuple_GET_SIZE(args.get()) == 1
+                         ? PyTuple_GET_ITEM(args.get(), 0)
+                         : Py_None;
+    Ref message(PyUnicode_FromFormat("unknown term %R in %s", term, label.c_str()));
+    if (message) PyErr_SetObject(PyExc_KeyError, message.get());
+    return;
+  }
   Ref message(value != nullptr ? PyObject_Str(value) : PyUnicode_FromString(""));
   if (!message) return;
   const char* text = PyUnicode_AsUTF8(message.get());
@@ -111,12 +124,13 @@ void name_row_in_type_error(const std::string& label) {
   PyErr_Format(PyExc_TypeError, "%s: %s", label.c_str(), text);
 }
 
+}  // namespace
 
-// A mapping's keys and values as two lists in its order: a dict's read at
-// once, any other mapping's from its items() (a pandas Series' values() is
-// no method).
 bool mapping_columns(PyObject* mapping, const char* what, Ref& keys, Ref& values) {
-  if (PyDict_Check(mapping)) {
+  // Only an exact dict is read at once: a subclass (an OrderedDict after
+  // move_to_end, one overriding items()) has an order and content of its
+  // own that its storage does not show.
+  if (PyDict_CheckExact(mapping)) {
     keys = Ref(PyDict_Keys(mapping));
     values = keys ? Ref(PyDict_Values(mapping)) : Ref();
     return static_cast<bool>(values);
@@ -143,8 +157,6 @@ bool mapping_columns(PyObject* mapping, const char* what, Ref& keys, Ref& values
   return true;
 }
 
-}  // namespace
-
 bool is_mapping(PyObject* object) {
   if (PyDict_Check(object)) return true;
   if (PyUnicode_Check(object) || PyBytes_Check(object) || PyList_Check(object) ||
@@ -153,14 +165,16 @@ bool is_mapping(PyObject* object) {
   return PyObject_HasAttrString(object, "keys") && PyObject_HasAttrString(object, "items");
 }
 
-Ref as_int(PyObject* value) {
-  // numpy's bool is no int either. Newer numpy releases refuse its
-  // __index__; older ones (2.2 among them) only warn and answer 0 or 1, so
-  // its type is named here.
+bool is_numpy_bool(PyObject* value) {
+  // Known by its type's name: numpy is not imported to ask. Newer numpy
+  // releases refuse its __index__; older ones (2.2 among them) only warn
+  // and answer 0 or 1, and its __float__ answers 0.0 or 1.0.
   const char* type_name = Py_TYPE(value)->tp_name;
-  if (std::strcmp(type_name, "numpy.bool") == 0 || std::strcmp(type_name, "numpy.bool_") == 0)
-    return Ref();
-  if (PyBool_Check(value) || !PyIndex_Check(value)) return Ref();
+  return std::strcmp(type_name, "numpy.bool") == 0 || std::strcmp(type_name, "numpy.bool_") == 0;
+}
+
+Ref as_int(PyObject* value) {
+  if (is_numpy_bool(value) || PyBool_Check(value) || !PyIndex_Check(value)) return Ref();
   Ref number(PyNumber_Index(value));
   if (!number && PyErr_ExceptionMatches(PyExc_TypeError)) PyErr_Clear();
   return number;
@@ -280,7 +294,7 @@ bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
     // The row's label costs a repr: made only when the row is refused.
     if (!collection_ids(index, row.get(), kRowPlaceholder, ids, &poll)) {
       if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) return false;
-      name_row_in_type_error(row_label(what, key, i));
+      name_row_in_error(row_label(what, key, i));
       return false;
     }
     out.push_back(ids);

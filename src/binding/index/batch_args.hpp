@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/index/ancestor_index.hpp"
-#include "core/index/set_methods.hpp"
-#include "core/stop_poll.hpp"
+#include "core/sets/set_methods.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::py::index {
 
@@ -61,6 +61,15 @@ bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms,
 // str (a pandas Series among them): read as a mapping of names to
 // collections.
 bool is_mapping(PyObject* object);
+
+// Whether `value` is numpy's bool, which is neither an int nor a number
+// here, as a Python bool is not.
+bool is_numpy_bool(PyObject* value);
+
+// A mapping's keys and values as two lists, in the mapping's own order: an
+// exact dict's read at once, any other mapping's (a dict subclass too) from
+// its items(). TypeError naming `what` for an item that is not a pair.
+bool mapping_columns(PyObject* mapping, const char* what, Ref& keys, Ref& values);
 
 // `value` as a Python int when it is an int or converts to one losslessly
 // through __index__ (numpy's integers); null, with no exception set, for

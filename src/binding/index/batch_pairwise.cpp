@@ -5,8 +5,8 @@
 
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
-#include "binding/index/batch_run.hpp"
-#include "core/index/batch_terms.hpp"
+#include "binding/index/run_released.hpp"
+#include "core/measures/batch_terms.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"

@@ -1,8 +1,8 @@
 // AncestorIndex.set_similarity_matrix: a collection-by-collection matrix.
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
-#include "binding/index/batch_run.hpp"
-#include "core/index/batch_sets.hpp"
+#include "binding/index/run_released.hpp"
+#include "core/sets/batch_sets.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/common/gil_released.hpp"
 #include "binding/index/index_object.hpp"

@@ -6,12 +6,13 @@
 
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/arguments.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/prepared_sets.hpp"
-#include "core/index/top_matches.hpp"
+#include "binding/index/ranking_args.hpp"
+#include "core/sets/top_matches.hpp"
 
 namespace vantrel::py::index {
 namespace {
@@ -45,8 +46,6 @@ PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t n
   PyObject* targets = slots[1];
   PyObject* measure_arg = slots[2];
   PyObject* method_arg = slots[3];
-  const Py_ssize_t top = PyLong_AsSsize_t(slots[4]);
-  if (top == -1 && PyErr_Occurred()) return nullptr;
   PyObject* min_score_arg = slots[5];
   PyObject* tie_ranks_arg = slots[6];
   PyObject* excluded_arg = slots[7];
@@ -55,16 +54,17 @@ PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t n
   vantrel::index::Measure measure;
   vantrel::index::Method method;
   unsigned threads = 1;
+  // `top` and `min_score` read as rank reads them: None keeps every
+  // target, and any larger int than the targets means the same.
+  std::size_t top = 0;
+  std::optional<double> min_score;
   if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
+      !parse_top(slots[4], top) || !parse_min_score(min_score_arg, min_score) ||
       !parse_threads(threads_arg, threads))
     return nullptr;
   vantrel::index::TopMatchRule rule;
-  if (top >= 0) rule.top = static_cast<std::size_t>(top);
-  if (min_score_arg != Py_None) {
-    const double bound = PyFloat_AsDouble(min_score_arg);
-    if (bound == -1.0 && PyErr_Occurred()) return nullptr;
-    rule.min_score = bound;
-  }
+  if (top != static_cast<std::size_t>(-1)) rule.top = top;
+  if (min_score) rule.min_score = *min_score;
   std::vector<std::uint64_t> tie_ranks;
   std::vector<std::int64_t> excluded;
   if (!int_list(tie_ranks_arg, "tie_ranks must be a sequence of int", tie_ranks) ||

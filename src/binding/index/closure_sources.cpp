@@ -18,7 +18,7 @@
 #include "core/index/index_codec.hpp"
 #include "core/sources/ontology_files.hpp"
 #include "core/sources/triple_collector.hpp"
-#include "core/types.hpp"
+#include "core/base/types.hpp"
 
 namespace vantrel::py::index {
 namespace {

@@ -28,8 +28,8 @@ inline bool is_mapping(PyObject* object) {
 // Calls visit(key, value) -> bool for every entry of a mapping; TypeError
 // naming `what` for anything else. Key and value are held while visited, so
 // the visit may run Python code; a dict changed meanwhile raises
-// RuntimeError. Other mappings are read from a list of their items() taken
-// up front.
+// RuntimeError. Other mappings, dict subclasses among them, are read from a
+// list of their items() taken up front.
 template <class Visit>
 bool for_each_entry(PyObject* mapping, const char* what, Visit&& visit) {
   if (!is_mapping(mapping)) {
@@ -37,7 +37,9 @@ bool for_each_entry(PyObject* mapping, const char* what, Visit&& visit) {
                  Py_TYPE(mapping)->tp_name);
     return false;
   }
-  if (PyDict_Check(mapping)) {
+  // Only an exact dict is walked in place: a subclass may order or
+  // override its items(), which then are what it holds.
+  if (PyDict_CheckExact(mapping)) {
     const Py_ssize_t size = PyDict_GET_SIZE(mapping);
     Py_ssize_t position = 0;
     PyObject* key = nullptr;

@@ -11,12 +11,12 @@
 #include "absl/container/flat_hash_map.h"
 #include "binding/common/arguments.hpp"
 #include "binding/index/batch_args.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
-#include "core/index/explain.hpp"
-#include "core/index/mica_matrix.hpp"
+#include "core/measures/explain.hpp"
+#include "core/measures/mica_matrix.hpp"
 
 namespace vantrel::py::index {
 namespace {
@@ -126,7 +126,7 @@ class Int32Matrix {
 
 PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"set1", "set2", "measure", "method"};
+  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method"};
   static constexpr Signature kSignature{"explain", kParams, 4, 2};
   PyObject* slots[4];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
@@ -144,8 +144,8 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   }
   std::vector<TermId> first;
   std::vector<TermId> second;
-  if (!collection_ids(index, slots[0], "set1", first) ||
-      !collection_ids(index, slots[1], "set2", second))
+  if (!collection_ids(index, slots[0], "set_a", first) ||
+      !collection_ids(index, slots[1], "set_b", second))
     return nullptr;
   return translate_errors([&]() -> PyObject* {
     const auto result = vantrel::index::explain(index, first, second, measure, method);

@@ -16,7 +16,7 @@ PyObject* mica_matrix(PyObject* self, PyObject* args, PyObject* kwargs);
   {"_explain",                                                                               \
    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vantrel::py::index::explain_sets)), \
    METH_FASTCALL | METH_KEYWORDS,                                                            \
-   "_explain($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"              \
+   "_explain($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"              \
    "(score, forward, backward): set_similarity's score and, per term of each\n"             \
    "side, (term, match, score, mica, mica_information_content, None, None, None)."},                          \
   {"mica_matrix",                                                                            \

@@ -14,6 +14,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/explain_methods.hpp"
+#include "binding/index/enrichment_methods.hpp"
 #include "binding/index/ic_sources.hpp"
 #include "binding/index/prepared_sets.hpp"
 #include "binding/common/arguments.hpp"
@@ -21,7 +22,7 @@
 #include "binding/common/gil_released.hpp"
 #include "binding/index/metadata_methods.hpp"
 #include "core/index/index_codec.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 #include "binding/index/terms.hpp"
 
 namespace vantrel::py::index {
@@ -130,8 +131,9 @@ PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
 
 PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"set1", "set2", "measure", "method"};
-  static constexpr Signature kSignature{"set_similarity", kParams, 4, 2};
+  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method"};
+  static constexpr RenamedKeyword kRenamed[] = {{"set1", 0}, {"set2", 1}};
+  static constexpr Signature kSignature{"set_similarity", kParams, 4, 2, 0, kRenamed, 2};
   PyObject* slots[4];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const AncestorIndex& index = index_of(self);
@@ -140,8 +142,8 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   if (!parse_set_choices(index, slots[2], slots[3], measure, method)) return nullptr;
   std::vector<TermId> first;
   std::vector<TermId> second;
-  if (!collection_ids(index, slots[0], "set1", first) ||
-      !collection_ids(index, slots[1], "set2", second))
+  if (!collection_ids(index, slots[0], "set_a", first) ||
+      !collection_ids(index, slots[1], "set_b", second))
     return nullptr;
   // Two large collections take seconds: their grid runs with the lock
   // released and answers Ctrl-C. A small grid (the usual patient against a
@@ -184,14 +186,17 @@ PyObject* get_predicates(PyObject* self, void*) {
   return str_frozenset(*predicates);
 }
 
-// {relation: weight} of the relations the index follows, as it stores them
-// (a relation given no weight: 0.0); None without direct edges.
+// {relation: weight} of the relations the index follows that carry a
+// weight, as it stores them; a followed relation given no weight (stored as
+// 0.0, propagating nothing) is left out, so that the dict goes back into
+// from_obo as it is. None without direct edges.
 PyObject* get_wang_weights(PyObject* self, void*) {
   const auto& data = index_of(self).data();
   if (!index_of(self).has_direct_edges()) Py_RETURN_NONE;
   Ref result(PyDict_New());
   if (!result) return nullptr;
   for (std::size_t i = 0; i < data.relation_names.size(); ++i) {
+    if (data.relation_weights[i] == 0.0) continue;
     const std::string_view name = data.relation_names[i];
     Ref key(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr));
     Ref value(PyFloat_FromDouble(data.relation_weights[i]));
@@ -271,7 +276,7 @@ PyMethodDef methods[] = {
      "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
-     "set_similarity($self, set1, set2, measure='resnik', method='funsimavg')\n--\n\n"
+     "set_similarity($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"
      "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
      "A term-pair measure (resnik, lin, semantic_jaccard, jiang_conrath, relevance,\n"
      "ic_coefficient, graphic, phenodigm, wang) scores every term pair, combined by\n"
@@ -297,6 +302,7 @@ PyMethodDef methods[] = {
      "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},
     VANTREL_INDEX_BATCH_METHODS
     VANTREL_INDEX_EXPLAIN_METHODS
+    VANTREL_INDEX_ENRICHMENT_METHODS
     VANTREL_INDEX_METADATA_METHODS
     {nullptr, nullptr, 0, nullptr},
 };
@@ -309,8 +315,9 @@ PyGetSetDef getset[] = {
      "edges and wang_weights), equal for equal content in any process.",
      nullptr},
     {"wang_weights", get_wang_weights, nullptr,
-     "Each followed relation's weight in the wang measure, as a dict (0.0: none, its\n"
-     "edges do not propagate); None for an index without direct edges.",
+     "Each followed relation's weight in the wang measure, as a dict that from_obo takes\n"
+     "back (a followed relation without a weight is left out: its edges do not\n"
+     "propagate); None for an index without direct edges.",
      nullptr},
     {"load_report", get_load_report, nullptr,
      "What with_annotation_ic met: items, mapped, skipped, skipped_terms; None otherwise.",

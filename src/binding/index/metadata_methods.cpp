@@ -133,7 +133,14 @@ PyObject* metadata_term_fields(PyObject* self, PyObject* term) {
 
 PyObject* metadata_find(PyObject* self, PyObject* text_object) {
   std::string_view text;
-  if (!term_text(text_object, "text", text)) return nullptr;
+  if (!term_text(text_object, "text", text)) {
+    // A str without a UTF-8 form (a lone surrogate) is in no name or
+    // synonym: nothing is found, as every other look-up answers it.
+    if (!PyUnicode_Check(text_object) || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+      return nullptr;
+    PyErr_Clear();
+    return PyList_New(0);
+  }
   const AncestorIndex& index = index_of(self);
   return translate_errors([&]() -> PyObject* {
     const std::vector<std::uint32_t> records = index.find_text(text);

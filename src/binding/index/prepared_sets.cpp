@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "binding/index/batch_args.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/errors.hpp"
-#include "binding/common/stop_polls.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 
@@ -23,9 +22,11 @@ struct PreparedObject {
   PyObject_HEAD
   IdLists* lists;
   vantrel::index::ResnikTargets* resnik;  // built on first use, or null
-  PyObject* names;  // tuple, one name per list
+  PyObject* names;  // tuple, one name per list; null once the collector cleared it
   std::uint64_t fingerprint;
-  TermId id_bound;  // one past the largest id held
+  // One past the largest id held, counted in 64 bits: a 32-bit id of
+  // 0xFFFFFFFF must not wrap to a bound of 0.
+  std::uint64_t id_bound;
 };
 
 PyTypeObject prepared_type;
@@ -38,8 +39,8 @@ PyObject* wrap(IdLists&& lists, Ref names, std::uint64_t fingerprint) {
   PyObject* self = prepared_type.tp_alloc(&prepared_type, 0);
   if (self == nullptr) return nullptr;
   PreparedObject* object = as_prepared(self);
-  TermId bound = 0;
-  for (const TermId id : owned->ids) bound = std::max<TermId>(bound, id + 1);
+  std::uint64_t bound = 0;
+  for (const TermId id : owned->ids) bound = std::max<std::uint64_t>(bound, std::uint64_t{id} + 1);
   object->lists = owned.release();
   object->resnik = nullptr;
   object->names = names.release();
@@ -48,14 +49,38 @@ PyObject* wrap(IdLists&& lists, Ref names, std::uint64_t fingerprint) {
   return self;
 }
 
+// The names may hold objects that refer back to the PreparedSets: the
+// collector must see them to free such a cycle.
+int traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(as_prepared(self)->names);
+  return 0;
+}
+
+int clear(PyObject* self) {
+  Py_CLEAR(as_prepared(self)->names);
+  return 0;
+}
+
 void dealloc(PyObject* self) {
+  PyObject_GC_UnTrack(self);
   delete as_prepared(self)->resnik;
   delete as_prepared(self)->lists;
   Py_XDECREF(as_prepared(self)->names);
   Py_TYPE(self)->tp_free(self);
 }
 
-Py_ssize_t length(PyObject* self) { return PyTuple_GET_SIZE(as_prepared(self)->names); }
+// The names tuple; RuntimeError for an object the collector has cleared
+// (reachable only from a finalizer of its own cycle).
+PyObject* names_of(PyObject* self) {
+  PyObject* names = as_prepared(self)->names;
+  if (names == nullptr) PyErr_SetString(PyExc_RuntimeError, "this PreparedSets was cleared");
+  return names;
+}
+
+Py_ssize_t length(PyObject* self) {
+  PyObject* names = names_of(self);
+  return names == nullptr ? -1 : PyTuple_GET_SIZE(names);
+}
 
 // prepared[a:b]: the selected collections, still prepared.
 PyObject* subscript(PyObject* self, PyObject* key) {
@@ -65,14 +90,16 @@ PyObject* subscript(PyObject* self, PyObject* key) {
     return nullptr;
   }
   PreparedObject* object = as_prepared(self);
+  PyObject* own_names = names_of(self);
+  if (own_names == nullptr) return nullptr;
   Py_ssize_t start = 0, stop = 0, step = 0;
   if (PySlice_Unpack(key, &start, &stop, &step) < 0) return nullptr;
-  const Py_ssize_t count = PySlice_AdjustIndices(PyTuple_GET_SIZE(object->names), &start, &stop, step);
+  const Py_ssize_t count = PySlice_AdjustIndices(PyTuple_GET_SIZE(own_names), &start, &stop, step);
   Ref names(PyTuple_New(count));
   if (!names) return nullptr;
   IdLists lists;
   for (Py_ssize_t k = 0, i = start; k < count; ++k, i += step) {
-    PyObject* name = PyTuple_GET_ITEM(object->names, i);
+    PyObject* name = PyTuple_GET_ITEM(own_names, i);
     Py_INCREF(name);
     PyTuple_SET_ITEM(names.get(), k, name);
     lists.push_back((*object->lists)[static_cast<std::size_t>(i)]);
@@ -81,8 +108,8 @@ PyObject* subscript(PyObject* self, PyObject* key) {
 }
 
 PyObject* get_names(PyObject* self, void*) {
-  PyObject* names = as_prepared(self)->names;
-  Py_INCREF(names);
+  PyObject* names = names_of(self);
+  Py_XINCREF(names);
   return names;
 }
 
@@ -93,6 +120,7 @@ PyObject* get_fingerprint(PyObject* self, void*) {
 // Pickled as (names, fingerprint, list ends, ids), the arrays as bytes.
 PyObject* reduce(PyObject* self, PyObject*) {
   const PreparedObject* object = as_prepared(self);
+  if (names_of(self) == nullptr) return nullptr;
   Ref module(PyImport_ImportModule("vantrel_index._native"));
   if (!module) return nullptr;
   Ref restore(PyObject_GetAttrString(module.get(), "_prepared_sets_from_state"));
@@ -108,11 +136,16 @@ PyObject* reduce(PyObject* self, PyObject*) {
 }
 
 PyObject* repr(PyObject* self) {
-  return PyUnicode_FromFormat("<PreparedSets of %zd collections>", length(self));
+  const Py_ssize_t count = length(self);
+  if (count < 0) return nullptr;
+  return PyUnicode_FromFormat("<PreparedSets of %zd collections>", count);
 }
 
-// _prepared_sets_from_state(names, fingerprint, ends, ids): checks the
-// layout (ends ascending within the ids, each list ascending and distinct).
+// _prepared_sets_from_state(names, fingerprint, ends, ids): a pickled
+// PreparedSets, checked in one pass before anything uses it: one end per
+// name, the ends ascending up to the ids' count, each list ascending and
+// distinct. Ids are compared with the index at use (rows_of), as 64-bit
+// values.
 PyObject* from_state(PyObject*, PyObject* args) {
   PyObject* names = nullptr;
   unsigned long long fingerprint = 0;
@@ -129,25 +162,30 @@ PyObject* from_state(PyObject*, PyObject* args) {
       PyBuffer_Release(b);
     }
   } release{&ends, &ids};
-  const auto bad = [] {
-    PyErr_SetString(PyExc_ValueError, "malformed PreparedSets state");
+  const auto bad = [](const char* why) -> PyObject* {
+    PyErr_Format(PyExc_ValueError, "malformed PreparedSets state: %s", why);
     return nullptr;
   };
-  if (ends.len % sizeof(std::uint64_t) != 0 || ids.len % sizeof(TermId) != 0) return bad();
+  if (ends.len < 0 || ids.len < 0 || ends.len % sizeof(std::uint64_t) != 0 ||
+      ids.len % sizeof(TermId) != 0)
+    return bad("the arrays are not whole 64-bit ends and 32-bit ids");
+  const std::size_t list_count = static_cast<std::size_t>(ends.len) / sizeof(std::uint64_t);
+  const std::size_t id_count = static_cast<std::size_t>(ids.len) / sizeof(TermId);
+  if (list_count != static_cast<std::size_t>(PyTuple_GET_SIZE(names)))
+    return bad("not one list per name");
   IdLists lists;
-  lists.ends.resize(static_cast<std::size_t>(ends.len) / sizeof(std::uint64_t));
-  lists.ids.resize(static_cast<std::size_t>(ids.len) / sizeof(TermId));
-  if (!lists.ends.empty()) std::memcpy(lists.ends.data(), ends.buf, static_cast<std::size_t>(ends.len));
-  if (!lists.ids.empty()) std::memcpy(lists.ids.data(), ids.buf, static_cast<std::size_t>(ids.len));
-  if (lists.ends.size() != static_cast<std::size_t>(PyTuple_GET_SIZE(names))) return bad();
+  lists.ends.resize(list_count);
+  lists.ids.resize(id_count);
+  if (list_count != 0) std::memcpy(lists.ends.data(), ends.buf, static_cast<std::size_t>(ends.len));
+  if (id_count != 0) std::memcpy(lists.ids.data(), ids.buf, static_cast<std::size_t>(ids.len));
   std::uint64_t begin = 0;
   for (const std::uint64_t end : lists.ends) {
-    if (end < begin || end > lists.ids.size()) return bad();
+    if (end < begin || end > id_count) return bad("list ends out of order or out of range");
     for (std::uint64_t k = begin + 1; k < end; ++k)
-      if (lists.ids[k] <= lists.ids[k - 1]) return bad();
+      if (lists.ids[k] <= lists.ids[k - 1]) return bad("a list is not ascending and distinct");
     begin = end;
   }
-  if (begin != lists.ids.size()) return bad();
+  if (begin != id_count) return bad("ids after the last list");
   return wrap(std::move(lists), Ref::borrow(names), fingerprint);
 }
 
@@ -166,61 +204,17 @@ PyGetSetDef prepared_getset[] = {
 
 PyMappingMethods mapping_methods = {length, subscript, nullptr};
 
+PyObject* prepare_named(PyObject*, PyObject* args);
+
 PyMethodDef functions[] = {
     {"_prepared_sets_from_state", from_state, METH_VARARGS, nullptr},
+    {"_prepare", prepare_named, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyObject* refuse_construction(PyTypeObject*, PyObject*, PyObject*) {
   PyErr_SetString(PyExc_TypeError, "PreparedSets are made by AncestorIndex.prepare()");
   return nullptr;
-}
-
-// `what`[key] for error messages.
-std::string label(const char* what, PyObject* key, Py_ssize_t position) {
-  std::string text = what;
-  text += '[';
-  if (key == nullptr) return text + std::to_string(position) + ']';
-  Ref shown(PyObject_Repr(key));
-  const char* utf8 = shown ? PyUnicode_AsUTF8(shown.get()) : nullptr;
-  if (utf8 == nullptr) {
-    PyErr_Clear();
-    return text + "...]";
-  }
-  return text + utf8 + ']';
-}
-
-// Names the collection in the error of one of its terms: KeyError(term)
-// becomes KeyError("unknown term 'X' in sets['name']"); a TypeError gets the
-// collection's label in front.
-void name_collection(const std::string& where) {
-  const bool key_error = PyErr_ExceptionMatches(PyExc_KeyError);
-  if (!key_error && !PyErr_ExceptionMatches(PyExc_TypeError)) return;
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  PyErr_Fetch(&type, &value, &traceback);
-  PyErr_NormalizeException(&type, &value, &traceback);
-  Ref held_type(type), held_value(value), held_traceback(traceback);
-  if (key_error) {
-    Ref args(value != nullptr ? PyObject_GetAttrString(value, "args") : nullptr);
-    PyObject* term = args && PyTuple_Check(args.get()) && PyTuple_GET_SIZE(args.get()) == 1
-                         ? PyTuple_GET_ITEM(args.get(), 0)
-                         : Py_None;
-    Ref message(PyUnicode_FromFormat("unknown term %R in %s", term, where.c_str()));
-    if (message) PyErr_SetObject(PyExc_KeyError, message.get());
-    return;
-  }
-  Ref message(value != nullptr ? PyObject_Str(value) : nullptr);
-  const char* text = message ? PyUnicode_AsUTF8(message.get()) : nullptr;
-  if (text == nullptr) return;
-  const std::string_view view(text);
-  // collection_ids calls the collection "sets": put its label in place.
-  if (view.starts_with("sets ")) {
-    PyErr_Format(PyExc_TypeError, "%s%s", where.c_str(), std::string(view.substr(4)).c_str());
-    return;
-  }
-  PyErr_Format(PyExc_TypeError, "%s: %s", where.c_str(), text);
 }
 
 }  // namespace
@@ -253,50 +247,29 @@ const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
   return prepared->resnik;
 }
 
-PyObject* prepare_sets(PyObject* self, PyObject* sets) {
+namespace {
+
+// The collections of `sets` resolved by the index `self`, named
+// `what`[key] in errors.
+PyObject* prepare_as(PyObject* self, PyObject* sets, const char* what) {
   const vantrel::index::AncestorIndex& index = *core_index(self);
-  const bool mapping = is_mapping(sets);
-  Ref keys;
-  Ref values;
-  if (mapping) {
-    keys = Ref(PyMapping_Keys(sets));
-    if (!keys) return nullptr;
-    values = Ref(PyMapping_Values(sets));
-    if (!values) return nullptr;
-    if (PyList_GET_SIZE(keys.get()) != PyList_GET_SIZE(values.get())) {
-      PyErr_SetString(PyExc_RuntimeError, "sets changed size while it was read");
-      return nullptr;
-    }
-  } else if (PyUnicode_Check(sets) || PyBytes_Check(sets) || is_prepared_sets(sets) ||
-             (values = Ref(PySequence_List(sets)), !values)) {
-    if (values || PyErr_ExceptionMatches(PyExc_TypeError) || !PyErr_Occurred()) {
-      PyErr_Clear();
-      PyErr_Format(PyExc_TypeError,
-                   "sets must be a sequence of term collections or a mapping to them, not %.200s",
-                   Py_TYPE(sets)->tp_name);
-    }
+  if (is_prepared_sets(sets)) {
+    PyErr_Format(PyExc_TypeError,
+                 "%s must be a sequence of term collections or a mapping to them, not "
+                 "PreparedSets",
+                 what);
     return nullptr;
   }
-  const Py_ssize_t count = PyList_GET_SIZE(values.get());
+  // Read as every batch call reads its collections: a mapping in its own
+  // order, errors naming the collection.
   IdLists lists;
-  std::vector<TermId> ids;
-  // Millions of terms take seconds: Ctrl-C is answered between
-  // collections and between the terms of one.
-  StopPoll poll = held_lock_poll();
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    if (!keep_converting(poll, 1)) return nullptr;
-    PyObject* key = mapping ? PyList_GET_ITEM(keys.get(), i) : nullptr;
-    Ref row = Ref::borrow(PyList_GET_ITEM(values.get(), i));
-    if (!collection_ids(index, row.get(), "sets", ids, &poll)) {
-      if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) name_collection(label("sets", key, i));
-      return nullptr;
-    }
-    lists.push_back(ids);
-  }
+  Ref keys;
+  if (!collection_rows(index, sets, what, lists, &keys)) return nullptr;
   Ref names;
-  if (mapping) {
+  if (keys) {
     names = Ref(PyList_AsTuple(keys.get()));
   } else {
+    const auto count = static_cast<Py_ssize_t>(lists.size());
     names = Ref(PyTuple_New(count));
     for (Py_ssize_t i = 0; names && i < count; ++i) {
       PyObject* position = PyLong_FromSsize_t(i);
@@ -308,6 +281,20 @@ PyObject* prepare_sets(PyObject* self, PyObject* sets) {
   return translate_errors(
       [&] { return wrap(std::move(lists), std::move(names), index.fingerprint()); });
 }
+
+// _prepare(index, sets, what): index.prepare(sets) with errors naming the
+// collections `what`, for the Python layers that prepare an argument.
+PyObject* prepare_named(PyObject*, PyObject* args) {
+  PyObject* index = nullptr;
+  PyObject* sets = nullptr;
+  const char* what = nullptr;
+  if (!PyArg_ParseTuple(args, "O!Os:_prepare", index_type(), &index, &sets, &what)) return nullptr;
+  return prepare_as(index, sets, what);
+}
+
+}  // namespace
+
+PyObject* prepare_sets(PyObject* self, PyObject* sets) { return prepare_as(self, sets, "sets"); }
 
 bool rows_of(const vantrel::index::AncestorIndex& index, PyObject* value, const char* what,
              IdLists& owned, const IdLists*& rows, Ref* names) {
@@ -325,7 +312,9 @@ bool rows_of(const vantrel::index::AncestorIndex& index, PyObject* value, const 
   }
   rows = prepared->lists;
   if (names != nullptr) {
-    *names = Ref(PySequence_List(prepared->names));
+    PyObject* own_names = names_of(value);
+    if (own_names == nullptr) return false;
+    *names = Ref(PySequence_List(own_names));
     if (!*names) return false;
   }
   return true;
@@ -341,7 +330,10 @@ bool add_prepared_sets(PyObject* module) {
     type.tp_dealloc = dealloc;
     type.tp_repr = repr;
     type.tp_as_mapping = &mapping_methods;
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
+    type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC;
+    type.tp_traverse = traverse;
+    type.tp_clear = clear;
+    type.tp_free = PyObject_GC_Del;
     type.tp_doc =
         "Named term collections resolved once by AncestorIndex.prepare(); immutable and "
         "picklable.";

@@ -5,7 +5,7 @@
 #include "binding/common/ref.hpp"
 
 #include "core/index/ancestor_index.hpp"
-#include "core/index/resnik_best_matches.hpp"
+#include "core/sets/resnik_best_matches.hpp"
 
 namespace vantrel::py::index {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "binding/index/batch_args.hpp"
-#include "binding/index/batch_run.hpp"
+#include "binding/index/run_released.hpp"
 
 namespace vantrel::py::index {
 
@@ -35,7 +35,7 @@ bool parse_min_score(PyObject* value, std::optional<double>& bound) {
                  Py_TYPE(value)->tp_name);
     return false;
   };
-  if (PyBool_Check(value) || PyComplex_Check(value) ||
+  if (PyBool_Check(value) || is_numpy_bool(value) || PyComplex_Check(value) ||
       (!PyFloat_Check(value) && !PyLong_Check(value) && !PyNumber_Check(value)))
     return refuse();
   const double number = PyFloat_AsDouble(value);
@@ -68,11 +68,13 @@ PyObject* check_min_score(PyObject*, PyObject* value) {
   return PyFloat_FromDouble(*bound);
 }
 
+// The count the batch methods run on: a huge request comes back capped,
+// so a Python layer sizing its blocks by it never works with a huge int.
 PyObject* check_threads(PyObject*, PyObject* value) {
   if (value == Py_None) Py_RETURN_NONE;
   unsigned threads;
   if (!parse_threads(value, threads)) return nullptr;
-  return as_int(value).release();
+  return PyLong_FromUnsignedLong(threads);
 }
 
 PyMethodDef ranking_checks[] = {
@@ -84,8 +86,8 @@ PyMethodDef ranking_checks[] = {
      "`min_score` as a float, or None; TypeError or ValueError as the rankings raise them."},
     {"_check_threads", check_threads, METH_O,
      "_check_threads(threads, /)\n--\n\n"
-     "`threads` as a plain int, or None; TypeError or ValueError as the batch methods raise "
-     "them."},
+     "`threads` as a plain int (capped as the batch methods cap it), or None; TypeError or "
+     "ValueError as the batch methods raise them."},
     {nullptr, nullptr, 0, nullptr},
 };
 

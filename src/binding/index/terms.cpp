@@ -2,7 +2,7 @@
 
 #include "binding/index/batch_args.hpp"
 #include "binding/index/containers.hpp"
-#include "core/index/set_methods.hpp"
+#include "core/sets/set_methods.hpp"
 
 namespace vantrel::py::index {
 

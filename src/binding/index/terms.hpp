@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/index/ancestor_index.hpp"
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::py::index {
 

@@ -5,7 +5,7 @@
 #include "binding/common/exact_str.hpp"
 #include "binding/common/gc_pause.hpp"
 
-#include "core/triple_grouping.hpp"
+#include "core/contract/triple_grouping.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -13,7 +13,7 @@
 #include "binding/vantrel/frame.hpp"
 #include "binding/common/internals/set_entries.hpp"
 
-#include "core/types.hpp"
+#include "core/base/types.hpp"
 
 namespace vantrel::py {
 

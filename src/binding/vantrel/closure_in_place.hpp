@@ -16,7 +16,7 @@
 #include "binding/common/internals/set_view.hpp"
 #include "binding/vantrel/term_objects.hpp"
 
-#include "core/information_content.hpp"
+#include "core/base/information_content.hpp"
 
 namespace vantrel::py {
 

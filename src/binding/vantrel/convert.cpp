@@ -1,6 +1,6 @@
 #include "binding/vantrel/convert.hpp"
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 #include "binding/common/internals/dict_entries.hpp"
 #include "binding/common/internals/set_entries.hpp"
 

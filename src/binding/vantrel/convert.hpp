@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/types.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/types.hpp"
 
 namespace vantrel::py {
 

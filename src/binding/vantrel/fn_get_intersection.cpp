@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/common_members.hpp"
+#include "core/contract/common_members.hpp"
 
 namespace vantrel::py {
 namespace {

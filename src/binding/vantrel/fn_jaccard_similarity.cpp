@@ -4,8 +4,8 @@
 #include "binding/vantrel/functions.hpp"
 #include "binding/common/internals/set_view.hpp"
 
-#include "core/similarity.hpp"
-#include "core/term_codes.hpp"
+#include "core/contract/similarity.hpp"
+#include "core/contract/term_codes.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -9,7 +9,7 @@
 #include "binding/vantrel/functions.hpp"
 #include "binding/common/internals/set_entries.hpp"
 
-#include "core/similarity.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -4,7 +4,7 @@
 #include "binding/vantrel/functions.hpp"
 #include "binding/vantrel/plain_values.hpp"
 
-#include "core/similarity.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -4,7 +4,7 @@
 #include "binding/vantrel/functions.hpp"
 #include "binding/vantrel/pair_scores.hpp"
 
-#include "core/similarity.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -6,7 +6,7 @@
 #include "binding/vantrel/frame.hpp"
 #include "binding/vantrel/functions.hpp"
 
-#include "core/closure_table.hpp"
+#include "core/contract/closure_table.hpp"
 
 namespace vantrel::py {
 namespace {

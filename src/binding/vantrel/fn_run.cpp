@@ -5,7 +5,7 @@
 #include "binding/common/gil_released.hpp"
 #include "binding/vantrel/record_type.hpp"
 
-#include "core/batch_run.hpp"
+#include "core/contract/batch_run.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -5,7 +5,7 @@
 #include "binding/vantrel/frame.hpp"
 #include "binding/vantrel/functions.hpp"
 
-#include "core/similarity.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -11,8 +11,8 @@
 #include <new>
 #include <string_view>
 
-#include "core/failure.hpp"
-#include "core/stop_poll.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::py {
 

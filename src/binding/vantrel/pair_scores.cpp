@@ -4,8 +4,8 @@
 #include "binding/common/internals/dict_entries.hpp"
 #include "binding/common/internals/set_entries.hpp"
 
-#include "core/failure.hpp"
-#include "core/similarity.hpp"
+#include "core/base/failure.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::py {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/result_record.hpp"
+#include "core/contract/result_record.hpp"
 
 namespace vantrel::py {
 

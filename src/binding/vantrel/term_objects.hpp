@@ -13,7 +13,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
 
-#include "core/similarity.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::py {
 

@@ -10,7 +10,7 @@
 #include "core/index/annotation_corpus.hpp"
 #include "core/index/index_derived.hpp"
 #include "core/index/intrinsic_ic.hpp"
-#include "core/similarity.hpp"
+#include "core/contract/similarity.hpp"
 
 namespace vantrel::index {
 

@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
-#include "core/errors.hpp"
+#include "core/base/errors.hpp"
 #include "core/index/closure_input.hpp"
 #include "core/index/ic_source.hpp"
-#include "core/index/mica_values.hpp"
-#include "core/index/packed_tables.hpp"
-#include "core/index/term_metadata.hpp"
-#include "core/stop_poll.hpp"
-#include "core/types.hpp"
+#include "core/measures/mica_values.hpp"
+#include "core/metadata/packed_tables.hpp"
+#include "core/metadata/term_metadata.hpp"
+#include "core/base/stop_poll.hpp"
+#include "core/base/types.hpp"
 
 namespace vantrel::index {
 

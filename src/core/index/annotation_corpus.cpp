@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/errors.hpp"
-#include "core/index/namespaces.hpp"
-#include "core/information_content.hpp"
+#include "core/base/errors.hpp"
+#include "core/metadata/namespaces.hpp"
+#include "core/base/information_content.hpp"
 
 namespace vantrel::index {
 

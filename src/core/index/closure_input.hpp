@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/index/term_metadata.hpp"
+#include "core/metadata/term_metadata.hpp"
 
 namespace vantrel::index {
 

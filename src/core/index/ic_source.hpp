@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/index/packed_tables.hpp"
+#include "core/metadata/packed_tables.hpp"
 
 namespace vantrel::index {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_io.hpp"
+#include "core/io/csv_records.hpp"
 
 namespace vantrel::index {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/index/namespaces.hpp"
+#include "core/metadata/namespaces.hpp"
 
 namespace vantrel::index {
 namespace {

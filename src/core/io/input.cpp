@@ -12,9 +12,9 @@
 #include <new>
 #include <utility>
 
-#include "core/errors.hpp"
+#include "core/base/errors.hpp"
 #include "core/io/read_error.hpp"
-#include "core/limits.hpp"
+#include "core/base/limits.hpp"
 
 namespace vantrel::io {
 namespace {
@@ -197,6 +197,20 @@ std::size_t Input::read_raw(char* into, std::size_t capacity) {
   return count;
 }
 
+// Consumes zero bytes after a whole gzip member, through the end of the
+// source; a byte that is not zero among them is damage (padding is all
+// zeros, and a member starts with the gzip magic).
+void Input::skip_zero_padding() {
+  for (;;) {
+    while (raw_begin_ < raw_end_) {
+      if (raw_[raw_begin_] != '\0') damaged("a byte that is not zero in the padding after the data");
+      ++raw_begin_;
+    }
+    if (poll_ != nullptr) poll_->check();  // padding can be long: Ctrl-C still stops
+    if (!fill_raw()) return;
+  }
+}
+
 std::size_t Input::inflate_some(char* into, std::size_t capacity) {
   z_stream& z = inflater_->stream;
   capacity = std::min<std::size_t>(capacity, UINT_MAX);
@@ -207,6 +221,12 @@ std::size_t Input::inflate_some(char* into, std::size_t capacity) {
     if (raw_end_ == raw_begin_) fill_raw();
     if (inflater_->member_done) {
       if (raw_end_ == raw_begin_) return 0;  // the end, after a whole member
+      // Zero bytes after a member are padding (tar and some downloaders
+      // leave them; gzip -d accepts them): skipped to the end.
+      if (raw_[raw_begin_] == '\0') {
+        skip_zero_padding();
+        continue;
+      }
       // Another member follows: it must be gzip too.
       inflateReset(&z);
       inflater_->member_done = false;

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::io {
 
@@ -83,6 +83,7 @@ class Input {
   bool fill_raw();
   void start();
   std::size_t inflate_some(char* into, std::size_t capacity);
+  void skip_zero_padding();
   std::size_t content(char* into, std::size_t capacity);
   [[noreturn]] void damaged(const std::string& why) const;
   [[noreturn]] void read_failed(int error) const;

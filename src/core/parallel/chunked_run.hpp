@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::parallel {
 

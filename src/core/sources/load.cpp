@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/errors.hpp"
+#include "core/base/errors.hpp"
 #include "core/index/annotation_corpus.hpp"
 
 namespace vantrel::sources {

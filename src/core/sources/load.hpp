@@ -6,29 +6,16 @@
 // released once.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/annotations/annotation_files.hpp"
+#include "core/sources/annotation_files.hpp"
 #include "core/index/ancestor_index.hpp"
+#include "core/sources/load_request.hpp"
 #include "core/sources/ontology_files.hpp"
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::sources {
-
-struct LoadRequest {
-  std::string ontology;
-  OntologyKind ontology_kind = OntologyKind::kObo;
-  std::vector<std::string> relations;  // besides is_a (OBO and JSON)
-  // Wang's relation weights (OBO and JSON), as build_closure takes them.
-  std::vector<index::RelationWeight> wang_weights = index::default_wang_weights();
-  std::optional<std::string> annotations;
-  annotations::AnnotationKind annotation_kind = annotations::AnnotationKind::kAssociations;
-  annotations::AnnotationOptions annotation_options;
-  bool skip_unknown = false;  // else an unknown term is an InputError (kUnknownTerm)
-  bool per_namespace = false;  // as AncestorIndex::with_annotation_ic takes it
-};
 
 // An item's terms resolved against the index by index::CorpusBuilder:
 // secondary and obsolete ids mapped to their terms (counted in the report),

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/errors.hpp"
-#include "core/file_io.hpp"
+#include "core/base/errors.hpp"
+#include "core/io/csv_records.hpp"
 #include "core/io/line_reader.hpp"
-#include "core/ontology/closure.hpp"
-#include "core/ontology/json_reader.hpp"
-#include "core/ontology/obo_reader.hpp"
+#include "core/sources/ontology/closure.hpp"
+#include "core/sources/ontology/json_reader.hpp"
+#include "core/sources/ontology/obo_reader.hpp"
 #include "core/sources/triple_collector.hpp"
 
 namespace vantrel::sources {

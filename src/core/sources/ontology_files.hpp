@@ -9,7 +9,7 @@
 
 #include "core/index/closure_input.hpp"
 #include "core/io/input.hpp"
-#include "core/stop_poll.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::sources {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/index/closure_input.hpp"
-#include "core/types.hpp"
+#include "core/base/types.hpp"
 
 namespace vantrel::sources {
 

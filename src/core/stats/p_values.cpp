@@ -60,7 +60,9 @@ void benjamini_hochberg(std::span<const double> p, std::span<double> q) {
   double running = 1.0;  // the cap, and then the minimum from the right
   for (std::size_t rank = order.size(); rank > 0; --rank) {
     const std::size_t i = order[rank - 1];
-    running = std::min(running, p[i] * m / static_cast<double>(rank));
+    // p m / rank is at least p in exact arithmetic; its rounding may land
+    // one ulp below, and a q-value below its own p-value is no q-value.
+    running = std::min(running, std::max(p[i], p[i] * m / static_cast<double>(rank)));
     q[i] = running;
   }
 }

@@ -15,9 +15,11 @@ namespace vantrel::stats {
 void empirical_p_values(std::span<const double> sorted, std::size_t samples,
                         std::span<const double> observed, std::span<double> out);
 
-// q_(i) = min over j >= i of p_(j) m / j, capped at 1, over the p-values in
-// ascending order (ties in input order), m counting those that are not
-// NaN; a NaN p-value gives a NaN q-value. `q` has p's length.
+// q_(i) = min over j >= i of max(p_(j), p_(j) m / j), capped at 1, over
+// the p-values in ascending order (ties in input order), m counting those
+// that are not NaN; a NaN p-value gives a NaN q-value. The max only undoes
+// rounding (p m / j >= p exactly), so no q-value is below its p-value. `q`
+// has p's length.
 void benjamini_hochberg(std::span<const double> p, std::span<double> q);
 
 }  // namespace vantrel::stats

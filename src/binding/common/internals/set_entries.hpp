@@ -16,7 +16,7 @@
 #include <memory>
 #include <new>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace vantrel::py {
 

@@ -1,0 +1,138 @@
+// The readers' request: each file's kind told by its name or named, every
+// option's value checked as it comes, and the options held against the
+// files given when the request is finished.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/errors.hpp"
+#include "core/sources/load_request.hpp"
+
+namespace vantrel::sources {
+namespace {
+
+using annotations::AnnotationKind;
+
+// The message and kind of the OptionError that `body` throws.
+std::pair<std::string, OptionError::Kind> refusal(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const OptionError& error) {
+    return {error.message(), error.kind()};
+  }
+  ADD_FAILURE() << "no OptionError";
+  return {};
+}
+
+TEST(FileKind, ToldByTheLastSuffixInAnyCasePastGz) {
+  EXPECT_EQ(ontology_kind_of("dir.csv/hp.OBO"), OntologyKind::kObo);
+  EXPECT_EQ(ontology_kind_of("hp.json.gz"), OntologyKind::kObographsJson);
+  EXPECT_EQ(ontology_kind_of("a.b.Csv.GZ"), OntologyKind::kClosureCsv);
+  EXPECT_EQ(annotation_kind_of("phenotype.hpoa"), AnnotationKind::kHpoa);
+  EXPECT_EQ(annotation_kind_of("goa_human.gaf.gz"), AnnotationKind::kGaf);
+  EXPECT_EQ(annotation_kind_of("sets.csv"), AnnotationKind::kAssociations);
+}
+
+TEST(FileKind, ANameThatTellsNoneIsRefusedWithTheKindsKnown) {
+  for (const char* path : {"hp.owl", "hp.obo.zip", ".obo", "dir.obo/hp", "hp.gz", ""}) {
+    const auto [message, kind] = refusal([&] { ontology_kind_of(path); });
+    EXPECT_EQ(kind, OptionError::Kind::kValue);
+    EXPECT_EQ(message, "cannot tell the ontology file kind of '" + std::string(path) +
+                           "': expected .csv, .json, .obo (optionally .gz)");
+  }
+  EXPECT_EQ(refusal([] { annotation_kind_of("x.tsv"); }).first,
+            "cannot tell the annotation file kind of 'x.tsv': expected .csv, .gaf, .hpoa "
+            "(optionally .gz)");
+}
+
+TEST(RequestBuilder, ANamedKindOverridesTheName) {
+  RequestBuilder builder("load");
+  builder.ontology("closure.txt");
+  builder.annotations("sets.tsv");
+  builder.text(LoadOption::kOntologyKind, "csv");
+  builder.text(LoadOption::kAnnotationKind, "hpoa");
+  const LoadRequest request = std::move(builder).finish();
+  EXPECT_EQ(request.ontology_kind, OntologyKind::kClosureCsv);
+  EXPECT_EQ(request.annotation_kind, AnnotationKind::kHpoa);
+}
+
+TEST(RequestBuilder, BadValuesAreRefusedAsTheyComeNamingOptionAndValue) {
+  struct Case {
+    std::function<void(RequestBuilder&)> set;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[](RequestBuilder& b) { b.text(LoadOption::kAspect, "X"); },
+       "aspect must be None, 'P', 'F' or 'C', not 'X'"},
+      {[](RequestBuilder& b) { b.text(LoadOption::kKey, "name"); },
+       "key must be 'symbol' or 'id', not 'name'"},
+      {[](RequestBuilder& b) { b.text(LoadOption::kUnknown, "ignore"); },
+       "unknown must be 'raise' or 'skip', not 'ignore'"},
+      {[](RequestBuilder& b) { b.text(LoadOption::kOntologyKind, "owl"); },
+       "ontology_kind must be 'obo', 'json' or 'csv', not 'owl'"},
+      {[](RequestBuilder& b) { b.weights({{"part_of", 0.0}}); },
+       "wang_weights['part_of'] must be in (0, 1], not 0"},
+      {[](RequestBuilder& b) { b.weights({{"is_a", 0.8}, {"part_of", std::nan("")}}); },
+       "wang_weights['part_of'] must be in (0, 1], not nan"},
+      {[](RequestBuilder& b) { b.weights({{"", 0.5}}); },
+       "wang_weights keys must be relation names, not ''"},
+  };
+  for (const Case& c : cases) {
+    RequestBuilder builder("load");
+    const auto [message, kind] = refusal([&] { c.set(builder); });
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(kind, OptionError::Kind::kValue);
+  }
+}
+
+TEST(RequestBuilder, OptionsTheFilesDoNotTakeAreRefusedByName) {
+  struct Case {
+    const char* ontology;  // null: annotations read alone
+    const char* annotations;  // null: none
+    LoadOption option;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"hp.obo", nullptr, LoadOption::kSources, "sources"},
+           {"hp.obo", "a.gaf", LoadOption::kExcludeNot, "exclude_not"},
+           {"hp.obo", nullptr, LoadOption::kPerNamespace, "per_namespace"},
+           {"c.csv", nullptr, LoadOption::kWangWeights, "wang_weights"},
+           {nullptr, "a.hpoa", LoadOption::kUnknown, "unknown"},
+       }) {
+    RequestBuilder builder("load");
+    if (c.ontology != nullptr) builder.ontology(c.ontology);
+    if (c.annotations != nullptr) builder.annotations(c.annotations);
+    if (c.option == LoadOption::kWangWeights)
+      builder.weights({{"is_a", 0.5}});
+    else if (c.option == LoadOption::kUnknown)
+      builder.text(c.option, "skip");
+    else if (c.option == LoadOption::kSources)
+      builder.texts(c.option, std::vector<std::string>{"OMIM"});
+    else
+      builder.flag(c.option, true);
+    const auto [message, kind] = refusal([&] { (void)std::move(builder).finish(); });
+    EXPECT_EQ(message, "load() got an option the given files do not take: '" +
+                           std::string(c.name) + "'");
+    EXPECT_EQ(kind, OptionError::Kind::kNotTaken);
+  }
+}
+
+TEST(RequestBuilder, ChoicesOfCodesAndSourcesAreDistinctAndSorted) {
+  RequestBuilder builder("read_gaf");
+  builder.annotations("a.gaf");
+  builder.texts(LoadOption::kExcludeEvidence, std::vector<std::string>{"ND", "IEA", "ND"});
+  builder.text(LoadOption::kAspect, "P");
+  builder.text(LoadOption::kKey, "id");
+  const LoadRequest request = std::move(builder).finish();
+  const auto& gaf = request.annotation_options.gaf;
+  EXPECT_EQ(gaf.exclude_evidence, (std::vector<std::string>{"IEA", "ND"}));
+  EXPECT_EQ(gaf.aspect, "P");
+  EXPECT_TRUE(gaf.key_is_object_id);
+  EXPECT_TRUE(request.ontology.empty());
+}
+
+}  // namespace
+}  // namespace vantrel::sources

@@ -1,0 +1,93 @@
+"""Each query's best targets with their p- and q-values against one null
+distribution: `AncestorIndex.top_matches(..., null=)`.
+
+Queries are scored block by block against every target (the p- and
+q-values need every target's score), then each row is ranked as
+`AncestorIndex.rank(..., null=)` ranks it.
+"""
+from __future__ import annotations
+
+from typing import Any, Iterator, List, Optional, Sequence, Tuple, cast
+
+import numpy as np
+
+from ._matches import BLOCK_PAIRS, rank_row
+from ._native import PreparedSets
+from .significance import benjamini_hochberg, check_null
+
+__all__ = ["distinct_sizes", "matches_with_p_values"]
+
+# One row: (query position, target position, score, p-value, q-value).
+Row = Tuple[int, int, float, float, float]
+
+
+def distinct_sizes(sets: PreparedSets) -> List[int]:
+    """The number of distinct terms of each collection of `sets`.
+
+    Examples
+    --------
+    >>> distinct_sizes(index.prepare({"a": ["HP:1", "HP:1", "HP:2"]}))  # doctest: +SKIP
+    [2]
+    """
+    # A prepared collection holds each of its terms once; the state gives
+    # where each collection's ids end.
+    _, (_, _, ends, _) = sets.__reduce__()
+    bounds = np.frombuffer(ends, dtype=np.uint64).astype(np.int64)
+    sizes: List[int] = np.diff(bounds, prepend=0).tolist()
+    return sizes
+
+
+def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSets,
+                          null: Any, measure: str, method: str,
+                          top: Optional[int], min_score: Optional[float],
+                          threads: Optional[int], excluded: Optional[Sequence[int]] = None,
+                          ) -> Iterator[Row]:
+    """The rows of each query in query order, each query's rows those of
+    ``index.rank(query, targets, top=top, min_score=min_score, null=null)``.
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    queries, targets : PreparedSets
+    null : NullDistribution
+        Taken against `targets` with `measure` and `method` for queries of
+        every query's size.
+    measure, method, top, min_score, threads
+        Checked already.
+    excluded : sequence of int, optional
+        ``excluded[q]``: a target position never kept for query ``q`` (its
+        own row), which takes no place under `top`; -1 for none.
+
+    Yields
+    ------
+    tuple
+        ``(query position, target position, score, p_value, q_value)``.
+
+    Raises
+    ------
+    ValueError
+        `null` was taken against other targets, or with another measure or
+        method, or for queries of another size, naming the query.
+    """
+    targets = check_null(null, index, targets, measure, method)
+    target_names = list(targets.names)
+    query_names = list(queries.names)
+    sizes = distinct_sizes(queries)
+    for q, size in enumerate(sizes):
+        if size != null.query_size:
+            raise ValueError(f"query {query_names[q]!r} has {size} distinct terms; the null "
+                             f"distribution was taken for queries of {null.query_size}")
+    ties = null._tie_ranks()
+    rows = max(1, BLOCK_PAIRS // max(1, len(target_names)))
+    for start in range(0, len(query_names), rows):
+        block = index.set_similarity_matrix(queries[start:start + rows], targets, measure,
+                                            method, threads=threads)
+        for offset, observed in enumerate(block):
+            q = start + offset
+            own = -1 if excluded is None else excluded[q]
+            p = null.p_values(observed)
+            q_values = benjamini_hochberg(cast(Sequence[float], p))
+            wanted = top if top is None or own < 0 else top + 1
+            kept = [t for t in rank_row(observed, ties, wanted, min_score).tolist() if t != own]
+            for t in kept[:top]:
+                yield q, t, float(observed[t]), float(p[t]), float(q_values[t])
