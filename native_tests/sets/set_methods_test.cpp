@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -134,6 +135,37 @@ TEST(SetSimilarity, SetLevelMeasuresOnExpansions) {
   for (const TermId id : expanded_a)
     if (in_b[id] && !std::isnan(index.information_content(id))) shared += index.information_content(id);
   EXPECT_DOUBLE_EQ(set_similarity(index, a, b, Measure::kSimGic, Method::kMax), shared / either);
+}
+
+TEST(Canonicalize, WithABoundIsTheSortedDistinctIds) {
+  std::mt19937 random(4);
+  for (const std::size_t bound : {1u, 70u, 100000u}) {
+    for (const std::size_t count : {0u, 5u, 5000u, 300000u}) {
+      std::vector<TermId> ids;
+      for (std::size_t i = 0; i < count; ++i) ids.push_back(random() % bound);
+      std::vector<TermId> expected = ids;
+      canonicalize(expected);
+      canonicalize(ids, bound);
+      EXPECT_EQ(ids, expected) << bound << " " << count;
+    }
+  }
+}
+
+TEST(SetSimilarity, TheGridAsksThePollAndStopsWhenItSaysStop) {
+  std::mt19937 random(6);
+  const AncestorIndex index = random_index(random, 400);
+  std::vector<TermId> all(index.size());
+  for (TermId id = 0; id < index.size(); ++id) all[id] = id;
+  int asked = 0;
+  StopPoll going_on([&] { return ++asked, false; }, std::chrono::nanoseconds(0));
+  for (const Method method : {Method::kBma, Method::kMax}) {
+    const double expected = set_similarity(index, all, all, Measure::kLin, method);
+    EXPECT_EQ(set_similarity(index, all, all, Measure::kLin, method, &going_on), expected);
+  }
+  EXPECT_GT(asked, 0);
+  StopPoll stopping([] { return true; }, std::chrono::nanoseconds(0));
+  EXPECT_THROW(set_similarity(index, all, all, Measure::kResnik, Method::kBma, &stopping),
+               Interrupted);
 }
 
 }  // namespace

@@ -84,19 +84,6 @@ std::string row_label(const char* what, PyObject* key, Py_ssize_t position) {
 // imported for the rest of the process.
 PyObject* numpy_module = nullptr;
 
-// Counts converted items on the stop poll: false (with the signal handler's
-// exception set) when Ctrl-C asked to stop. Large arguments (hundreds of
-// thousands of targets) take most of a second to convert.
-bool keep_converting(StopPoll& poll, std::uint64_t items) {
-  try {
-    poll.tick(items);
-    return true;
-  } catch (const Interrupted&) {
-    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
-    return false;
-  }
-}
-
 // Stands for a row's label in messages until the label is needed.
 constexpr const char* kRowPlaceholder = "\x01row";
 
@@ -231,6 +218,16 @@ bool parse_set_choices(const vantrel::index::AncestorIndex& index, PyObject* mea
          parse_method(method_value, method);
 }
 
+bool keep_converting(StopPoll& poll, std::uint64_t items) {
+  try {
+    poll.tick(items);
+    return true;
+  } catch (const Interrupted&) {
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+    return false;
+  }
+}
+
 bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms, const char* what,
                    std::vector<TermId>& out) {
   out.clear();
@@ -291,11 +288,12 @@ bool collection_rows(const vantrel::index::AncestorIndex& index, PyObject* rows,
   const Py_ssize_t count = PyList_GET_SIZE(values.get());
   StopPoll poll = held_lock_poll();
   for (Py_ssize_t i = 0; i < count; ++i) {
-    if (!keep_converting(poll, ids.size() + 1)) return false;
+    if (!keep_converting(poll, 1)) return false;
     PyObject* key = mapping ? PyList_GET_ITEM(keys.get(), i) : nullptr;
     Ref row = Ref::borrow(PyList_GET_ITEM(values.get(), i));
     // The row's label costs a repr: made only when the row is refused.
-    if (!collection_ids(index, row.get(), kRowPlaceholder, ids)) {
+    if (!collection_ids(index, row.get(), kRowPlaceholder, ids, &poll)) {
+      if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) return false;
       name_row_in_error(row_label(what, key, i));
       return false;
     }

@@ -5,11 +5,13 @@
 
 #include "binding/common/ref.hpp"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 #include "core/index/ancestor_index.hpp"
 #include "core/sets/set_methods.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::py::index {
 
@@ -42,6 +44,12 @@ bool add_choice_names(PyObject* module);
 
 // `method` (null: "funsimavg"), named in any ASCII case or by an alias. ValueError listing the choices.
 bool parse_method(PyObject* value, vantrel::index::Method& out);
+
+// Counts converted items on a held-lock stop poll: false (with the signal
+// handler's exception set) when Ctrl-C asked to stop. Large arguments
+// (hundreds of thousands of targets, millions of terms) take seconds to
+// convert.
+bool keep_converting(StopPoll& poll, std::uint64_t items);
 
 // Every term of an iterable of terms, in order, as ids. TypeError naming the
 // position (`what`[i]) for a non-str, KeyError holding the term for one the

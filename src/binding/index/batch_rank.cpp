@@ -139,7 +139,7 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   // Prepared targets keep their Resnik best-match data between calls.
   const vantrel::index::ResnikTargets* prepared = nullptr;
   if (vantrel::index::has_resnik_best_matches(measure, method) && is_prepared_sets(targets)) {
-    prepared = resnik_targets_of(targets, index);
+    prepared = resnik_targets_of(targets, index, threads);
     if (prepared == nullptr) return nullptr;
   }
   Ref name_items(PySequence_Fast(names.get(), "names"));

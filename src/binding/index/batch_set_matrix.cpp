@@ -49,7 +49,7 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_
   const vantrel::index::ResnikTargets* prepared = nullptr;
   if (vantrel::index::has_resnik_best_matches(measure, method) &&
       is_prepared_sets(column_object)) {
-    prepared = resnik_targets_of(column_object, index);
+    prepared = resnik_targets_of(column_object, index, threads);
     if (prepared == nullptr) return nullptr;
   }
   return translate_errors([&]() -> PyObject* {

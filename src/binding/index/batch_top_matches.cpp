@@ -92,7 +92,7 @@ std::optional<std::vector<TopMatch>> run_top_matches(
   const vantrel::index::ResnikTargets* prebuilt = nullptr;
   if (vantrel::index::has_resnik_best_matches(measure, method) &&
       is_prepared_sets(targets.source)) {
-    prebuilt = resnik_targets_of(targets.source, index);
+    prebuilt = resnik_targets_of(targets.source, index, threads);
     if (prebuilt == nullptr) return std::nullopt;
   }
   const vantrel::index::TopMatchRule rule{keep, ties.order(), excluded};

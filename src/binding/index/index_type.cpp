@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,9 +145,21 @@ PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   if (!collection_ids(index, slots[0], "set_a", first) ||
       !collection_ids(index, slots[1], "set_b", second))
     return nullptr;
+  // Two large collections take seconds: their grid runs with the lock
+  // released and answers Ctrl-C. A small grid (the usual patient against a
+  // disease) takes microseconds, less than releasing the lock would cost.
+  constexpr double kCellsToRelease = 1 << 16;
+  const double cells = static_cast<double>(first.size() + 1) * static_cast<double>(second.size() + 1);
   return translate_errors([&] {
-    return PyFloat_FromDouble(
-        vantrel::index::set_similarity(index, first, second, measure, method));
+    // One call site of the core's inline function for both cases.
+    std::optional<GilReleased> released;
+    std::optional<StopPoll> poll;
+    if (cells >= kCellsToRelease) poll.emplace(released.emplace().poll());
+    const double score = vantrel::index::set_similarity(index, first, second, measure, method,
+                                                        poll ? &*poll : nullptr);
+    poll.reset();
+    released.reset();  // the lock held again
+    return PyFloat_FromDouble(score);
   });
 }
 
@@ -379,7 +392,8 @@ PyObject* make_index(PyTypeObject* cls, vantrel::index::ClosureInput&& input) {
     std::optional<vantrel::index::AncestorIndex> index;
     {
       vantrel::py::GilReleased released;
-      index.emplace(vantrel::index::AncestorIndex::from_closure(std::move(input)));
+      vantrel::StopPoll poll = released.poll();
+      index.emplace(vantrel::index::AncestorIndex::from_closure(std::move(input), &poll));
     }
     return wrap_index(cls, std::move(*index));
   });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "binding/common/errors.hpp"
+#include "binding/common/stop_polls.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
 
@@ -65,7 +66,13 @@ PyObject* str_tuple(const TermMetadata& meta, const TextLists& lists, std::uint3
 PyObject* id_frozenset(const AncestorIndex& index, std::span<const TermId> ids) {
   Ref result(PyFrozenSet_New(nullptr));
   if (!result) return nullptr;
+  // The descendants of a root are every term: a second or more of strs
+  // made and added, so Ctrl-C is answered (Interrupted, raised as the
+  // handler's exception by the caller's translate_errors). The set is new,
+  // no handler can reach it.
+  StopPoll poll = held_lock_poll();
   for (const TermId id : ids) {
+    poll.tick();
     Ref text(str_of(index.name(id)));
     if (!text || PySet_Add(result.get(), text.get()) < 0) return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/index/batch_args.hpp"
+#include "binding/index/run_released.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
@@ -221,19 +222,28 @@ PyObject* refuse_construction(PyTypeObject*, PyObject*, PyObject*) {
 bool is_prepared_sets(PyObject* value) { return Py_TYPE(value) == &prepared_type; }
 
 const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
-                                                       const vantrel::index::AncestorIndex& index) {
+                                                       const vantrel::index::AncestorIndex& index,
+                                                       unsigned threads) {
   if (!is_prepared_sets(value)) return nullptr;
   PreparedObject* prepared = as_prepared(value);
-  if (prepared->resnik == nullptr) {
-    PyObject* built = translate_errors([&]() -> PyObject* {
-      auto targets = vantrel::index::ResnikTargets::build(index, *prepared->lists,
-                                                          vantrel::index::run_in_order);
-      prepared->resnik = targets.release();
-      Py_RETURN_NONE;
+  if (prepared->resnik != nullptr) return prepared->resnik;
+  // The caller's argument keeps the object alive while the lock is
+  // released, and its lists never change. Another thread may build the
+  // same data meanwhile: whichever finishes first (the lock held again)
+  // keeps its own, the other's is freed.
+  const IdLists& lists = *prepared->lists;
+  std::unique_ptr<vantrel::index::ResnikTargets> targets;
+  PyObject* built = translate_errors([&]() -> PyObject* {
+    const bool finished = run_released(threads, [&](const vantrel::index::ChunkRunner& run) {
+      targets = vantrel::index::ResnikTargets::build(index, lists, run);
+      return targets != nullptr;
     });
-    if (built == nullptr) return nullptr;
-    Py_DECREF(built);
-  }
+    if (!finished) return nullptr;
+    Py_RETURN_NONE;
+  });
+  if (built == nullptr) return nullptr;
+  Py_DECREF(built);
+  if (prepared->resnik == nullptr) prepared->resnik = targets.release();
   return prepared->resnik;
 }
 

@@ -25,11 +25,13 @@ bool rows_of(const vantrel::index::AncestorIndex& index, PyObject* value, const 
              Ref* names = nullptr);
 
 // The Resnik best-match data of a PreparedSets' collections as targets,
-// built on first use and kept (the interpreter lock, held by the caller,
-// makes the first use the only builder). Null for any other object, or with
-// an exception set when it cannot be built.
+// built on first use and kept. The build (seconds for a large PreparedSets)
+// runs on `threads` threads with the interpreter lock released and answers
+// Ctrl-C. Null for any other object, or with an exception set when it cannot
+// be built or was stopped.
 const vantrel::index::ResnikTargets* resnik_targets_of(PyObject* value,
-                                                       const vantrel::index::AncestorIndex& index);
+                                                       const vantrel::index::AncestorIndex& index,
+                                                       unsigned threads);
 
 // True for a PreparedSets instance.
 bool is_prepared_sets(PyObject* value);

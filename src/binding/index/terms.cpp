@@ -1,5 +1,6 @@
 #include "binding/index/terms.hpp"
 
+#include "binding/index/batch_args.hpp"
 #include "binding/index/containers.hpp"
 #include "core/sets/set_methods.hpp"
 
@@ -32,15 +33,24 @@ std::optional<vantrel::index::TermId> term_id(const vantrel::index::AncestorInde
 }
 
 bool collection_ids(const vantrel::index::AncestorIndex& index, PyObject* collection,
-                    const char* what, std::vector<vantrel::index::TermId>& out) {
+                    const char* what, std::vector<vantrel::index::TermId>& out,
+                    StopPoll* poll) {
   out.clear();
+  // A list or tuple read in place is reread at every step, and the member
+  // is no longer used when the poll runs a handler. A set's table, read in
+  // place too, could be changed by a handler: its members are counted once
+  // it has been read.
+  StopPoll* member_poll = PyAnySet_CheckExact(collection) ? nullptr : poll;
   if (!for_each_member(collection, described_as(what), [&](PyObject* term) {
         const auto id = term_id(index, term);
-        if (id) out.push_back(*id);
-        return id.has_value();
+        if (!id) return false;
+        out.push_back(*id);
+        return member_poll == nullptr || keep_converting(*member_poll, 1);
       }))
     return false;
-  vantrel::index::canonicalize(out);
+  if (poll != nullptr && member_poll == nullptr && !keep_converting(*poll, out.size()))
+    return false;
+  vantrel::index::canonicalize(out, index.size());
   return true;
 }
 

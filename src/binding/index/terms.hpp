@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/index/ancestor_index.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::py::index {
 
@@ -22,8 +23,12 @@ std::optional<vantrel::index::TermId> term_id(const vantrel::index::AncestorInde
 
 // A Python collection of terms (any iterable but a str or bytes) as its
 // distinct ids in ascending order; errors as term_id, or TypeError naming
-// `what` for a non-iterable.
+// `what` for a non-iterable. `poll` (held-lock, may be null) is ticked per
+// member (an exact set's or frozenset's, whose table is read in place and
+// could be changed by a signal handler, all at once after reading); when it
+// says stop the result is false with the handler's exception set.
 bool collection_ids(const vantrel::index::AncestorIndex& index, PyObject* collection,
-                    const char* what, std::vector<vantrel::index::TermId>& out);
+                    const char* what, std::vector<vantrel::index::TermId>& out,
+                    StopPoll* poll = nullptr);
 
 }  // namespace vantrel::py::index

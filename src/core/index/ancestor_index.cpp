@@ -244,13 +244,16 @@ void check_ends(const std::vector<std::uint64_t>& ends, std::size_t total, const
 
 }  // namespace
 
-AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
+AncestorIndex AncestorIndex::from_closure(ClosureInput input, StopPoll* poll) {
+  StopPoll never;
+  StopPoll& stop = poll != nullptr ? *poll : never;
   const std::size_t count = input.terms.size();
   if (input.ancestors.size() != count)
     throw InputError("ancestor lists do not match the terms");
   std::vector<std::uint64_t> occurrences(count, 0);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    stop.tick(input.ancestors[i].size() + 1);
     for (const std::uint32_t position : input.ancestors[i]) {
       check_position(position, count, input.terms[i]);
       ++occurrences[position];
@@ -274,8 +277,10 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
     source.replacements.emplace_back(replaced, targets);
   }
 
+  stop.check();
   std::vector<TermId> order;
   IndexData data = order_by_information_content(source, order);
+  stop.check();
   if (!input.parents.empty()) {
     if (input.parents.size() != count)
       throw InputError("direct edges do not match the terms");
@@ -308,10 +313,12 @@ AncestorIndex AncestorIndex::from_closure(ClosureInput input) {
       for (const std::uint32_t text : {slot.name, slot.definition, slot.name_space})
         fits = fits && (text == kNoText || text < input.texts.size());
     if (!fits) throw InputError("term records do not match the terms");
+    stop.check();
     data.has_metadata = true;
     data.metadata = pack_metadata(std::move(input.texts), input.slots, input.record_sources,
                                   order, input.obsolete_ids);
   }
+  stop.check();
   if (input.predicates) {
     auto& predicates = *input.predicates;
     std::sort(predicates.begin(), predicates.end());

@@ -28,6 +28,7 @@
 #include "core/measures/mica_values.hpp"
 #include "core/metadata/packed_tables.hpp"
 #include "core/metadata/term_metadata.hpp"
+#include "core/base/stop_poll.hpp"
 #include "core/base/types.hpp"
 
 namespace vantrel::index {
@@ -104,8 +105,10 @@ class AncestorIndex {
   // Builds from a source, with the IC counted from the closure: each entry
   // of an ancestor list is one occurrence of that ancestor, and
   // IC = -log2(occurrences / all entries). Throws InputError on a
-  // duplicate term or alias or a position out of range.
-  static AncestorIndex from_closure(ClosureInput input);
+  // duplicate term or alias or a position out of range. `poll` (may be
+  // null) is ticked per term and asked between the steps, each a fraction
+  // of a second for the largest ontologies.
+  static AncestorIndex from_closure(ClosureInput input, StopPoll* poll = nullptr);
 
   // Takes data as built or deserialized; checks only what keeps look-ups in
   // bounds (sizes, ranges, order of the ancestor lists, distinct names).

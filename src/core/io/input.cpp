@@ -20,6 +20,10 @@ namespace vantrel::io {
 namespace {
 
 constexpr std::size_t kRawSize = std::size_t{1} << 17;  // 128 KiB of raw input at a time
+// At most this much content per read, a millisecond or so: the poll is asked
+// between reads, and one inflate call into a buffer of gigabytes (a gzip
+// bomb read whole) would otherwise run for seconds.
+constexpr std::size_t kMostContentPerRead = std::size_t{1} << 20;
 constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
@@ -211,6 +215,9 @@ std::size_t Input::inflate_some(char* into, std::size_t capacity) {
   z_stream& z = inflater_->stream;
   capacity = std::min<std::size_t>(capacity, UINT_MAX);
   for (;;) {
+    // Steps that yield no content (empty members, one after another) are
+    // counted too.
+    if (poll_ != nullptr) poll_->tick();
     if (raw_end_ == raw_begin_) fill_raw();
     if (inflater_->member_done) {
       if (raw_end_ == raw_begin_) return 0;  // the end, after a whole member
@@ -253,6 +260,7 @@ std::size_t Input::inflate_some(char* into, std::size_t capacity) {
 std::size_t Input::content(char* into, std::size_t capacity) {
   if (state_ == State::kStart) start();
   if (state_ == State::kEnd || capacity == 0) return 0;
+  capacity = std::min(capacity, kMostContentPerRead);
   const std::size_t got =
       state_ == State::kInflating ? inflate_some(into, capacity) : read_raw(into, capacity);
   if (got == 0) state_ = State::kEnd;

@@ -64,6 +64,9 @@ class Input {
   std::string read_all(std::size_t padding = 0);
 
   const std::string& name() const noexcept { return name_; }
+  // The poll the input asks between reads (null: none), for the parser
+  // that reads its content to go on asking.
+  StopPoll* poll() const noexcept { return poll_; }
   bool compressed() const noexcept { return state_ == State::kInflating; }
   // Content bytes delivered so far (after any byte order mark).
   std::uint64_t offset() const noexcept { return delivered_; }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "core/index/ancestor_index.hpp"
 #include "core/measures/term_measures.hpp"
 #include "core/base/score_arithmetic.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::index {
 
@@ -450,9 +452,40 @@ inline void canonicalize(std::vector<TermId>& ids) {
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
-// Groupwise similarity of two canonical collections.
+// canonicalize for ids below `id_bound`. Many ids are marked in a bitmap of
+// every id and read back in order, linear where sorting millions of ids
+// takes a second; few are sorted.
+inline void canonicalize(std::vector<TermId>& ids, std::size_t id_bound) {
+  const std::size_t words = (id_bound + 63) / 64;
+  if (ids.size() * 8 < words || ids.size() < 4096) {
+    canonicalize(ids);
+    return;
+  }
+  std::vector<std::uint64_t> marks(words, 0);
+  for (const TermId id : ids) marks[id >> 6] |= std::uint64_t{1} << (id & 63);
+  ids.clear();
+  for (std::size_t word = 0; word < words; ++word) {
+    for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
+      ids.push_back(static_cast<TermId>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+  }
+}
+
+// A new row of set_similarity's grid, ticking the poll (when there is one)
+// by the row's cells. Out of line: the tick's code in the cell would keep
+// the compiler from inlining the scorer there, a fifth slower per cell.
+[[gnu::noinline]] inline void start_row(StopPoll* poll, std::size_t cells, RowScorer& scorer,
+                                        TermId row) {
+  if (poll != nullptr) poll->tick(cells);
+  scorer.set_row(row);
+}
+
+// Groupwise similarity of two canonical collections. `poll` (may be null)
+// is ticked once per row of the term grid, by the row's cells: a row is at
+// most the index's size, milliseconds, while the whole grid of two large
+// collections runs for seconds.
 inline double set_similarity(const AncestorIndex& index, std::span<const TermId> a,
-                             std::span<const TermId> b, Measure measure, Method method) {
+                             std::span<const TermId> b, Measure measure, Method method,
+                             StopPoll* poll = nullptr) {
   if (is_set_level(measure)) {
     std::vector<TermId> expanded_a;
     std::vector<TermId> expanded_b;
@@ -463,7 +496,7 @@ inline double set_similarity(const AncestorIndex& index, std::span<const TermId>
   RowScorer scorer(index);
   std::size_t row = a.size();
   return combine_scores(method, a.size(), b.size(), [&](std::size_t i, std::size_t j) {
-    if (i != row) scorer.set_row(a[row = i]);
+    if (i != row) start_row(poll, b.size(), scorer, a[row = i]);
     return scorer.score(measure, b[j]);
   });
 }

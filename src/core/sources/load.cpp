@@ -33,7 +33,8 @@ index::AnnotationCorpus corpus_of(const index::AncestorIndex& index,
 index::AncestorIndex load_index(const LoadRequest& request, StopPoll* poll) {
   index::AncestorIndex index = index::AncestorIndex::from_closure(
       read_ontology_file(request.ontology, request.ontology_kind, request.relations, poll,
-                         request.wang_weights));
+                         request.wang_weights),
+      poll);
   if (!request.annotations) return index;
   const annotations::ItemTerms groups = annotations::read_annotation_file(
       *request.annotations, request.annotation_kind, request.annotation_options, poll);

@@ -142,8 +142,15 @@ class ClosureBuilder {
   }
 
  private:
+  // Every step over the terms and edges counts on the poll: each is quick,
+  // but the files hold hundreds of thousands.
+  void tick() {
+    if (poll_ != nullptr) poll_->tick();
+  }
+
   void collect_terms() {
     for (std::uint32_t i = 0; i < graph_.terms.size(); ++i) {
+      tick();
       const TermEntry& term = graph_.terms[i];
       auto [it, added] = by_name_.try_emplace(term.id, i);
       if (!added)
@@ -159,6 +166,7 @@ class ClosureBuilder {
   // term's id that is also an alt_id resolves as the alt_id.
   void collect_aliases() {
     for (const TermEntry& term : graph_.terms) {
+      tick();
       if (term.obsolete) continue;
       const std::uint32_t to = position_.at(by_name_.at(term.id));
       for (const std::string& alt : term.alt_ids) {
@@ -188,6 +196,7 @@ class ClosureBuilder {
     parents_.resize(out_.terms.size());
     absl::flat_hash_map<std::string_view, bool> followed;  // per relation name
     for (std::uint32_t e = 0; e < graph_.edges.size(); ++e) {
+      tick();
       const Edge& edge = graph_.edges[e];
       auto subject = position_.find(edge.subject);
       if (subject == position_.end()) continue;  // from an obsolete term
@@ -266,6 +275,7 @@ class ClosureBuilder {
 
   void collect_replacements() {
     for (const TermEntry& term : graph_.terms) {
+      tick();
       if (!term.obsolete || term.replaced_by.empty() || alias_.contains(term.id)) continue;
       std::vector<std::uint32_t> to;
       for (const std::string& name : term.replaced_by)
@@ -279,6 +289,7 @@ class ClosureBuilder {
   void collect_direct_parents() {
     out_.parents.resize(out_.terms.size());
     for (std::size_t t = 0; t < parents_.size(); ++t) {
+      tick();
       auto& list = out_.parents[t];
       for (const Parent& parent : parents_[t]) {
         const std::uint32_t kind =
@@ -300,6 +311,7 @@ class ClosureBuilder {
     for (const TermEntry& term : graph_.terms) out_.slots.push_back(term.slots);
     out_.record_sources.resize(out_.terms.size());
     for (std::uint32_t i = 0; i < graph_.terms.size(); ++i) {
+      tick();
       if (auto live = position_.find(i); live != position_.end()) {
         out_.record_sources[live->second] = i;
       } else {

@@ -44,7 +44,8 @@ void refuse_text_after_nul(std::string_view text, const std::string& source) {
          ": syntax error while parsing value - unexpected NUL byte; expected end of input");
 }
 
-OntologyGraph parse(std::string_view text, std::size_t capacity, std::string source);
+OntologyGraph parse(std::string_view text, std::size_t capacity, std::string source,
+                    StopPoll* poll);
 
 }  // namespace
 
@@ -54,18 +55,20 @@ OntologyGraph read_obographs_json(io::Input& input) {
   // opened with its byte order mark kept: both parsers skip one, and their
   // byte offsets then count from the start of the file.)
   const std::string text = input.read_all(simdjson::SIMDJSON_PADDING);
-  return parse(text, text.capacity(), input.name());
+  return parse(text, text.capacity(), input.name(), input.poll());
 }
 
 OntologyGraph read_obographs_json(std::string_view text, std::string source) {
-  return parse(text, 0, std::move(source));
+  return parse(text, 0, std::move(source), nullptr);
 }
 
 namespace {
 
 // `capacity`: how many bytes are readable from text.data() (0: no more than
-// the text, so a padded copy is made).
-OntologyGraph parse(std::string_view text, std::size_t capacity, std::string source) {
+// the text, so a padded copy is made). `poll` (may be null) is ticked by the
+// walk over simdjson's tree.
+OntologyGraph parse(std::string_view text, std::size_t capacity, std::string source,
+                    StopPoll* poll) {
   // simdjson accepts a subset of what nlohmann-json accepts (it refuses
   // nesting deeper than its limit, integers beyond 64 bits, text after a
   // NUL, among others) and gives what both accept the same values. Its
@@ -88,7 +91,7 @@ OntologyGraph parse(std::string_view text, std::size_t capacity, std::string sou
   }
   if (parser.parse(data, json.size(), false).get(document) != simdjson::SUCCESS)
     return read_obographs_json_fallback(text, std::move(source));
-  return JsonGraphWalk<SimdjsonValue>(std::move(source)).read(SimdjsonValue(document));
+  return JsonGraphWalk<SimdjsonValue>(std::move(source), poll).read(SimdjsonValue(document));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/sources/ontology/closure.hpp"
 #include "core/sources/ontology/graph.hpp"
 #include "core/sources/ontology/ontology_error.hpp"
+#include "core/base/stop_poll.hpp"
 
 namespace vantrel::ontology {
 
@@ -35,7 +36,10 @@ inline constexpr std::string_view kConsider =
 template <class Value>
 class JsonGraphWalk {
  public:
-  explicit JsonGraphWalk(std::string source) { graph_.source = std::move(source); }
+  // `poll` (may be null) is ticked once a node and once an edge.
+  explicit JsonGraphWalk(std::string source, StopPoll* poll = nullptr) : poll_(poll) {
+    graph_.source = std::move(source);
+  }
 
   OntologyGraph read(const Value& document) {
     if (!document.is_object()) reject(graph_.source + ": the document is not a JSON object");
@@ -56,6 +60,10 @@ class JsonGraphWalk {
   }
 
  private:
+  void tick() {
+    if (poll_ != nullptr) poll_->tick();
+  }
+
   Value member(const Value& object, const char* name, const std::string& where) const {
     std::optional<Value> found = object.find(name);
     if (!found) reject(where + ": no '" + name + "'");
@@ -82,12 +90,14 @@ class JsonGraphWalk {
     if (!edges_pass) {
       if (const std::optional<Value> nodes = array_member(graph, "nodes", here))
         nodes->for_each_element([&](const Value& node) {
+          tick();
           read_node(node, here + ".nodes[" + std::to_string(i++) + "]");
         });
       return;
     }
     if (const std::optional<Value> edges = array_member(graph, "edges", here))
       edges->for_each_element([&](const Value& edge) {
+        tick();
         read_edge(edge, here + ".edges[" + std::to_string(i++) + "]");
       });
   }
@@ -191,6 +201,7 @@ class JsonGraphWalk {
   }
 
   OntologyGraph graph_;
+  StopPoll* poll_;
   absl::flat_hash_map<std::string, std::uint32_t> position_;
   absl::flat_hash_map<std::string, std::uint32_t> namespaces_;  // text -> its number
 };
