@@ -10,7 +10,7 @@
 #include "core/index/annotation_corpus.hpp"
 #include "core/index/index_derived.hpp"
 #include "core/index/intrinsic_ic.hpp"
-#include "core/contract/similarity.hpp"
+#include "core/base/information_content.hpp"
 
 namespace vantrel::index {
 
