@@ -17,7 +17,7 @@ import numpy as np
 from numpy.typing import NDArray
 
 from . import _native
-from ._arguments import (_is_mapping, check_measure, check_method, check_threads,
+from ._arguments import (_is_mapping, as_int, check_measure, check_method, check_threads,
                          named_collections, str_collection, type_name)
 
 __all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution",
@@ -229,8 +229,12 @@ def _default_pool(index: Any) -> List[str]:
 
 
 def _check_count(value: Any, name: str, least: int) -> int:
-    if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer)):
+    # The one int rule of every argument (numpy integers are ints, bools
+    # are not).
+    count = as_int(value)
+    if count is None:
         raise TypeError(f"{name} must be an int, not {type_name(value)}")
+    value = count
     if value < least:
         raise ValueError(f"{name} must be at least {least}, not {value!r}")
     return int(value)
