@@ -42,8 +42,16 @@ echo "doctests:"
 # The extension module's functions are documented in its stub file (their
 # own docstrings are the text signatures alone): its examples run against
 # the module.
-"$python" -c 'import doctest, sys, vantrel
-result = doctest.testfile(sys.argv[1], module_relative=False, globs=vars(vantrel).copy())
+"$python" -c 'import ast, doctest, sys, vantrel
+tree = ast.parse(open(sys.argv[1]).read())
+runner = doctest.DocTestRunner()
+for node in tree.body:
+    text = ast.get_docstring(node) if isinstance(node, ast.FunctionDef) else None
+    if text:
+        test = doctest.DocTestParser().get_doctest(text, vars(vantrel).copy(), node.name,
+                                                   sys.argv[1], node.lineno)
+        runner.run(test)
+result = runner.summarize(verbose=False)
 print(f"vantrel: {result.attempted} examples, {result.failed} failed")
 sys.exit(1 if result.failed or not result.attempted else 0)' "$repo/stubs/vantrel-stubs/__init__.pyi"
 
