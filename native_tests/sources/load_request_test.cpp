@@ -3,6 +3,7 @@
 // files given when the request is finished.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/base/errors.hpp"
 #include "core/sources/load_request.hpp"
+#include "temp_files.hpp"
 
 namespace vantrel::sources {
 namespace {
@@ -88,7 +90,11 @@ TEST(RequestBuilder, BadValuesAreRefusedAsTheyComeNamingOptionAndValue) {
   }
 }
 
-TEST(RequestBuilder, OptionsTheFilesDoNotTakeAreRefusedByName) {
+// Files whose kind their names tell must be there: finish() checks that
+// first, so a mistyped path is told as missing.
+class RequestFiles : public testing::TempDir {};
+
+TEST_F(RequestFiles, OptionsTheFilesDoNotTakeAreRefusedByName) {
   struct Case {
     const char* ontology;  // null: annotations read alone
     const char* annotations;  // null: none
@@ -103,8 +109,8 @@ TEST(RequestBuilder, OptionsTheFilesDoNotTakeAreRefusedByName) {
            {nullptr, "a.hpoa", LoadOption::kUnknown, "unknown"},
        }) {
     RequestBuilder builder("load");
-    if (c.ontology != nullptr) builder.ontology(c.ontology);
-    if (c.annotations != nullptr) builder.annotations(c.annotations);
+    if (c.ontology != nullptr) builder.ontology(write(c.ontology, ""));
+    if (c.annotations != nullptr) builder.annotations(write(c.annotations, ""));
     if (c.option == LoadOption::kWangWeights)
       builder.weights({{"is_a", 0.5}});
     else if (c.option == LoadOption::kUnknown)
@@ -120,9 +126,9 @@ TEST(RequestBuilder, OptionsTheFilesDoNotTakeAreRefusedByName) {
   }
 }
 
-TEST(RequestBuilder, ChoicesOfCodesAndSourcesAreDistinctAndSorted) {
+TEST_F(RequestFiles, ChoicesOfCodesAndSourcesAreDistinctAndSorted) {
   RequestBuilder builder("read_gaf");
-  builder.annotations("a.gaf");
+  builder.annotations(write("a.gaf", ""));
   builder.texts(LoadOption::kExcludeEvidence, std::vector<std::string>{"ND", "IEA", "ND"});
   builder.text(LoadOption::kAspect, "P");
   builder.text(LoadOption::kKey, "id");
@@ -132,6 +138,17 @@ TEST(RequestBuilder, ChoicesOfCodesAndSourcesAreDistinctAndSorted) {
   EXPECT_EQ(gaf.aspect, "P");
   EXPECT_TRUE(gaf.key_is_object_id);
   EXPECT_TRUE(request.ontology.empty());
+}
+
+TEST_F(RequestFiles, AMissingFileIsToldAsMissingBeforeItsKind) {
+  RequestBuilder builder("load");
+  builder.ontology(path("hp.ob"));
+  try {
+    (void)std::move(builder).finish();
+    FAIL() << "no failure";
+  } catch (const FileOpenError& error) {
+    EXPECT_EQ(error.error(), ENOENT);
+  }
 }
 
 }  // namespace
