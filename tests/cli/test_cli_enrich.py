@@ -112,6 +112,9 @@ def test_aspect_labels_and_reduce_shape_the_table(files):
 
 
 def test_symbols_a_population_and_files_out(files, tmp_path):
+    # Parquet and the plot need the optional extras.
+    for extra in ("pyarrow", "matplotlib"):
+        pytest.importorskip(extra)
     files["study"].write_text("A1\nC3\n")
     population = tmp_path / "population.txt"
     population.write_text("A1\nB2\nC3\nZZ9\n")
