@@ -1,8 +1,9 @@
-"""Fuzzes the annotation readers (GAF, HPOA, set_id,term associations):
+"""Fuzzes the annotation readers (GAF, HPOA, genes_to_phenotype, set_id,term
+associations):
 random bytes as the file, written in a form of the input layer
 (fuzz/input_forms.py), the reader and its filters picked by the input.
 Either a ValueError or {str: set of str} with no empty key or term for GAF
-and HPOA; the forms whose content is the bytes themselves read exactly as
+HPOA and genes_to_phenotype; the forms whose content is the bytes themselves read exactly as
 the plain file.
 
 Run: python3 fuzz/fuzz_annotation_files.py -max_total_time=60
@@ -33,7 +34,7 @@ def check(result, nonempty):
 
 def test_one_input(data):
     provider = atheris.FuzzedDataProvider(data)
-    reader = provider.ConsumeIntInRange(0, 2)
+    reader = provider.ConsumeIntInRange(0, 3)
     flag = provider.ConsumeBool()
     form = pick_form(provider)
     text = provider.ConsumeBytes(len(data))
@@ -45,8 +46,11 @@ def test_one_input(data):
     elif reader == 1:
         name, options = "fuzz.hpoa", {"annotation_kind": "hpoa", "exclude_not": flag,
                                       "sources": ("omim",) if flag else None}
-    else:
+    elif reader == 2:
         name, options = "fuzz.csv", {"annotation_kind": "csv"}
+    else:
+        # Named .txt as HPO names it: the kind told by the header, when it is one.
+        name, options = "fuzz.txt", {"key": "symbol" if flag else "id"}
 
     def read(path):
         return _native._read_annotations(path, **options)
@@ -57,6 +61,10 @@ def test_one_input(data):
     if isinstance(result, tuple):
         assert result[1] is ValueError
         return
+    if reader == 3:
+        # Read as genes_to_phenotype: keyed by NCBI gene id (prefixed) unless
+        # by symbol.
+        assert flag or all(":" in key for key in result)
     check(result, reader != 2)
     if reader == 1:
         # Every disease has its source prefix; a choice of sources keeps

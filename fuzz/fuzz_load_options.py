@@ -25,7 +25,7 @@ from values import Values
 NAMES = ["ontology_kind", "annotation_kind", "relations", "wang_weights", "aspect",
          "exclude_evidence", "include_not", "key", "exclude_not", "sources", "unknown",
          "per_namespace", "names", "nope", ""]
-CHOICES = ["obo", "json", "csv", "gaf", "hpoa", "P", "F", "C", "X", "symbol", "id", "raise",
+CHOICES = ["obo", "json", "csv", "gaf", "hpoa", "genes_to_phenotype", "P", "F", "C", "X", "symbol", "id", "raise",
            "skip", "part_of", "is_a", "OMIM", "IEA", "", "\x00"]
 FILES = {
     "t.obo": "[Term]\nid: A\n[Term]\nid: B\nis_a: A\n",
@@ -37,6 +37,7 @@ FILES = {
     "s.gaf": "!gaf-version: 2.2\n" + "\t".join(["DB", "G1", "SYM", "", "B", "PMID:1", "IEA", "",
                                                "P", "Name", "", "protein", "taxon:9606",
                                                "20200101", "DB"]) + "\n",
+    "g.txt": "ncbi_gene_id\tgene_symbol\thpo_id\n10\tNAT2\tB\n",
 }
 DIRECTORY = tempfile.mkdtemp(prefix="fuzz-load-options-")
 for file_name, content in FILES.items():

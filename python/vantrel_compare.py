@@ -9,13 +9,17 @@ tab-separated table with a header row: set id, score and the size of the
 expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
---per-namespace, --intrinsic-ic, --sources, --measure, --method, --query, --query-terms, --query-file,
---all-vs-all, --exclude-self, --min-score, --pvalues, --threads, --labels, --explain,
---plot,
---format) runs the comparison on a vantrel_index.AncestorIndex instead and
-writes the set-level table of vantrel_index.frames.top_matches: subject_id,
-object_id, score, measure, method and ic_source (with --labels also
-subject_label and object_label), per query best first, ties by object id.
+--per-namespace, --intrinsic-ic, --sources, --gene-key, --measure, --method, --query,
+--query-terms, --query-file, --phenopacket, --all-vs-all, --exclude-self, --min-score,
+--pvalues, --threads, --labels, --explain, --plot, --format) runs the
+comparison on a vantrel_index.AncestorIndex instead and writes the
+set-level table of vantrel_index.frames.top_matches: subject_id, object_id,
+score, measure, method and ic_source (with --labels also subject_label and
+object_label), per query best first, ties by object id.
+
+ASSOCIATIONS may also be HPO's genes_to_phenotype.txt (told by its header):
+genes are then the targets, with the information content from the diseases
+of --annotations phenotype.hpoa.
 
 One patient against every disease:
 
@@ -44,6 +48,7 @@ INTRINSIC_IC = ("seco", "zhou", "sanchez")
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_ic",
                  "measure", "method",
                  "query", "query_terms", "query_file", "sources", "aspect", "exclude_evidence",
+                 "phenopacket", "gene_key",
                  "min_score", "threads",
                  "format", "explain", "pvalues", "plot")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
@@ -138,6 +143,7 @@ def _parser():
     queries.add_argument("--query-file", metavar="FILE",
                          help="as --query-terms, the terms read from FILE, one per line "
                               "('#' starts a comment; blank lines are skipped)")
+    _add_gene_options(index, queries)
     queries.add_argument("--all-vs-all", action="store_true",
                          help="compare every set with every set")
     index.add_argument("--exclude-self", action="store_true",
@@ -176,6 +182,18 @@ def _parser():
                        help="tsv (default) or parquet (needs pyarrow), for the table and "
                             "the explanation")
     return parser
+
+
+def _add_gene_options(index, queries):
+    """The options of a clinician's run: patients from phenopackets, genes
+    (HPO's genes_to_phenotype.txt) as targets."""
+    queries.add_argument("--phenopacket", metavar="FILE|DIR",
+                         help="compare each patient of a phenopacket (GA4GH, JSON; a folder: "
+                              "each of its .json files) with every set; the subject_id of "
+                              "its rows is the packet's id")
+    index.add_argument("--gene-key", choices=("id", "symbol"),
+                       help="key the genes of a genes_to_phenotype file by NCBI gene id "
+                            "(NCBIGene:2260, the default) or by symbol")
 
 
 def compare(associations, closure):

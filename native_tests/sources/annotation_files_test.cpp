@@ -70,5 +70,65 @@ TEST(HpoaRows, ADatabaseIdWithoutSourcePrefixNamesTheLine) {
   EXPECT_NE(message.find("xxx...'"), std::string::npos);
 }
 
+constexpr const char* kGenesHeader =
+    "ncbi_gene_id\tgene_symbol\thpo_id\thpo_name\tfrequency\tdisease_id\n";
+
+std::string genes_failure(const std::string& text) {
+  try {
+    read_genes_to_phenotype(text, "g.txt", {});
+  } catch (const InputError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+TEST(GenesToPhenotype, KeyedByPrefixedIdOrSymbolWithTheSymbolAsName) {
+  const std::string text = std::string(kGenesHeader) +
+                           "2260\tFGFR1\tHP:1\tOne\t-\tOMIM:1\n"
+                           "# a comment\n\n"
+                           "10\tNAT2\tHP:2\tTwo\t1/2\tOMIM:2\n"
+                           "2260\tFGFR1\tHP:1\tOne\t-\tOMIM:3\n"
+                           "NCBIGene:7\tX7\tHP:3\tThree\t-\tOMIM:4\n";
+  const ItemTerms by_id = read_genes_to_phenotype(text, "g.txt", {});
+  EXPECT_EQ(by_id.items(),
+            (std::vector<std::string>{"NCBIGene:2260", "NCBIGene:10", "NCBIGene:7"}));
+  EXPECT_EQ(by_id.names(), (std::vector<std::string>{"FGFR1", "NAT2", "X7"}));
+  EXPECT_EQ(by_id.terms()[0], (std::vector<std::string>{"HP:1", "HP:1"}));
+  const ItemTerms by_symbol = read_genes_to_phenotype(text, "g.txt", {.key_is_symbol = true});
+  EXPECT_EQ(by_symbol.items(), (std::vector<std::string>{"FGFR1", "NAT2", "X7"}));
+}
+
+TEST(GenesToPhenotype, TheOlderFormatHeaderPlacesItsColumns) {
+  const ItemTerms genes = read_genes_to_phenotype(
+      "#Format: entrez-gene-id\tentrez-gene-symbol\tHPO-Term-Name\tHPO-Term-ID\n"
+      "8192\tCLPP\tSeizure\tHP:0001250\n",
+      "old.txt", {});
+  EXPECT_EQ(genes.items(), (std::vector<std::string>{"NCBIGene:8192"}));
+  EXPECT_EQ(genes.terms()[0], (std::vector<std::string>{"HP:0001250"}));
+}
+
+TEST(GenesToPhenotype, BadLinesNameFileAndLine) {
+  const std::string header = kGenesHeader;
+  EXPECT_EQ(genes_failure("10\tNAT2\tHP:1\n"),
+            "g.txt, line 1: expected the header line of genes_to_phenotype.txt (ncbi_gene_id, "
+            "gene_symbol, hpo_id, ...) before the rows");
+  EXPECT_EQ(genes_failure("ncbi_gene_id\tsymbol\tterm\n"),
+            "g.txt, line 1: header lacks gene_symbol, hpo_id");
+  EXPECT_EQ(genes_failure(header + "10\tNAT2\n"),
+            "g.txt, line 2: expected at least 3 tab-separated fields, found 2");
+  EXPECT_EQ(genes_failure(header + "10\tNAT2\tHP:1\n\tNAT2\tHP:1\n"),
+            "g.txt, line 3: empty ncbi_gene_id");
+  EXPECT_EQ(genes_failure(header + "10\t\tHP:1\n"), "g.txt, line 2: empty gene_symbol");
+  EXPECT_EQ(genes_failure(header + "10\tNAT2\t\n"), "g.txt, line 2: empty hpo_id");
+}
+
+TEST(GenesToPhenotype, TheHeaderTellsTheKind) {
+  EXPECT_TRUE(starts_as_genes_to_phenotype(kGenesHeader));
+  EXPECT_TRUE(starts_as_genes_to_phenotype("#Format: entrez-gene-id\tentrez-gene-symbol"));
+  for (const char* head : {"", "ncbi_gene_id", "ncbi_gene_id,gene_symbol", "set1,HP:1\n",
+                           "database_id\tdisease_name\n", "# ncbi_gene_id\tx"})
+    EXPECT_FALSE(starts_as_genes_to_phenotype(head)) << head;
+}
+
 }  // namespace
 }  // namespace vantrel::annotations

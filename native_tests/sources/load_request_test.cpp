@@ -17,6 +17,7 @@ namespace vantrel::sources {
 namespace {
 
 using annotations::AnnotationKind;
+using annotations::AnnotationOptions;
 
 // The message and kind of the OptionError that `body` throws.
 std::pair<std::string, OptionError::Kind> refusal(const std::function<void()>& body) {
@@ -138,6 +139,30 @@ TEST_F(RequestFiles, ChoicesOfCodesAndSourcesAreDistinctAndSorted) {
   EXPECT_EQ(gaf.aspect, "P");
   EXPECT_TRUE(gaf.key_is_object_id);
   EXPECT_TRUE(request.ontology.empty());
+}
+
+TEST_F(RequestFiles, AGenesFileIsToldByItsHeaderWhateverItsName) {
+  const std::string header = "ncbi_gene_id\tgene_symbol\thpo_id\thpo_name\n";
+  EXPECT_EQ(annotation_kind_of_file(write("genes_to_phenotype.txt", header)),
+            AnnotationKind::kGenesToPhenotype);
+  EXPECT_EQ(annotation_kind_of_file(write("genes", header)), AnnotationKind::kGenesToPhenotype);
+  // A suffix that tells a kind is not second-guessed.
+  EXPECT_EQ(annotation_kind_of_file(write("genes.csv", header)), AnnotationKind::kAssociations);
+  EXPECT_EQ(annotation_kind_name(AnnotationKind::kGenesToPhenotype), "genes_to_phenotype");
+  const auto [message, kind] =
+      refusal([&] { annotation_kind_of_file(write("x.tsv", "set1\tHP:1\n")); });
+  EXPECT_EQ(kind, OptionError::Kind::kValue);
+  EXPECT_EQ(message.substr(message.find(": expected")),
+            ": expected .csv, .gaf, .hpoa (optionally .gz), or the header line of "
+            "genes_to_phenotype.txt");
+  // The gene key goes to both readers keyed by gene, each with its default.
+  RequestBuilder builder("load");
+  builder.annotations(write("g.txt", header));
+  builder.text(LoadOption::kKey, "symbol");
+  const LoadRequest request = std::move(builder).finish();
+  EXPECT_EQ(request.annotation_kind, AnnotationKind::kGenesToPhenotype);
+  EXPECT_TRUE(request.annotation_options.genes.key_is_symbol);
+  EXPECT_FALSE(AnnotationOptions{}.genes.key_is_symbol);
 }
 
 TEST_F(RequestFiles, AMissingFileIsToldAsMissingBeforeItsKind) {

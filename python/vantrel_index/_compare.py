@@ -154,8 +154,10 @@ def load_index(args: argparse.Namespace) -> Any:
     if kind != "csv":
         options["relations"] = tuple(args.relations or ())
     if args.annotations is not None:
-        annotation_kind = _file_kind(args.annotations, {".gaf": "gaf", ".hpoa": "hpoa"}, "csv")
+        annotation_kind = annotation_file_kind(args.annotations)
         options["annotation_kind"] = annotation_kind
+        if annotation_kind == GENES_KIND:
+            options.update(gene_options(args))
         options["unknown"] = args.unknown or "raise"
         options["per_namespace"] = bool(args.per_namespace)
         if annotation_kind == "hpoa" and args.sources is not None:
@@ -363,10 +365,12 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
     if args.intrinsic_ic is not None and args.annotations is not None:
         usage_error("--intrinsic-ic and --annotations each give the information content; "
                     "give one of them")
-    queried = args.query_terms is not None or args.query_file is not None
+    queried = args.query_terms is not None or args.query_file is not None or \
+        getattr(args, "phenopacket", None) is not None
     if args.exclude_self and queried:
         usage_error("--exclude-self applies to --all-vs-all or --query: the terms of "
-                    "--query-terms or --query-file are never a target")
+                    "--query-terms, --query-file or --phenopacket are never a target")
+    _check_gene_usage(args, usage_error)
     if args.sources is not None and not is_hpoa(args.associations) and not (
             args.annotations is not None and is_hpoa(args.annotations)):
         usage_error("--sources applies to an HPOA file (ASSOCIATIONS or --annotations)")
@@ -457,12 +461,21 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             check_measure(measure, index=index)  # wang needs an ontology's direct edges
         except ValueError as error:
             raise ValueError(f"{error}; here: --ontology FILE.obo (or OBO Graphs .json)") from None
-        if args.labels:
+        if annotation_file_kind(args.associations) == GENES_KIND:
+            sets, names = read_gene_sets(args.associations, args)
+        elif args.labels:
             sets, names = read_named_sets(args.associations, args.sources, gaf_selection(args))
         else:
             sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
         _check_sets(index, sets, args.associations)
-        queries = _queries(args, index, sets)
+        if getattr(args, "phenopacket", None) is not None:
+            queries, excluded = phenopacket_queries(args.phenopacket, index)
+        else:
+            queries, excluded = _queries(args, index, sets), {}
+        # EXCLUDED TERMS: each query's excluded terms by query name (a
+        # phenopacket's excluded features; none for the other query
+        # options). The ranking does not take them yet: this mapping is
+        # what its `excluded=` is to be given.
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
 
@@ -640,3 +653,79 @@ def _opened(open_output: Opener, path: Optional[str], binary: bool) -> Iterator[
         raise Failure(f"cannot write {target}: {error.strerror or error}") from error
     except UnicodeEncodeError as error:
         raise Failure(f"cannot write {target}: {error}") from error
+
+
+# The annotation_kind of HPO's genes_to_phenotype.txt, told by its header.
+GENES_KIND = "genes_to_phenotype"
+
+
+def annotation_file_kind(path: str) -> str:
+    """The reader load() reads an annotation file with: its suffix (".gz"
+    aside), a genes_to_phenotype file by its header line, and any other
+    file as the set id,term CSV (the command line takes a CSV of any
+    name)."""
+    from . import _native
+    try:
+        return _native._annotation_kind(path)
+    except ValueError:
+        return "csv"
+
+
+def gene_options(args: argparse.Namespace) -> Dict[str, Any]:
+    """read_genes_to_phenotype's options from --gene-key."""
+    key = getattr(args, "gene_key", None)
+    return {} if key is None else {"key": key}
+
+
+def read_gene_sets(path: str, args: argparse.Namespace,
+                   ) -> Tuple[Dict[str, Any], Optional[Dict[str, Any]]]:
+    """Each gene's HP terms (keyed as --gene-key says) and, with --labels,
+    its symbol."""
+    from .readers import read_genes_to_phenotype
+    if args.labels:
+        sets, names = read_genes_to_phenotype(path, names=True, **gene_options(args))
+        return dict(sets), names
+    return dict(read_genes_to_phenotype(path, **gene_options(args))), None
+
+
+def _check_gene_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn]) -> None:
+    if getattr(args, "gene_key", None) is None:
+        return
+    files = [args.associations] + ([args.annotations] if args.annotations is not None else [])
+    if not any(annotation_file_kind(path) == GENES_KIND for path in files
+               if os.path.isfile(path)):
+        usage_error("--gene-key applies to a genes_to_phenotype file (ASSOCIATIONS or "
+                    "--annotations)")
+
+
+def phenopacket_queries(path: str, index: Any,
+                        ) -> Tuple[Dict[str, List[str]], Dict[str, List[str]]]:
+    """The queries of --phenopacket: one per packet (a file, or each
+    ``.json`` file of a folder in path order), named by its id, with its
+    observed HP terms; and each query's excluded terms.
+
+    Features of other ontologies than HP are left out, named in one line
+    on standard error per packet. A packet without observed HP terms, two
+    packets of one id, or a term the index does not know is a `Failure`
+    naming the file.
+    """
+    from ._phenopackets import phenopacket_paths, read_phenopacket
+    queries: Dict[str, List[str]] = {}
+    excluded: Dict[str, List[str]] = {}
+    read_from: Dict[str, str] = {}
+    for packet in read_phenopacket(phenopacket_paths(path)):
+        if packet.id in queries:
+            raise Failure(f"{packet.path}: id {packet.id!r} is also the id of "
+                          f"{read_from[packet.id]}")
+        if packet.other_terms:
+            print(f"{PROGRAM}: {packet.path}: left out {len(packet.other_terms)} features of "
+                  f"other ontologies than HP: {', '.join(packet.other_terms)}", file=sys.stderr)
+        if not packet.terms:
+            raise Failure(f"{packet.path}: packet {packet.id!r} has no observed HP features "
+                          f"to compare")
+        queries[packet.id] = checked_terms(index, [(term, packet.path) for term in packet.terms])
+        excluded[packet.id] = checked_terms(index, [(term, f"{packet.path}, excluded")
+                                                    for term in packet.excluded]) \
+            if packet.excluded else []
+        read_from[packet.id] = packet.path
+    return queries, excluded

@@ -1,6 +1,6 @@
 """Files in: ontologies (OBO, OBO Graphs JSON, closure CSV) into an index,
-annotation files (GAF, HPOA, the set_id,term CSV that ``vantrel.run``
-reads) into item -> terms groups, and :func:`load`, both in one call.
+annotation files (GAF, HPOA, HPO's genes_to_phenotype.txt, the set_id,term
+CSV that ``vantrel.run`` reads) into item -> terms groups, and :func:`load`, both in one call.
 
 Nothing here reads a file or checks an option: each function hands its
 path and its options by name to the native module, which tells each file's
@@ -35,19 +35,21 @@ def load(ontology_path: PathArg, annotations_path: Optional[PathArg] = None,
         ``.obo``, OBO Graphs ``.json`` or a ``term,ancestor`` closure
         ``.csv``.
     annotations_path : str or os.PathLike, optional
-        ``.gaf``, ``.hpoa`` or a ``set_id,term`` ``.csv``; without it the IC
-        is counted from the closure.
+        ``.gaf``, ``.hpoa``, a ``set_id,term`` ``.csv``, or HPO's
+        ``genes_to_phenotype.txt`` (told by its header line, whatever its
+        name); without it the IC is counted from the closure.
     **options
         Each goes to the reader it belongs to: ``relations`` and
         ``wang_weights`` (default ``{"is_a": 0.8, "part_of": 0.6}``; see
         :meth:`AncestorIndex.from_obo`) to the OBO and OBO Graphs JSON
         reader; ``aspect``, ``exclude_evidence``, ``include_not``
-        and ``key`` to :func:`read_gaf`; ``exclude_not`` and ``sources`` to
+        and ``key`` to :func:`read_gaf` (``key`` also to
+        :func:`read_genes_to_phenotype`); ``exclude_not`` and ``sources`` to
         :func:`read_hpoa`; ``unknown`` and ``per_namespace`` to
         :meth:`AncestorIndex.with_annotation_ic`. ``ontology_kind``
         (``"obo"``, ``"json"`` or ``"csv"``) and ``annotation_kind``
-        (``"gaf"``, ``"hpoa"`` or ``"csv"``) name a file's kind where its
-        name does not tell it.
+        (``"gaf"``, ``"hpoa"``, ``"csv"`` or ``"genes_to_phenotype"``) name
+        a file's kind where its name (or header) does not tell it.
 
     Returns
     -------
@@ -185,3 +187,57 @@ def read_associations(path: PathArg) -> Dict[str, Set[str]]:
     that ``vantrel.run`` reads, read by the same reader (gzip or plain).
     A bad record raises ``ValueError`` naming file, record and line."""
     return _native._read_annotations(path, annotation_kind="csv")
+
+
+@overload
+def read_genes_to_phenotype(path: PathArg, names: Literal[False] = ...,
+                            key: str = ...) -> Groups: ...
+@overload
+def read_genes_to_phenotype(path: PathArg, names: Literal[True],
+                            key: str = ...) -> Tuple[Groups, Names]: ...
+def read_genes_to_phenotype(
+    path: PathArg,
+    names: bool = False,
+    key: str = "id",
+) -> Union[Groups, Tuple[Groups, Names]]:
+    """``{gene: set of HP terms}`` from HPO's ``genes_to_phenotype.txt``.
+
+    The first line names the columns (``ncbi_gene_id``, ``gene_symbol``,
+    ``hpo_id``, ...; the older ``#Format: entrez-gene-id ...`` line is read
+    too); a gene's terms are those of every row it has, over all its
+    diseases.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file, plain or gzip.
+    names : bool
+        Also return each gene's ``gene_symbol``.
+    key : {"id", "symbol"}
+        Key genes by NCBI gene id (``"NCBIGene:2260"``, the default) or by
+        symbol (``"FGFR1"``).
+
+    Returns
+    -------
+    dict of str to set of str
+        Without ``names``, genes in the order the file first names them.
+        With ``names=True`` the pair ``(groups, names)``: ``names`` maps
+        each gene to its symbol, in the same order.
+
+    Raises
+    ------
+    ValueError
+        A file without the header line before its rows, a header lacking a
+        column, or a row with too few fields or an empty id, symbol or term,
+        naming file and line; a ``key`` other than ``"id"`` or ``"symbol"``.
+
+    Examples
+    --------
+    >>> genes, symbols = read_genes_to_phenotype("genes_to_phenotype.txt", names=True)
+    >>> symbols["NCBIGene:2260"]                                # doctest: +SKIP
+    'FGFR1'
+    >>> "FGFR1" in read_genes_to_phenotype("genes_to_phenotype.txt", key="symbol")
+    True
+    """
+    return _native._read_annotations(path, names=names, annotation_kind="genes_to_phenotype",
+                                     key=key)

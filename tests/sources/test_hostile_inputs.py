@@ -15,7 +15,8 @@ import numpy as np
 import pytest
 
 import vantrel_index
-from vantrel_index import AncestorIndex, load, read_associations, read_gaf, read_hpoa
+from vantrel_index import (AncestorIndex, load, read_associations, read_gaf,
+                           read_genes_to_phenotype, read_hpoa)
 
 DATA = pathlib.Path(__file__).resolve().parents[1] / "data"
 
@@ -192,6 +193,13 @@ HPOA_CASES = [
     (HPOA_HEADER + b"\n" + HPOA_ROW[:20] + b"\n", (ValueError, r"^PATH, line 2: expected 12 tab-separated")),
 ]
 
+GENES_HEADER = b"ncbi_gene_id\tgene_symbol\thpo_id\thpo_name\tfrequency\tdisease_id"
+GENES_CASES = [
+    (GENES_HEADER + b"\n10\tNAT2\tHP:1\tx\t-\tOMIM:1\n", {"NCBIGene:10": {"HP:1"}}),
+    (GENES_HEADER + b"\n10\tNAT\xff\tHP:1\n", (ValueError, r"^PATH, line 2: not valid UTF-8$")),
+    (b"10\tNAT2\tHP:1\n", (ValueError, r"^PATH, line 1: expected the header line")),
+]
+
 ASSOCIATION_CASES = [
     (b"s1,a\ns1,b\ns2,a\n", {"s1": {"a", "b"}, "s2": {"a"}}),
     (b"s1,a\ns2\n", (ValueError, r"^PATH: unequal field count")),
@@ -203,6 +211,8 @@ ASSOCIATION_CASES = [
     *[(read_gaf, "a.gaf", content, expected) for content, expected in GAF_CASES],
     *[(read_hpoa, "a.hpoa", content, expected) for content, expected in HPOA_CASES],
     *[(read_associations, "a.csv", content, expected) for content, expected in ASSOCIATION_CASES],
+    *[(read_genes_to_phenotype, "genes.txt", content, expected)
+      for content, expected in GENES_CASES],
 ])
 def test_annotation_tables(tmp_path, read, name, content, expected):
     check_table(tmp_path, name, read, content, expected, FORMS)
@@ -215,6 +225,7 @@ READERS = [
     ("a.gaf", read_gaf),
     ("a.hpoa", read_hpoa),
     ("a.csv", read_associations),
+    ("genes.txt", read_genes_to_phenotype),
     ("t.obo", load),
 ]
 

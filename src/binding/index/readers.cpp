@@ -334,6 +334,22 @@ PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
   });
 }
 
+// _annotation_kind(path): the annotation_kind name of the reader load()
+// reads `path` with when no option names it (its suffix, or its header).
+PyObject* annotation_kind(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_annotation_kind", nargs, 1)) return nullptr;
+  return translate_errors([&]() -> PyObject* {
+    std::string path;
+    if (!path_argument(args[0], path)) return nullptr;
+    annotations::AnnotationKind kind;
+    {
+      GilReleased released;
+      kind = sources::annotation_kind_of_file(path);
+    }
+    return str_of(sources::annotation_kind_name(kind));
+  });
+}
+
 // _limits(input_bytes=None, closure_entries=None): sets the limits given
 // (None keeps one) and returns the ones in force before, as a tuple.
 PyObject* limits(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
@@ -362,6 +378,7 @@ PyMethodDef reader_functions[] = {
     VANTREL_READER(read_annotations, METH_FASTCALL | METH_KEYWORDS),
     VANTREL_READER(load, METH_FASTCALL | METH_KEYWORDS),
     VANTREL_READER(limits, METH_FASTCALL),
+    VANTREL_READER(annotation_kind, METH_FASTCALL),
     {nullptr, nullptr, 0, nullptr},
 };
 

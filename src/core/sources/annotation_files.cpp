@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/base/errors.hpp"
+#include "core/base/failure.hpp"
 #include "core/io/csv_records.hpp"
 #include "core/io/utf8.hpp"
 
@@ -18,6 +19,17 @@ constexpr std::size_t kGafObjectId = 1, kGafSymbol = 2, kGafQualifier = 3, kGafT
 constexpr std::array<std::string_view, 12> kHpoaHeader = {
     "database_id", "disease_name", "qualifier", "hpo_id", "reference", "evidence",
     "onset",       "frequency",    "sex",       "modifier", "aspect",   "biocuration"};
+
+// The columns of genes_to_phenotype.txt a reader needs, each by its current
+// name and by the name of the older "#Format:" header.
+struct GeneColumn {
+  std::string_view name, older_name;
+};
+constexpr GeneColumn kGeneId{"ncbi_gene_id", "entrez-gene-id"};
+constexpr GeneColumn kGeneSymbol{"gene_symbol", "entrez-gene-symbol"};
+constexpr GeneColumn kGeneTerm{"hpo_id", "HPO-Term-ID"};
+constexpr std::string_view kOlderGenesHeader = "#Format: ";
+constexpr std::string_view kGeneIdPrefix = "NCBIGene:";
 
 // Walks the lines of the input, splitting each into its tab-separated
 // fields, and checks that each is valid UTF-8.
@@ -240,6 +252,76 @@ ItemTerms read_hpoa(io::LineReader& reader, const HpoaOptions& options) {
   return result;
 }
 
+bool starts_as_genes_to_phenotype(std::string_view head) {
+  if (head.starts_with(kOlderGenesHeader)) head.remove_prefix(kOlderGenesHeader.size());
+  const std::size_t tab = head.find('\t');
+  if (tab == std::string_view::npos) return false;
+  const std::string_view first = head.substr(0, tab);
+  return first == kGeneId.name || first == kGeneId.older_name;
+}
+
+ItemTerms read_genes_to_phenotype(io::LineReader& reader, const GenesOptions& options) {
+  ItemTerms result;
+  Lines lines(reader);
+  std::size_t id = 0, symbol = 0, term = 0, needed = 0;
+  bool header_seen = false;
+  std::string key;
+  while (lines.next()) {
+    if (lines.line().empty()) continue;
+    if (!header_seen) {
+      // The header comes first; until then only comments may.
+      if (!starts_as_genes_to_phenotype(lines.line())) {
+        if (lines.line().front() == '#') continue;
+        lines.fail("expected the header line of genes_to_phenotype.txt (ncbi_gene_id, "
+                   "gene_symbol, hpo_id, ...) before the rows");
+      }
+      header_seen = true;
+      std::vector<std::string_view> names = lines.fields();
+      if (names[0].starts_with(kOlderGenesHeader)) names[0].remove_prefix(kOlderGenesHeader.size());
+      std::string missing;
+      auto column = [&](const GeneColumn& wanted) -> std::size_t {
+        for (std::size_t i = 0; i < names.size(); ++i)
+          if (names[i] == wanted.name || names[i] == wanted.older_name) return i;
+        missing += (missing.empty() ? "" : ", ") + std::string(wanted.name);
+        return 0;
+      };
+      id = column(kGeneId);
+      symbol = column(kGeneSymbol);
+      term = column(kGeneTerm);
+      if (!missing.empty()) lines.fail("header lacks " + missing);
+      needed = std::max({id, symbol, term}) + 1;
+      continue;
+    }
+    if (lines.line().front() == '#') continue;
+    lines.require_fields(needed, true);
+    const auto& fields = lines.fields();
+    if (fields[id].empty()) lines.fail("empty ncbi_gene_id");
+    if (fields[symbol].empty()) lines.fail("empty gene_symbol");
+    if (fields[term].empty()) lines.fail("empty hpo_id");
+    if (options.key_is_symbol) {
+      result.add(fields[symbol], fields[term], fields[symbol]);
+      continue;
+    }
+    // The file gives the bare number; an id that already has a prefix keeps it.
+    const std::string_view gene = fields[id];
+    if (gene.find(':') == std::string_view::npos) {
+      key.assign(kGeneIdPrefix);
+      key.append(gene);
+      result.add(key, fields[term], fields[symbol]);
+    } else {
+      result.add(gene, fields[term], fields[symbol]);
+    }
+  }
+  return result;
+}
+
+ItemTerms read_genes_to_phenotype(std::string_view text, const std::string& name,
+                                  const GenesOptions& options) {
+  io::Input input = io::Input::memory(text, name);
+  io::LineReader lines(input);
+  return read_genes_to_phenotype(lines, options);
+}
+
 ItemTerms read_gaf(std::string_view text, const std::string& name, const GafOptions& options) {
   io::Input input = io::Input::memory(text, name);
   io::LineReader lines(input);
@@ -270,8 +352,17 @@ ItemTerms read_annotation_file(std::string_view path, AnnotationKind kind,
   io::Input input = io::open_input(path, poll);
   if (kind == AnnotationKind::kAssociations) return read_associations(std::move(input));
   io::LineReader lines(input, poll);
-  return kind == AnnotationKind::kGaf ? read_gaf(lines, options.gaf)
-                                      : read_hpoa(lines, options.hpoa);
+  switch (kind) {
+    case AnnotationKind::kGaf:
+      return read_gaf(lines, options.gaf);
+    case AnnotationKind::kHpoa:
+      return read_hpoa(lines, options.hpoa);
+    case AnnotationKind::kGenesToPhenotype:
+      return read_genes_to_phenotype(lines, options.genes);
+    case AnnotationKind::kAssociations:
+      break;
+  }
+  fail("read_annotation_file: a kind without a reader");
 }
 
 }  // namespace vantrel::annotations

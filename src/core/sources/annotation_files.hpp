@@ -1,5 +1,5 @@
-// Annotation files: GAF (genes to GO terms), HPOA (diseases to HPO terms)
-// and the set_id,term CSV of the batch run, read line by line from the
+// Annotation files: GAF (genes to GO terms), HPOA (diseases to HPO terms),
+// HPO's genes_to_phenotype.txt (genes to HPO terms) and the set_id,term CSV of the batch run, read line by line from the
 // input layer into item -> terms groups with the files' usual filters.
 // Content that cannot be read as the format requires is an InputError
 // naming the file and the line.
@@ -62,17 +62,36 @@ struct HpoaOptions {
 ItemTerms read_hpoa(io::LineReader& lines, const HpoaOptions& options);
 ItemTerms read_hpoa(std::string_view text, const std::string& name, const HpoaOptions& options);
 
+struct GenesOptions {
+  bool key_is_symbol = false;  // gene_symbol, else NCBIGene:<ncbi_gene_id>
+};
+
+// genes_to_phenotype.txt: its first line names the columns (ncbi_gene_id,
+// gene_symbol and hpo_id placed by name; the older "#Format: entrez-gene-id
+// <tab>entrez-gene-symbol<tab>HPO-Term-ID..." line read alike); other '#'
+// lines are comments. Each row is one term of its gene, named by its symbol.
+// A gene's rows repeat a term once per disease: the caller's sets drop the
+// repeats.
+ItemTerms read_genes_to_phenotype(io::LineReader& lines, const GenesOptions& options);
+ItemTerms read_genes_to_phenotype(std::string_view text, const std::string& name,
+                                  const GenesOptions& options);
+// Whether `head`, the first bytes of a file's content, starts with the
+// header line of genes_to_phenotype.txt: how a file of that name (whose
+// .txt suffix tells nothing) is recognised.
+bool starts_as_genes_to_phenotype(std::string_view head);
+
 // set_id,term records (the batch run's CSV, read by its record reader):
 // each record one term of its set.
 ItemTerms read_associations(io::Input input);
 
 // Which reader a file is read with.
-enum class AnnotationKind { kGaf, kHpoa, kAssociations };
+enum class AnnotationKind { kGaf, kHpoa, kAssociations, kGenesToPhenotype };
 
 // Every option of every reader; each reader takes its own.
 struct AnnotationOptions {
   GafOptions gaf;
   HpoaOptions hpoa;
+  GenesOptions genes;
 };
 
 // Opens `path` through the input layer and reads it as `kind`, ticking

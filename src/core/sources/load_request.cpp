@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/base/errors.hpp"
+#include "core/io/input.hpp"
 
 namespace vantrel::sources {
 namespace {
@@ -17,7 +18,7 @@ using annotations::AnnotationKind;
 template <class Kind>
 struct KindName {
   std::string_view name;  // as an option names it
-  std::string_view suffix;
+  std::string_view suffix;  // empty for a kind told by content alone
   Kind kind;
 };
 
@@ -30,7 +31,11 @@ constexpr KindName<AnnotationKind> kAnnotationKinds[] = {
     {"gaf", ".gaf", AnnotationKind::kGaf},
     {"hpoa", ".hpoa", AnnotationKind::kHpoa},
     {"csv", ".csv", AnnotationKind::kAssociations},
+    {"genes_to_phenotype", "", AnnotationKind::kGenesToPhenotype},
 };
+// The first bytes of an annotation file looked at for a header that tells
+// its kind: more than any header line of a kind told so needs.
+constexpr std::size_t kHeadBytes = 256;
 
 std::string quoted(std::string_view text) {
   std::string out(1, '\'');
@@ -89,10 +94,11 @@ template <class Kind, std::size_t N>
 Kind kind_by_suffix(std::string_view path, const KindName<Kind> (&kinds)[N], const char* what) {
   const std::string suffix = kind_suffix(path);
   for (const auto& entry : kinds)
-    if (entry.suffix == suffix) return entry.kind;
+    if (!entry.suffix.empty() && entry.suffix == suffix) return entry.kind;
   // Listed in sorted order, as the accepted suffixes read best.
   std::vector<std::string_view> accepted;
-  for (const auto& entry : kinds) accepted.push_back(entry.suffix);
+  for (const auto& entry : kinds)
+    if (!entry.suffix.empty()) accepted.push_back(entry.suffix);
   std::sort(accepted.begin(), accepted.end());
   std::string list;
   for (const std::string_view suffix_name : accepted)
@@ -140,10 +146,27 @@ std::uint32_t options_taken(AnnotationKind kind) {
              bit(LoadOption::kIncludeNot) | bit(LoadOption::kKey);
     case AnnotationKind::kHpoa:
       return bit(LoadOption::kExcludeNot) | bit(LoadOption::kSources);
+    case AnnotationKind::kGenesToPhenotype:
+      return bit(LoadOption::kKey);
     case AnnotationKind::kAssociations:
       return 0;
   }
   return 0;
+}
+
+// The first bytes of the content of `path` (inflated, past a byte order
+// mark), at most kHeadBytes.
+std::string content_head(const std::string& path) {
+  io::Input input = io::Input::open(path);
+  std::string head(kHeadBytes, '\0');
+  std::size_t size = 0;
+  while (size < head.size()) {
+    const std::size_t read = input.read(head.data() + size, head.size() - size);
+    if (read == 0) break;
+    size += read;
+  }
+  head.resize(size);
+  return head;
 }
 
 }  // namespace
@@ -160,6 +183,23 @@ OntologyKind ontology_kind_of(std::string_view path) {
 
 AnnotationKind annotation_kind_of(std::string_view path) {
   return kind_by_suffix(path, kAnnotationKinds, "annotation");
+}
+
+std::string_view annotation_kind_name(AnnotationKind kind) {
+  for (const auto& entry : kAnnotationKinds)
+    if (entry.kind == kind) return entry.name;
+  fail("annotation_kind_name: a kind without a name");
+}
+
+AnnotationKind annotation_kind_of_file(const std::string& path) {
+  try {
+    return annotation_kind_of(path);
+  } catch (const OptionError& error) {
+    // HPO names its genes file .txt, which tells nothing: its header does.
+    if (annotations::starts_as_genes_to_phenotype(content_head(path)))
+      return AnnotationKind::kGenesToPhenotype;
+    bad_value(error.message() + ", or the header line of genes_to_phenotype.txt");
+  }
 }
 
 void RequestBuilder::text(LoadOption option, std::optional<std::string_view> value) {
@@ -186,8 +226,11 @@ void RequestBuilder::text(LoadOption option, std::optional<std::string_view> val
       return;
     }
     case LoadOption::kKey: {
+      // One option for both readers keyed by gene; each keeps its own
+      // default (GAF the symbol, genes_to_phenotype the NCBI gene id).
       static constexpr std::string_view kKeys[] = {"symbol", "id"};
       gaf.key_is_object_id = choice("key", value.value(), kKeys) == 1;
+      request_.annotation_options.genes.key_is_symbol = !gaf.key_is_object_id;
       return;
     }
     case LoadOption::kUnknown: {
@@ -260,7 +303,7 @@ LoadRequest RequestBuilder::finish() && {
   if (request_.annotations) {
     if (!annotation_kind_named_) {
       require_present(*request_.annotations);
-      request_.annotation_kind = annotation_kind_of(*request_.annotations);
+      request_.annotation_kind = annotation_kind_of_file(*request_.annotations);
     }
     taken |= bit(LoadOption::kAnnotationKind) | options_taken(request_.annotation_kind);
     // The IC is counted only where an index is built from the annotations.

@@ -38,7 +38,7 @@ enum class LoadOption : std::uint8_t {
   kOntologyKind, kAnnotationKind,     // a file's kind by name, over its suffix
   kRelations, kWangWeights,           // OBO and OBO Graphs JSON
   kAspect, kExcludeEvidence, kIncludeNot, kKey,  // GAF
-  kExcludeNot, kSources,              // HPOA
+  kExcludeNot, kSources,              // HPOA (kKey also genes_to_phenotype)
   kUnknown, kPerNamespace,            // the IC counted from annotations
 };
 
@@ -84,6 +84,12 @@ const OptionName* option_named(std::string_view name);
 // An OptionError (a value) naming the path and the suffixes known otherwise.
 OntologyKind ontology_kind_of(std::string_view path);
 annotations::AnnotationKind annotation_kind_of(std::string_view path);
+// As annotation_kind_of, and where the name tells nothing, the kind the
+// file's first line tells (genes_to_phenotype.txt by its header); opens the
+// file for that (FileOpenError when it cannot).
+annotations::AnnotationKind annotation_kind_of_file(const std::string& path);
+// The name the annotation_kind option gives `kind` ("gaf", "hpoa", ...).
+std::string_view annotation_kind_name(annotations::AnnotationKind kind);
 
 // Collects a request option by option, each value checked as it comes; the
 // kinds and which options they take are settled by finish(). `caller` is
