@@ -71,9 +71,10 @@ def test_load_tells_the_genes_file_by_its_header(tmp_path, name, compressed):
     assert _native._annotation_kind(genes) == "genes_to_phenotype"
     index = load(obo, genes)
     # Two genes: HP:0000002 is under both genes' terms, HP:0000005 under one.
-    assert index.ic("HP:0000002") == pytest.approx(0.0)
-    assert index.ic("HP:0000005") == pytest.approx(0.6931471805599453)
-    assert load(obo, genes, key="symbol").ic("HP:0000005") == index.ic("HP:0000005")
+    assert index.information_content("HP:0000002") == pytest.approx(0.0)
+    assert index.information_content("HP:0000005") == pytest.approx(1.0)  # bits
+    by_symbol = load(obo, genes, key="symbol")
+    assert by_symbol.information_content("HP:0000005") == pytest.approx(1.0)
 
 
 def test_a_file_neither_name_nor_header_tells_is_refused(tmp_path):

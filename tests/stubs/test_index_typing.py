@@ -61,6 +61,12 @@ micas, positions = index.mica_matrix(["a", "b"], None, threads=1)
 named: Dict[str, Optional[str]]
 genes, named = vantrel_index.read_hpoa("phenotype.hpoa", names=True)
 genes, named = vantrel_index.read_gaf("goa.gaf", names=True)
+genes = vantrel_index.read_genes_to_phenotype("genes_to_phenotype.txt", key="symbol")
+genes, named = vantrel_index.read_genes_to_phenotype(pathlib.Path("g.txt"), names=True)
+packets: List[vantrel_index.Phenopacket] = vantrel_index.read_phenopacket(["a.json", "b.json"])
+patient = packets[0]
+observed: Tuple[str, ...] = patient.terms + patient.excluded + patient.other_terms
+subject: Optional[str] = patient.subject_id
 
 # rank's rows: (name, score), and with a null distribution the p- and
 # q-values after the score.
