@@ -91,7 +91,7 @@ def _member(parent: Dict[str, Any], name: str, where: str, kind: type,
     if not isinstance(value, kind) or (kind is not bool and isinstance(value, bool)):
         wanted = {str: "a string", bool: "a boolean", dict: "an object", list: "a list"}[kind]
         raise _Fault(path, f"expected {wanted}, not {_kind(value)}")
-    if kind is str and required and not value.strip():
+    if isinstance(value, str) and required and not value.strip():
         raise _Fault(path, "empty")
     return value
 

@@ -1,5 +1,6 @@
 """Phenopackets (versions 1 and 2, JSON) read into one patient record each."""
 import json
+import re
 
 import pytest
 
@@ -70,7 +71,8 @@ def test_a_folder_or_a_list_gives_one_record_per_file_in_path_order(tmp_path):
     ({"id": 7}, r"\$\.id: expected a string, not a number"),
     ({"id": "p", "subject": "x"}, r"\$\.subject: expected an object, not a string"),
     ({"id": "p", "subject": {"id": None}}, r"\$\.subject\.id: expected a string, not null"),
-    (packet(features={"type": {}}), r"\$\.phenotypicFeatures: expected a list, not an object"),
+    ({"id": "p", "phenotypicFeatures": {"type": {}}},
+     r"\$\.phenotypicFeatures: expected a list, not an object"),
     (packet(features=[feature("HP:1"), "HP:2"]),
      r"\$\.phenotypicFeatures\[1\]: expected an object, not a string"),
     (packet(features=[feature("HP:1"), feature("HP:2"), {"type": {"label": "x"}}]),
@@ -92,7 +94,7 @@ def test_a_malformed_packet_names_its_file_and_json_path(tmp_path, document, whe
         path.write_bytes(document)
     else:
         write(tmp_path, "patient1.json", document)
-    with pytest.raises(ValueError, match=f"^{path}: {where}"):
+    with pytest.raises(ValueError, match=f"^{re.escape(str(path))}: {where}"):
         read_phenopacket(path)
 
 
