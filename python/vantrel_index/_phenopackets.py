@@ -96,6 +96,38 @@ def _member(parent: Dict[str, Any], name: str, where: str, kind: type,
     return value
 
 
+def _feature(feature: Any, where: str) -> Tuple[str, Optional[str], bool]:
+    """A feature's (id, label, excluded), each field checked."""
+    if not isinstance(feature, dict):
+        raise _Fault(where, f"expected an object, not {_kind(feature)}")
+    kind = _member(feature, "type", where, dict, required=True)
+    term = _member(kind, "id", f"{where}.type", str, required=True)
+    label = _member(kind, "label", f"{where}.type", str)
+    # Version 2 says excluded, version 1 negated; a packet may carry both.
+    is_excluded = bool(_member(feature, "excluded", where, bool)) or \
+        bool(_member(feature, "negated", where, bool))
+    return term, label, is_excluded
+
+
+def _plain_feature(feature: Any) -> Optional[Tuple[str, Optional[str], bool]]:
+    """`_feature`'s result for a feature of the shape nearly every one has,
+    taken in one call rather than one per field (the checks per field were
+    most of a folder's reading time); None for anything else, which
+    `_feature` checks and words."""
+    try:
+        kind = feature["type"]
+        term = kind["id"]
+        label = kind.get("label", "")
+        excluded = feature.get("excluded", False)
+        negated = feature.get("negated", False)
+    except (TypeError, KeyError, AttributeError):
+        return None
+    if type(feature) is dict and type(kind) is dict and type(term) is str and term.strip() \
+            and type(label) is str and type(excluded) is bool and type(negated) is bool:
+        return term, label, excluded or negated
+    return None
+
+
 def _packet(document: Any, path: str) -> Phenopacket:
     if not isinstance(document, dict):
         raise _Fault("$", f"expected a phenopacket (an object), not {_kind(document)}")
@@ -103,20 +135,15 @@ def _packet(document: Any, path: str) -> Phenopacket:
     subject = _member(document, "subject", "$", dict)
     subject_id = None if subject is None else _member(subject, "id", "$.subject", str)
     features = _member(document, "phenotypicFeatures", "$", list) or []
-    observed: Dict[str, str] = {}
-    excluded: Dict[str, str] = {}
+    # Each term with the position of its first feature.
+    observed: Dict[str, int] = {}
+    excluded: Dict[str, int] = {}
     other: Dict[str, None] = {}
     labels: Dict[str, str] = {}
     for position, feature in enumerate(features):
-        where = f"$.phenotypicFeatures[{position}]"
-        if not isinstance(feature, dict):
-            raise _Fault(where, f"expected an object, not {_kind(feature)}")
-        kind = _member(feature, "type", where, dict, required=True)
-        term = _member(kind, "id", f"{where}.type", str, required=True)
-        label = _member(kind, "label", f"{where}.type", str)
-        # Version 2 says excluded, version 1 negated; a packet may carry both.
-        is_excluded = bool(_member(feature, "excluded", where, bool)) or \
-            bool(_member(feature, "negated", where, bool))
+        plain = _plain_feature(feature)
+        term, label, is_excluded = plain if plain is not None else \
+            _feature(feature, f"$.phenotypicFeatures[{position}]")
         if label and term not in labels:
             labels[term] = label
         if not term.startswith(TERM_PREFIX):
@@ -124,10 +151,11 @@ def _packet(document: Any, path: str) -> Phenopacket:
             continue
         mine, theirs = (excluded, observed) if is_excluded else (observed, excluded)
         if term in theirs:
-            raise _Fault(f"{where}.type.id",
+            raise _Fault(f"$.phenotypicFeatures[{position}].type.id",
                          f"{term} is {'excluded' if is_excluded else 'observed'} here and "
-                         f"{'observed' if is_excluded else 'excluded'} at {theirs[term]}")
-        mine.setdefault(term, where)
+                         f"{'observed' if is_excluded else 'excluded'} at "
+                         f"$.phenotypicFeatures[{theirs[term]}]")
+        mine.setdefault(term, position)
     return Phenopacket(packet_id, subject_id, tuple(observed), tuple(excluded), labels,
                        tuple(other), path)
 
