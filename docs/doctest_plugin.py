@@ -19,6 +19,8 @@ NEEDS_REAL_DATA = {
     "vantrel_index.plot.ranking",
     "vantrel_index.readers.read_gaf",
     "vantrel_index.readers.read_hpoa",
+    "vantrel_index.readers.read_genes_to_phenotype",
+    "vantrel_index._phenopackets.read_phenopacket",
     "vantrel_index._query.terms_from_file",
     "vantrel_index._query.checked_terms",
     "vantrel_index._explain.best_matches",
