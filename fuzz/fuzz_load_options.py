@@ -1,5 +1,6 @@
 """Fuzzes the options of the readers' one request (load(), the ontology
-builders and the annotation readers all take them by name): random option
+builders and the annotation readers all take them by name), and the kind
+an annotation file is told as (_annotation_kind): random option
 names and values, of every form and of none (fuzz/values.py), with file
 names whose suffixes tell a kind or do not, over small files that read.
 Either an index or an exception of the documented kinds (TypeError,
@@ -64,13 +65,17 @@ def test_one_input(data):
             options[name] = values.any()
     ontology = PATHS[values.pick(len(PATHS))]
     annotations = PATHS[values.pick(len(PATHS))]
+    route = provider.ConsumeIntInRange(0, 2)
     try:
-        if provider.ConsumeBool():
+        if route == 0:
             result = _native._load(AncestorIndex, ontology, annotations, **options)
             assert isinstance(result, AncestorIndex)
-        else:
+        elif route == 1:
             result = _native._read_annotations(annotations, **options)
             assert isinstance(result, (dict, tuple))
+        else:
+            assert _native._annotation_kind(annotations) in {
+                "gaf", "hpoa", "csv", "genes_to_phenotype"}
     except EXPECTED:
         pass
 
