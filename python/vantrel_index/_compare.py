@@ -718,8 +718,8 @@ def phenopacket_queries(path: str, index: Any,
             raise Failure(f"{packet.path}: id {packet.id!r} is also the id of "
                           f"{read_from[packet.id]}")
         if packet.other_terms:
-            print(f"{PROGRAM}: {packet.path}: left out {len(packet.other_terms)} features of "
-                  f"other ontologies than HP: {', '.join(packet.other_terms)}", file=sys.stderr)
+            print(f"{PROGRAM}: {packet.path}: left out the features of other ontologies than "
+                  f"HP: {', '.join(packet.other_terms)}", file=sys.stderr)
         if not packet.terms:
             raise Failure(f"{packet.path}: packet {packet.id!r} has no observed HP features "
                           f"to compare")

@@ -81,11 +81,12 @@ def test_genes_as_targets_with_the_ic_of_the_diseases(files, key, targets):
 
 
 def test_a_packets_other_ontologies_are_named_on_standard_error(files, tmp_path):
-    path = write(tmp_path, "mixed.json", packet("p", ["HP:0000004"], other=["MP:0001"]))
+    path = write(tmp_path, "mixed.json",
+                 packet("p", ["HP:0000004"], other=["MP:0001", "MONDO:0002"]))
     status, out, err = compare(files["hpoa"], "--ontology", files["obo"], "--phenopacket", path)
     assert status == 0 and out.startswith(b"subject_id")
-    assert err.decode() == (f"vantrel-compare: {path}: left out 1 features of other "
-                            f"ontologies than HP: MP:0001\n")
+    assert err.decode() == (f"vantrel-compare: {path}: left out the features of other "
+                            f"ontologies than HP: MP:0001, MONDO:0002\n")
 
 
 @pytest.mark.parametrize("content, message", [
