@@ -54,7 +54,8 @@ class Phenopacket:
     subject_id: Optional[str]
     terms: Tuple[str, ...]
     excluded: Tuple[str, ...]
-    labels: Mapping[str, str] = field(default_factory=dict)
+    # Left out of the hash (a dict has none), so records can be set members.
+    labels: Mapping[str, str] = field(default_factory=dict, hash=False)
     other_terms: Tuple[str, ...] = ()
     path: str = ""
 

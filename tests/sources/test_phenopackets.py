@@ -38,6 +38,7 @@ def test_version_2_observed_excluded_labels_and_other_ontologies(tmp_path):
         {"HP:0001250": "Seizure", "HP:0000252": "Microcephaly",
          "HP:0001263": "Global developmental delay", "MP:0001": "Mouse thing"},
         ("MP:0001",), str(path))
+    assert {patient, read_phenopacket(path)} == {patient}
 
 
 def test_version_1_negated_is_excluded_and_a_packet_may_lack_subject_and_features(tmp_path):
