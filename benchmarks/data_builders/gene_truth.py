@@ -82,8 +82,8 @@ def _iso_date(text: str) -> str:
 def sample_pairs(labels: Dict[str, Set[str]], genes: Sequence[str], count: int,
                  seed: int) -> Tuple[List[Pair], List[Pair], Dict[str, object]]:
     """`count` distinct pairs of `genes` sharing a label and `count` sharing
-    none, each drawn uniformly from its kind (fewer positives if fewer
-    exist), and figures about the draw.
+    none, each drawn uniformly from its kind (fewer where fewer exist), and
+    figures about the draw.
 
     Positives: a label drawn in proportion to its number of pairs, then a
     pair within it, kept with probability 1 / (labels the pair shares), so
@@ -107,7 +107,9 @@ def sample_pairs(labels: Dict[str, Set[str]], genes: Sequence[str], count: int,
     else:
         chosen: Set[Pair] = set()
         positives = []
-        while len(positives) < count:
+        for _ in range(_attempts(count)):
+            if len(positives) == count:
+                break
             (_, group), = rng.choices(groups, weights)
             a, b = sorted(rng.sample(group, 2))
             if (a, b) not in chosen and rng.random() < 1.0 / shared(a, b):
@@ -116,7 +118,9 @@ def sample_pairs(labels: Dict[str, Set[str]], genes: Sequence[str], count: int,
 
     taken: Set[Pair] = set()
     negatives = []
-    while len(negatives) < count:
+    for _ in range(_attempts(count)):
+        if len(negatives) == count or len(genes) < 2:
+            break
         a, b = sorted(rng.sample(genes, 2))
         if (a, b) not in taken and not shared(a, b):
             taken.add((a, b))
@@ -125,6 +129,12 @@ def sample_pairs(labels: Dict[str, Set[str]], genes: Sequence[str], count: int,
     top_label, top_share = _largest_label(positives, labels)
     return positives, negatives, {"genes": len(genes), "labels": len(groups),
                                   "largest_label": top_label, "largest_label_share": top_share}
+
+
+def _attempts(count: int) -> int:
+    """Draws allowed before a sample stops short: where too few pairs of a
+    kind exist, the sample holds those found rather than looping on."""
+    return 1000 * count + 100_000
 
 
 def _all_pairs(group: List[str]):
