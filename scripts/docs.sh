@@ -63,7 +63,7 @@ sys.exit(1 if result.failed or not result.attempted else 0)' "$repo/stubs/vantre
 echo "guides (their output goes into the pages):"
 outputs=build/docs/guides
 rm -rf "$outputs" && mkdir -p "$outputs"
-for script in examples/guides/*.py; do
+for script in examples/guides/[!_]*.py; do
   name=$(basename "$script" .py)
   echo "  $script"
   GUIDE_OUTPUT="$repo/$outputs" MPLBACKEND=Agg "$python" "$script" >"$outputs/$name.txt"

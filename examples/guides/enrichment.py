@@ -3,14 +3,14 @@
 The study: 30 genes an interferon response induces. The population: every
 human gene with a biological-process annotation. GO over is_a alone, ND
 lines left out (goatools' settings, which give its counts), from the data
-folder (guide_data.py).
+folder (_data.py).
 """
 import time
 
 import vantrel_index
 from vantrel_index import AncestorIndex, frames, plot
 
-from guide_data import figure_path, need
+from _data import figure_path, need
 
 go_obo, gaf = need("go/go.obo", "go/human.gaf")
 

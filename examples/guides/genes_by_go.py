@@ -2,7 +2,7 @@
 
 GO (go-basic 2022-07-01) with ancestors over is_a and part_of, and every
 human gene's annotations (NCBI gene2go 2022-09-12), from the data folder
-(guide_data.py). The IC is counted from the genes' biological-process
+(_data.py). The IC is counted from the genes' biological-process
 annotations, each namespace over its own genes.
 """
 import time
@@ -10,7 +10,7 @@ import time
 import vantrel_index
 from vantrel_index import frames, plot
 
-from guide_data import figure_path, need
+from _data import figure_path, need
 
 go_obo, gaf = need("go/go.obo", "go/human.gaf")
 
