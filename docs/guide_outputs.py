@@ -32,11 +32,11 @@ def _figure(match, page_depth):
     if not (OUTPUTS / name).exists():
         return f"*(figure {name} not drawn: its data was absent)*"
     prefix = "../" * page_depth
-    return f"![{name}]({prefix}{FIGURES}/{name})"
+    return f'<img src="{prefix}{FIGURES}/{name}" alt="{name}">'
 
 
 def embed(markdown, page):
-    depth = page.file.src_uri.count("/")
+    depth = page.url.count("/")  # the page's folder in the site, as served
     markdown = _OUTPUT.sub(_output, markdown)
     return _FIGURE.sub(lambda m: _figure(m, depth), markdown)
 

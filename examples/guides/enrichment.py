@@ -28,8 +28,10 @@ results = go.enrichment(genes, study, namespace="biological_process")
 print(f"{len(study)} study genes against {len(genes):,}: {len(results):,} terms tested "
       f"in {time.perf_counter() - started:.2f} s")
 table = frames.enrichment(go, genes, study, namespace="biological_process")
-print(table.head(8)[["term", "name", "study_count", "population_count",
-                     "fold_enrichment", "q_value"]].to_string(index=False))
+print(f"{'term':10}  {'name':42} {'k':>3} {'K':>5} {'fold':>6} {'q':>9}")
+for row in table.head(8).itertuples():
+    print(f"{row.term:10}  {row.name[:42]:42} {row.study_count:3} {row.population_count:5} "
+          f"{row.fold_enrichment:6.1f} {row.q_value:9.2e}")
 
 significant = [r for r in results if r.q_value < 0.05]
 groups = go.reduce_terms(significant, threshold=0.7)
