@@ -12,7 +12,7 @@ NEEDS_REAL_DATA = {
     "vantrel_index._index.AncestorIndex.explain",
     "vantrel_index.explanation.Explanation",
     "vantrel_index.explanation.TermMatch",
-    "vantrel_index.explanation.term_labeller",
+    "vantrel_index.explanation._term_labeller",
     "vantrel_index.frames.explain",
     "vantrel_index.plot.clustermap",
     "vantrel_index.plot.heatmap",

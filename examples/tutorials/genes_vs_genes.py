@@ -21,3 +21,12 @@ names = list(genes)
 matrix = index.set_similarity_matrix(genes, measure="lin", method="bma", threads=1)
 for name, row in zip(names, matrix):
     print(name, " ".join(f"{value:.3f}" for value in row))
+
+# HEART1 scores 0.000 even against itself. Both its terms annotate every
+# gene of this two-gene corpus, so their IC is 0 bits, and Lin,
+# 2 IC(MICA) / (IC(a) + IC(b)), is 0 / 0: undefined (NaN). A NaN never wins
+# a best match, which starts at 0.0. In a real corpus of thousands of genes
+# only the roots carry that little information (see the GO guide).
+for term in sorted(genes["HEART1"]):
+    print(term, "IC", index.information_content(term) + 0.0, "bits; lin with itself",
+          index.lin(term, term))

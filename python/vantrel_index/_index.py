@@ -116,10 +116,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         set_a, set_b : iterable of str
             Term collections; order and repeats are ignored, as in
             :meth:`set_similarity`.
-        measure : {"resnik", "lin", "semantic_jaccard"}
-            The term-level measure.
-        method : {"funsimavg", "funsimmax", "bma", "max", "avg"}
-            How term scores combine into ``score``.
+        measure : str
+            Any term-pair measure of :meth:`set_similarity`: ``"resnik"``,
+            ``"lin"``, ``"semantic_jaccard"``, ``"jiang_conrath"``,
+            ``"relevance"``, ``"ic_coefficient"``, ``"graphic"``,
+            ``"phenodigm"`` or ``"wang"`` (any case; ``"JC"``, ``"Rel"``).
+        method : {"funsimavg", "funsimmax", "bma", "max", "avg", "hausdorff"}
+            How term scores combine into ``score`` (any case; ``"rcmax"``,
+            ``"BMA"``).
 
         Returns
         -------

@@ -9,7 +9,7 @@ import numpy as np
 
 from ._arguments import SET_LEVEL_MEASURES, check_measure
 from ._matches import SCORE_COLUMNS, score_column
-from .explanation import term_labeller
+from .explanation import _term_labeller
 
 PAIR_COLUMNS = ("subject_id", "subject_label", "object_id", "object_label", "ancestor_id",
                 "ancestor_label", "ancestor_information_content")
@@ -18,7 +18,7 @@ IC_COLUMN = "ancestor_information_content"
 
 def _labels(index: Any, terms: Sequence[Optional[str]]) -> List[Optional[str]]:
     """Each term's name (None without one), each distinct term asked once."""
-    label = term_labeller(index)
+    label = _term_labeller(index)
     if label is None:
         return [None] * len(terms)
     known: Dict[Optional[str], Optional[str]] = {}

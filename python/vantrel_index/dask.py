@@ -32,7 +32,7 @@ except ImportError as error:  # pragma: no cover - depends on the environment
 from ._arguments import as_int, check_ranking, named_collections
 from ._tables import index_ic_source
 from ._native import PreparedSets
-from .frames import empty_matches, matches_frame, matches_with_p_values
+from .frames import _empty_matches, matches_frame, matches_with_p_values
 from .significance import check_null
 
 __all__ = ["set_similarity_matrix", "top_matches"]
@@ -217,7 +217,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         # targets as the distribution's index resolved them.
         target_sets = check_null(null, index, targets, measure, method)
     ic_source = index_ic_source(index)
-    meta = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
+    meta = _empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
                          labels=bool(labels), p_values=null is not None)
     shared = _graph_value(index, "index")
     shared_null = None if null is None else _graph_value(null, "null")

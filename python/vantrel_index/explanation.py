@@ -6,7 +6,7 @@ from typing import Any, Callable, NamedTuple, Optional, Tuple
 
 from . import _native
 
-__all__ = ["Explanation", "TermMatch", "term_labeller"]
+__all__ = ["Explanation", "TermMatch"]
 
 
 class TermMatch(NamedTuple):
@@ -80,7 +80,7 @@ class Explanation(NamedTuple):
     method: str
 
 
-def term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str]]]:
+def _term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str]]]:
     """A function giving a term's name from ``index.name``, or ``None`` when
     the index keeps no names.
 
@@ -97,7 +97,7 @@ def term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str
 
     Examples
     --------
-    >>> label = term_labeller(index)
+    >>> label = _term_labeller(index)
     >>> label("HP:0001250") if label else None  # doctest: +SKIP
     'Seizure'
     """

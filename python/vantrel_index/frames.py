@@ -188,7 +188,7 @@ def long_form(frame: Any, *, labels: bool = False,
     return table
 
 
-def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
+def _matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
                   measure: str, like: Any = None, *, method: str = "funsimavg",
                   ic_source: Optional[str] = None, names: Optional[Mapping[Any, Any]] = None,
                   labels: bool = False) -> Any:
@@ -198,7 +198,7 @@ def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
                      ic_source=ic_source, names=names, labels=labels, like=like)
 
 
-def empty_matches(query_names: List[Any], target_names: List[Any], measure: str, *,
+def _empty_matches(query_names: List[Any], target_names: List[Any], measure: str, *,
                   method: str = "funsimavg", ic_source: Optional[str] = None,
                   labels: bool = False, p_values: bool = False) -> Any:
     """A long table without rows whose column types are those the names give
@@ -280,10 +280,10 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         frame = matches_with_p_values(index, query_names, query_sets, targets, measure, method,
                                       top, min_score, threads, null, ic_source=ic_source,
                                       names=names, labels=bool(labels))
-        return frame if len(frame) else empty_matches(
+        return frame if len(frame) else _empty_matches(
             query_names, target_names, measure, method=method, ic_source=ic_source,
             labels=bool(labels), p_values=True)
-    like = empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
+    like = _empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
                          labels=bool(labels))
     return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
                          measure, method, top, min_score, threads, like, ic_source=ic_source,
@@ -321,7 +321,7 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
     names and term collections or a PreparedSets, checked) as one DataFrame
     shaped as `like`, which is returned when nothing matches."""
     pandas = _pandas()
-    blocks = [matches_table(*block, measure, like=like, method=method, ic_source=ic_source,
+    blocks = [_matches_table(*block, measure, like=like, method=method, ic_source=ic_source,
                             names=names, labels=labels) for block in iter_matches(
         index, *queries, *targets, measure=measure, method=method, top=top,
         min_score=min_score, threads=threads)]
@@ -497,9 +497,9 @@ def reduce_terms(index: Any, terms: Any, scores: Any = None, *, measure: str = "
     pandas = _pandas()
     names, values = _terms_and_scores(terms, scores)
     score_of = {} if values is None else dict(zip(names, values))
-    from .explanation import term_labeller
+    from .explanation import _term_labeller
 
-    labeller = term_labeller(index)
+    labeller = _term_labeller(index)
     label = labeller if labeller is not None else (lambda term: None)
     rows = []
     for group in index.reduce_terms(names, values, measure=measure, threshold=threshold):
