@@ -9,6 +9,7 @@ from ._enrichment import EnrichedTerm, EnrichmentResults, TermGroup
 from ._index import AncestorIndex
 from ._limits import get_limits, set_limits
 from ._native import PreparedSets
+from .clusters import cluster
 from ._terms import Resolved, ResolveReport, TermRecord
 from .readers import load, read_associations, read_gaf, read_hpoa
 
@@ -16,5 +17,5 @@ __version__: str = _native.__version__
 
 __all__ = [
     "AncestorIndex", "EnrichedTerm", "EnrichmentResults", "PreparedSets", "Resolved",
-    "ResolveReport", "TermGroup", "TermRecord", "get_limits", "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
+    "ResolveReport", "TermGroup", "TermRecord", "cluster", "get_limits", "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
 ]
