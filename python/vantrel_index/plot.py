@@ -564,7 +564,7 @@ def ranking(frame_or_ranking: Any, top: Optional[int] = 20, *,
     axes.set_axisbelow(True)
     axis_label = measure_axis(measure or ranked.measure, method or ranked.method, unit)
     if low > 0.0:
-        axis_label += f"\naxis starts at {low:.{_score_digits([low, high])}g}, not 0"
+        axis_label += f"\naxis starts at {low:.{_score_digits(drawn)}f}, not 0"
     axes.set_xlabel(axis_label, fontsize=9)
     # The exact values on a second axis at the right, one row each: a
     # reader compares the numbers there, the positions by eye.

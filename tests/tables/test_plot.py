@@ -100,7 +100,7 @@ def test_ranking_spans_the_scores_and_shows_p_values(rows, with_p):
     assert [x for x, _ in dot_positions(axes)] == [2.15, 2.07, 1.98]
     title = axes.get_title(loc="left")
     assert "HP:0001250" in title and "(4 terms)" in title and "Resnik / BMA" in title
-    assert "bits" in axes.get_xlabel() and "not 0" in axes.get_xlabel()
+    assert "bits" in axes.get_xlabel() and f"starts at {low:.2f}, not 0" in axes.get_xlabel()
     # The long name is wrapped whole, never cut.
     label = tick_texts(axes)[1]
     assert "\u2026" not in label and "\n" in label
