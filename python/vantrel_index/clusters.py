@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import importlib
 import math
-from typing import Any, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 import numpy as np
 
@@ -199,6 +199,7 @@ def cluster(frame_or_matrix: Any, threshold: Optional[float] = None,
         if n_clusters is not None:
             raw = hierarchy.fcluster(tree, t=as_int(n_clusters), criterion="maxclust")
         else:
+            assert threshold is not None  # _check_cut: exactly one is given
             raw = hierarchy.fcluster(tree, t=float(threshold), criterion="distance")
         labels = _numbered_by_first_set(raw)
     if names is None:
@@ -209,6 +210,6 @@ def cluster(frame_or_matrix: Any, threshold: Optional[float] = None,
 
 def _numbered_by_first_set(raw: Any) -> Any:
     """scipy's cluster labels renumbered 0, 1, ... in order of first set."""
-    numbers: dict = {}
+    numbers: Dict[int, int] = {}
     return np.array([numbers.setdefault(int(label), len(numbers)) for label in raw],
                     dtype=np.int64)

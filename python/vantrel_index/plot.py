@@ -12,7 +12,7 @@ import importlib
 import math
 import textwrap
 from collections.abc import Mapping
-from typing import Any, List, Optional, Sequence, Tuple
+from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -56,7 +56,7 @@ def _shorten(text: str) -> str:
 
 def _distinct(texts: List[str], keys: Sequence[Any]) -> List[str]:
     """`texts`, those that are not unique followed by their key."""
-    counts: dict = {}
+    counts: Dict[str, int] = {}
     for text in texts:
         counts[text] = counts.get(text, 0) + 1
     return [f"{text} ({key})" if counts[text] > 1 and text != str(key) else text
@@ -531,7 +531,7 @@ def ranking(frame_or_ranking: Any, top: Optional[int] = 20, *,
         raise ValueError(f"top must be None or at least 1, not {top!r}")
     ranked = read_ranking(frame_or_ranking)
     keys, scores = ranked.keys, ranked.scores
-    names: dict = dict(ranked.labels or {})
+    names: Dict[Any, Any] = dict(ranked.labels or {})
     if labels is not None:
         names.update((key, value) for key, value in labels.items() if value is not None)
     kept = [k for k in range(len(keys)) if not math.isnan(scores[k])]
