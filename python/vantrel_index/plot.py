@@ -187,13 +187,29 @@ def _hierarchy() -> Any:
                           "(or the package's 'plot' extra)") from None
 
 
-def _dendrogram(axes: Any, linkage: Any, orientation: str) -> None:
+def _cut_height(tree: Any, threshold: Optional[float],
+                n_clusters: Optional[int]) -> Optional[float]:
+    """Where the tree was cut: the threshold, or midway between the merges
+    that leave `n_clusters` clusters and one fewer."""
+    if tree is None:
+        return None
+    if threshold is not None:
+        return float(threshold)
+    if n_clusters is None or n_clusters < 2 or n_clusters > tree.shape[0]:
+        return None
+    return float(tree[-n_clusters, 2] + tree[-n_clusters + 1, 2]) / 2.0
+
+
+def _dendrogram(axes: Any, linkage: Any, orientation: str, cut: Optional[float] = None) -> None:
     axes.set_axis_off()
     if linkage is None:
         return
     hierarchy = _hierarchy()
     hierarchy.dendrogram(linkage, ax=axes, orientation=orientation, no_labels=True,
                          color_threshold=-1, above_threshold_color="0.35")
+    if cut is not None:
+        line = axes.axvline if orientation == "left" else axes.axhline
+        line(cut, color="#c0392b", linestyle="--", linewidth=0.9)
     leaves = linkage.shape[0] + 1
     if orientation == "left":
         # Leaf k sits at 10 k + 5 from the bottom; the heatmap's row 0 is at
@@ -291,8 +307,9 @@ def clustermap(frame: Any, *, labels: Optional[Mapping[Any, Any]] = None,
     n_clusters, threshold : optional
         Cut the tree as :func:`vantrel_index.cluster` does (give at most
         one) and mark the clusters: a numbered colour strip along the rows
-        and the columns, and an outline around each cluster's block. Only
-        for a frame of sets against themselves.
+        and the columns, an outline around each cluster's block, and the
+        cut as a dashed line across the dendrograms. Only for a frame of
+        sets against themselves.
     linkage : str
         The linkage of the tree of a frame of sets against themselves, as
         for :func:`vantrel_index.cluster`.
@@ -372,8 +389,9 @@ def clustermap(frame: Any, *, labels: Optional[Mapping[Any, Any]] = None,
     _draw_matrix(figure, axes, shown, ordered_rows, ordered_columns, labels, cmap,
                  colorbar_axes=figure.add_subplot(bar), rows_on_right=True, vmin=low,
                  vmax=high, colorbar_label=label)
-    _dendrogram(figure.add_subplot(row_tree), row_linkage, "left")
-    _dendrogram(figure.add_subplot(column_tree), column_linkage, "top")
+    cut = _cut_height(row_linkage, threshold, n_clusters) if clusters_of is not None else None
+    _dendrogram(figure.add_subplot(row_tree), row_linkage, "left", cut)
+    _dendrogram(figure.add_subplot(column_tree), column_linkage, "top", cut)
     if clusters_of is not None:
         in_order = [int(clusters_of[k]) for k in row_order]
         # Not shared with the heatmap's axes: clearing a strip's ticks would
