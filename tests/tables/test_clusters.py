@@ -7,6 +7,7 @@ pytest.importorskip("scipy")
 pandas = pytest.importorskip("pandas")
 import vantrel_index  # noqa: E402
 from vantrel_index import cluster  # noqa: E402
+from vantrel_index.clusters import similarity_linkage  # noqa: E402
 
 # Two blocks, a* alike and b* alike, listed interleaved; a Resnik-like
 # scale (bits, above 1) and one asymmetric pair.
@@ -96,6 +97,10 @@ def test_clustermap_masks_the_diagonal_and_marks_clusters():
     assert len(axes.patches) == 2 * 2
     strip_numbers = {text.get_text() for other in figure.axes for text in other.texts}
     assert strip_numbers == {"0", "1"}
+    # The cut is drawn between the merge of the two blocks and the one before.
+    tree = similarity_linkage(SCORES)
+    (cut,) = {float(x) for x in figure.axes[2].lines[0].get_xdata()}
+    assert tree[-2, 2] < cut < tree[-1, 2]
     # With the diagonal shown and the scale given.
     kept = plot.clustermap(FRAME, mask_diagonal=False, vmin=0.0, vmax=10.0, figsize=(4, 4))
     image = kept.axes[0].get_images()[0]
