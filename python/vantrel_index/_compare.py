@@ -297,14 +297,17 @@ def _without_self(blocks: Iterator[Block], top: Optional[int]) -> Iterator[Block
 
 
 def _recorded(blocks: Iterator[Block], pairs: Optional[List[Tuple[Any, Any]]],
-              scored: Optional[List[Tuple[Any, Any, float]]] = None) -> Iterator[Block]:
+              scored: Optional[List[Tuple[Any, ...]]] = None,
+              p_values: bool = False) -> Iterator[Block]:
     """The blocks, with each row's pair appended to `pairs` and each row's
-    pair and score to `scored`, when given."""
+    pair and score to `scored` (and its p- and q-value, the block's fourth
+    and fifth columns, with `p_values`), when given."""
     for block in blocks:
         if pairs is not None:
             pairs.extend(zip(block[0], block[1]))
         if scored is not None:
-            scored.extend(zip(block[0], block[1], np.asarray(block[2]).tolist()))
+            columns = [np.asarray(block[k]).tolist() for k in ((2, 3, 4) if p_values else (2,))]
+            scored.extend(zip(block[0], block[1], *columns))
         yield block
 
 
@@ -314,29 +317,32 @@ PLOT_FORMATS = {".png": "png", ".svg": "svg"}
 PLOT_MOST_SETS = 300
 
 
-def _plot(scored: List[Tuple[Any, Any, float]], spec: "TableSpec", path: str, top: Optional[int],
-          open_output: Opener) -> None:
-    """Draws the written rows into `path`: one query's ranking as bars,
-    several queries as a heatmap of their scores (blank where a pair was not
-    written)."""
+def _plot(scored: List[Tuple[Any, ...]], spec: "TableSpec", path: str, top: Optional[int],
+          open_output: Opener, queries: Mapping[str, Any]) -> None:
+    """Draws the written rows into `path`: one query's ranking as dots (with
+    its p- and q-values when the rows carry them), several queries as a
+    heatmap of their scores (blank where a pair was not written)."""
     try:
         from . import plot
     except ImportError as error:  # pragma: no cover - plot's own import is lazy
         raise Failure(f"--plot: {error}") from error
-    queries = list(dict.fromkeys(subject for subject, _, _ in scored))
+    names = list(dict.fromkeys(row[0] for row in scored))
     try:
-        if len(queries) <= 1:
-            figure = plot.ranking([(object_, score) for _, object_, score in scored],
-                                  top=min(top or 20, 50) or 1, labels=spec.names,
-                                  title=f"{spec.measure} / {spec.method}")
+        if len(names) <= 1:
+            # A query given as terms is named by them; a set by its name.
+            name = names[0] if names else next(iter(queries), None)
+            query = queries.get(name) if name == QUERY_NAME else name
+            figure = plot.ranking([row[1:] for row in scored], top=min(top or 20, 50) or 1,
+                                  labels=spec.names, query=query, measure=spec.measure,
+                                  method=spec.method)
         else:
             import pandas
-            objects = list(dict.fromkeys(object_ for _, object_, _ in scored))
-            if len(queries) > PLOT_MOST_SETS or len(objects) > PLOT_MOST_SETS:
+            objects = list(dict.fromkeys(row[1] for row in scored))
+            if len(names) > PLOT_MOST_SETS or len(objects) > PLOT_MOST_SETS:
                 raise Failure(f"--plot draws at most {PLOT_MOST_SETS} x {PLOT_MOST_SETS} sets, "
-                              f"not {len(queries)} x {len(objects)}: give --top or fewer sets")
-            frame = pandas.DataFrame(np.nan, index=queries, columns=objects)
-            for subject, object_, score in scored:
+                              f"not {len(names)} x {len(objects)}: give --top or fewer sets")
+            frame = pandas.DataFrame(np.nan, index=names, columns=objects)
+            for subject, object_, score, *_ in scored:
                 frame.at[subject, object_] = score
             figure = plot.heatmap(frame, labels=spec.names,
                                   title=f"{spec.measure} / {spec.method}")
@@ -486,7 +492,7 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     top = args.top if not args.exclude_self or args.top is None else args.top + 1
     bar = _progress_bar(len(queries) * len(targets))
     pairs: Optional[List[Tuple[Any, Any]]] = [] if args.explain is not None else None
-    scored: Optional[List[Tuple[Any, Any, float]]] = [] if args.plot is not None else None
+    scored: Optional[List[Tuple[Any, ...]]] = [] if args.plot is not None else None
     try:
         if args.pvalues is not None:
             blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args))
@@ -501,11 +507,11 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
         # Every set is a target of the first block, so every term is resolved
         # (and an unknown one reported) before any output is opened.
         first = next(blocks, None)
-        chained = _recorded(_chain(first, blocks), pairs, scored)
+        chained = _recorded(_chain(first, blocks), pairs, scored, args.pvalues is not None)
         _write(chained, spec, args, open_output, lambda: _explanations(
             index, queries, sets, pairs or [], spec))
         if scored is not None:
-            _plot(scored, spec, args.plot, args.top, open_output)
+            _plot(scored, spec, args.plot, args.top, open_output, queries)
     finally:
         if bar is not None:
             bar.close()

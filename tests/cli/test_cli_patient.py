@@ -336,6 +336,7 @@ def test_labels_and_explain_labels_come_from_the_readers_names(files, monkeypatc
 
 @pytest.mark.parametrize("options, suffix, kind", [
     (["--query-terms", "X:4,X:6"], ".png", "ranking"),
+    (["--query-terms", "X:4,X:6", "--pvalues", "50"], ".svg", "ranking"),
     (["--all-vs-all", "--labels"], ".svg", "heatmap"),
 ])
 def test_plot_draws_the_table(files, options, suffix, kind):
@@ -347,9 +348,13 @@ def test_plot_draws_the_table(files, options, suffix, kind):
     assert rows
     data = figure.read_bytes()
     assert data.startswith(b"\x89PNG") if suffix == ".png" else b"<svg" in data
-    if suffix == ".svg":
+    if kind == "heatmap":
         # The heatmap's labels are the diseases' names from the HPOA file.
         assert any(name.encode() in data for _, name, _ in DISEASES if name)
+    elif suffix == ".svg":
+        # The ranking's title names the query's terms and the measure, each
+        # row its p-value.
+        assert b"X:4, X:6" in data and b"Resnik" in data and b"p=" in data
 
 
 @pytest.mark.parametrize("plot, message", [

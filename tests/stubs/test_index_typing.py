@@ -78,6 +78,12 @@ name, score, p_value, q_value = judged[0]
 matches = index.top_matches(diseases, top=2, exclude_self=True, threads=1)
 matches_judged = index.top_matches(diseases, top=2, null=null)
 query_id, target_id, score, p_value, q_value = matches_judged[0]
+
+# Clusters of a square similarity matrix, and the plots' keywords.
+from vantrel_index import cluster
+from vantrel_index import plot
+clusters = cluster(index.set_similarity_matrix(diseases), n_clusters=2, linkage="complete")
+figure = plot.ranking(judged, top=10, query=["a"], measure="resnik", method="bma", unit="bits")
 '''
 
 BAD = '''
