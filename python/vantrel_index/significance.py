@@ -202,10 +202,11 @@ class NullDistribution:
           threshold midway between the last exceedance and the score below
           it, the first fit that an Anderson-Darling test accepts at 5%; after
           Knijnenburg et al. 2009). Never above 11 / (samples + 1), so a
-          higher score never gets a larger p, and never below 1e-12 (a
-          score beyond the end of a bounded fitted tail gets 1e-12). From
-          10,000 samples it reaches 1e-6 and below, accurate to a factor of
-          a few at 1e-5 (the fitted shape's error).
+          higher score never gets a larger p, and never below
+          1e-3 / (samples + 1) (1e-7 for 10,000 samples; a score beyond the
+          end of a bounded fitted tail gets that floor). From 10,000
+          samples it reaches 1e-6 and below, accurate to a factor of a few
+          at 1e-5 (the fitted shape's error).
         - ``empirical_bound`` (x within the bulk, between two kept order
           statistics): k is known within the stride between them, and p is
           its largest value (k_max + 1) / (samples + 1), at most stride /

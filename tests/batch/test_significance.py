@@ -386,7 +386,8 @@ def test_p_falls_with_the_score_and_stays_in_range(exponential_null):
         observed = np.zeros((len(scores), 3))
         observed[:, target] = scores
         p = np.array([exponential_null.p_values(row)[target] for row in observed])
-        assert (p > 0).all() and (p <= 1).all()
+        # Never 0: a fitted tail stops 1,000 times below 1 / (samples + 1).
+        assert (p >= 1e-3 / 10_001).all() and (p <= 1).all()
         assert (np.diff(p) <= 0).all()
         assert p[0] == 1.0
 

@@ -148,7 +148,9 @@ double pareto_tail_p_value(const ParetoTail& tail, std::size_t samples, double s
   const double log_p =
       std::log(static_cast<double>(tail.exceedances) / static_cast<double>(samples)) +
       log_pareto_survival(score - tail.threshold, tail.fit);
-  return std::max(std::exp(log_p), kTailFloor);
+  return std::max(std::exp(log_p), tail_floor(samples));
 }
+
+double tail_floor(std::size_t samples) { return 1e-3 / (static_cast<double>(samples) + 1.0); }
 
 }  // namespace vantrel::stats

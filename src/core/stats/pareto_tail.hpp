@@ -64,11 +64,14 @@ inline constexpr std::size_t kExceedanceStep = 10;
 ParetoTail fit_tail(std::span<const float> top, std::size_t samples);
 
 // The tail p-value of `score` (> tail.threshold): exceedances / samples
-// times S(score - threshold), never below kTailFloor.
+// times S(score - threshold), never below tail_floor(samples).
 double pareto_tail_p_value(const ParetoTail& tail, std::size_t samples, double score);
 
-// Extrapolation has a limit: a fitted tail is not trusted below 1e-12 (a
-// score at or beyond the end of a bounded fit gets this).
-inline constexpr double kTailFloor = 1e-12;
+// Extrapolation has a limit: a fitted tail is not trusted more than 1,000
+// times below the samples' own resolution, 1e-3 / (samples + 1) (1e-7 for
+// 10,000 samples). A score at or beyond the end of a bounded fit (shape < 0)
+// gets this floor: the end is an estimate, and fresh random scores do land
+// beyond it.
+double tail_floor(std::size_t samples);
 
 }  // namespace vantrel::stats
