@@ -63,13 +63,16 @@ def random_queries(pool, count, seed):
 
 def build(index, prepared, samples):
     before = peak_resident_mb()
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     null = index.null_distribution(prepared, SIZE, MEASURE, METHOD, samples=samples, seed=0,
                                    threads=2)
-    built = time.perf_counter() - start
+    built, cpu = time.perf_counter() - start, time.process_time() - cpu
+    # On a shared machine the wall time says little; the CPU time over the
+    # two threads is what a quiet machine's wall time would be, near enough.
     print(f"build: {samples:,} random {SIZE}-term queries x {len(prepared):,} diseases, "
-          f"2 threads: {built:.1f} s; null {null.nbytes / 1e6:.1f} MB; peak resident "
-          f"{before:.0f} MB before, {peak_resident_mb():.0f} MB after")
+          f"2 threads: {built:.1f} s wall, {cpu:.1f} s CPU ({cpu / 2:.1f} s on two quiet "
+          f"cores); null {null.nbytes / 1e6:.1f} MB; peak resident {before:.0f} MB before, "
+          f"{peak_resident_mb():.0f} MB after")
     tails = null._tails
     print(f"tails fitted: {int((tails[:, 3] > 0).sum()):,} of {len(tails):,} diseases; "
           f"exceedances median {np.median(tails[tails[:, 3] > 0, 3]):.0f}")

@@ -88,7 +88,8 @@ TEST(CompactNull, PValuesFollowTheScoreAndStayInRange) {
   const NullLayout layout = null_layout(n);
   std::vector<double> scores = pareto_draws(0.0, 1.0, n, 3);
   std::shuffle(scores.begin(), scores.end(), std::mt19937_64(4));
-  std::vector<float> scratch, kept(layout.ranks.size());
+  SummaryScratch scratch;
+  std::vector<float> kept(layout.ranks.size());
   std::vector<double> tail(kTailFields);
   summarize_target(layout, scores.data(), 1, scratch, kept, tail);
   ASSERT_GT(tail[3], 0.0);
@@ -117,6 +118,34 @@ TEST(CompactNull, PValuesFollowTheScoreAndStayInRange) {
   EXPECT_EQ(method, PMethod::kParetoTail);
   EXPECT_GT(at, 1e-5 / 5.0);
   EXPECT_LT(at, 1e-5 * 5.0);
+}
+
+TEST(CompactNull, KeepsTheOrderStatisticsOfAnyScores) {
+  // Signs, zeros of both signs, infinities and NaN (kept as -inf), as the
+  // radix sort of the summary orders them.
+  std::mt19937_64 engine(9);
+  std::normal_distribution<double> normal(0.0, 1e3);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const std::size_t n : {0u, 1u, 7u, 1000u, 5000u}) {
+    std::vector<double> scores(n);
+    for (double& x : scores) x = normal(engine);
+    const double specials[] = {0.0, -0.0, inf, -inf, std::nan(""), 1e300, -1e300, 1e-45};
+    for (std::size_t i = 0; i < n && i < 8; ++i) scores[i * (n / 8 + 1) % n] = specials[i];
+    std::vector<float> expected;
+    for (const double x : scores)
+      expected.push_back(std::isnan(x) ? -std::numeric_limits<float>::infinity()
+                         : x > 3.4e38 ? std::numeric_limits<float>::infinity()
+                         : x < -3.4e38 ? -std::numeric_limits<float>::infinity()
+                                       : static_cast<float>(x));
+    std::sort(expected.begin(), expected.end());
+    const NullLayout layout = null_layout(n);
+    SummaryScratch scratch;
+    std::vector<float> kept(layout.ranks.size());
+    std::vector<double> tail(kTailFields);
+    summarize_target(layout, scores.data(), 1, scratch, kept, tail);
+    for (std::size_t c = 0; c < kept.size(); ++c)
+      ASSERT_EQ(kept[c], expected[n - layout.ranks[c]]) << n << " " << c;
+  }
 }
 
 TEST(CompactNull, ARejectedOrCorruptTailFallsBackToCounting) {

@@ -149,7 +149,7 @@ PyObject* summarize_null(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   const std::size_t chunks = (targets + kTargetsPerChunk - 1) / kTargetsPerChunk;
   const bool done = run_released(threads, [&](const vantrel::index::ChunkRunner& runner) {
     return runner(chunks, [&](std::size_t chunk) {
-      std::vector<float> scratch;
+      vantrel::stats::SummaryScratch scratch;
       const std::size_t end = std::min(targets, (chunk + 1) * kTargetsPerChunk);
       for (std::size_t t = chunk * kTargetsPerChunk; t < end; ++t)
         vantrel::stats::summarize_target(

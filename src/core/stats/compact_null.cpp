@@ -1,6 +1,8 @@
 #include "core/stats/compact_null.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +22,37 @@ float as_float(double x) {
   return static_cast<float>(x);
 }
 
+// The bits of a float as an unsigned key in the float's order (-inf first;
+// no NaN comes here): negative floats have every bit flipped, the others
+// only the sign bit.
+std::uint32_t sort_key(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+float from_sort_key(std::uint32_t key) {
+  return std::bit_cast<float>(key & 0x80000000u ? key & 0x7FFFFFFFu : ~key);
+}
+
+// Sorts floats by a radix sort of their keys, a byte per pass: the
+// summary sorts every target's scores, and for thousands of floats four
+// linear passes take a fraction of a comparison sort's time.
+void radix_sort(std::vector<float>& values, std::vector<std::uint32_t>& keys,
+                std::vector<std::uint32_t>& spare) {
+  const std::size_t n = values.size();
+  keys.resize(n);
+  spare.resize(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = sort_key(values[i]);
+  for (unsigned shift = 0; shift < 32; shift += 8) {
+    std::array<std::size_t, 257> starts{};
+    for (const std::uint32_t key : keys) ++starts[((key >> shift) & 0xFFu) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    for (const std::uint32_t key : keys) spare[starts[(key >> shift) & 0xFFu]++] = key;
+    keys.swap(spare);
+  }
+  for (std::size_t i = 0; i < n; ++i) values[i] = from_sort_key(keys[i]);
+}
+
 }  // namespace
 
 NullLayout null_layout(std::size_t samples) {
@@ -36,16 +69,17 @@ NullLayout null_layout(std::size_t samples) {
 }
 
 void summarize_target(const NullLayout& layout, const double* first, std::size_t step,
-                      std::vector<float>& scratch, std::span<float> kept,
+                      SummaryScratch& scratch, std::span<float> kept,
                       std::span<double> tail) {
   const std::size_t n = layout.samples;
-  scratch.resize(n);
+  std::vector<float>& sorted = scratch.scores;
+  sorted.resize(n);
   for (std::size_t s = 0; s < n; ++s) {
     const double value = first[s * step];
-    scratch[s] = std::isnan(value) ? -std::numeric_limits<float>::infinity() : as_float(value);
+    sorted[s] = std::isnan(value) ? -std::numeric_limits<float>::infinity() : as_float(value);
   }
-  std::sort(scratch.begin(), scratch.end());
-  for (std::size_t c = 0; c < layout.ranks.size(); ++c) kept[c] = scratch[n - layout.ranks[c]];
+  radix_sort(sorted, scratch.keys, scratch.spare);
+  for (std::size_t c = 0; c < layout.ranks.size(); ++c) kept[c] = sorted[n - layout.ranks[c]];
   const ParetoTail fitted = fit_tail(kept.subspan(kept.size() - layout.upper), n);
   tail[0] = fitted.threshold;
   tail[1] = fitted.fit.shape;

@@ -52,12 +52,18 @@ NullLayout null_layout(std::size_t samples);
 // exceedances), the form the binding stores.
 inline constexpr std::size_t kTailFields = 4;
 
+// The buffers a summary reuses from one target to the next.
+struct SummaryScratch {
+  std::vector<float> scores;
+  std::vector<std::uint32_t> keys, spare;
+};
+
 // One target's stored columns and tail from its random scores
 // first[0], first[step], ... (layout.samples of them; NaN kept as -inf):
 // `kept` gets layout.ranks.size() floats, `tail` kTailFields doubles.
 // A step reads a target's column of a samples x targets block in place.
 void summarize_target(const NullLayout& layout, const double* first, std::size_t step,
-                      std::vector<float>& scratch, std::span<float> kept,
+                      SummaryScratch& scratch, std::span<float> kept,
                       std::span<double> tail);
 
 // The p-value and method of each observed score: `kept` holds targets rows of
