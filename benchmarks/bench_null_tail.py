@@ -128,7 +128,8 @@ def write_qq_plot(p, plot):
 
 
 def tail_against_brute_force(index, prepared, null, pool, targets, brute):
-    rng = np.random.default_rng(5)
+    # Other diseases than those the tail's shape floor was chosen on.
+    rng = np.random.default_rng(6)
     chosen = sorted(rng.choice(len(prepared), targets, replace=False).tolist())
     subset_names = [prepared.names[t] for t in chosen]
     columns = []

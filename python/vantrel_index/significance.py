@@ -201,7 +201,9 @@ class NullDistribution:
           Stephens' estimator; n_exc tried from 250 down to 50 in tens, the
           threshold midway between the last exceedance and the score below
           it, the first fit that an Anderson-Darling test accepts at 5%; after
-          Knijnenburg et al. 2009). Never above 11 / (samples + 1), so a
+          Knijnenburg et al. 2009), its shape floored at -0.05 (the scale
+          then the mean excess times 1.05): the end of a bounded fit is its
+          least certain part, and random scores land beyond it. Never above 11 / (samples + 1), so a
           higher score never gets a larger p, and never below
           1e-3 / (samples + 1) (1e-7 for 10,000 samples; a score beyond the
           end of a bounded fitted tail gets that floor). From 10,000

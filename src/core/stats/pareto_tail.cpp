@@ -137,9 +137,16 @@ ParetoTail fit_tail(std::span<const float> top, std::size_t samples) {
     excesses.clear();
     for (std::size_t i = top.size() - m; i < top.size(); ++i)
       excesses.push_back(static_cast<double>(top[i]) - threshold);
-    const ParetoFit fit = fit_pareto(excesses);
-    if (fit.scale > 0.0 && anderson_darling(excesses, fit) <= anderson_darling_critical(fit.shape))
-      return {threshold, fit, static_cast<std::uint32_t>(m)};
+    ParetoFit fit = fit_pareto(excesses);
+    if (!(fit.scale > 0.0) ||
+        anderson_darling(excesses, fit) > anderson_darling_critical(fit.shape))
+      continue;
+    if (fit.shape < kLeastTailShape) {
+      double sum = 0.0;
+      for (const double y : excesses) sum += y;
+      fit = {kLeastTailShape, sum / static_cast<double>(m) * (1.0 - kLeastTailShape)};
+    }
+    return {threshold, fit, static_cast<std::uint32_t>(m)};
   }
   return {};
 }

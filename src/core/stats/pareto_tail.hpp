@@ -55,12 +55,19 @@ struct ParetoTail {
 inline constexpr std::size_t kMostExceedances = 250;
 inline constexpr std::size_t kLeastExceedances = 50;
 inline constexpr std::size_t kExceedanceStep = 10;
+inline constexpr double kLeastTailShape = -0.05;
 
 // Fits the tail of a sample of `samples` scores from its top scores `top`,
 // ascending (the largest last; at least kMostExceedances + 1 of them for the
 // full search). Tries 250, 240, ... 50 exceedances, the threshold midway
 // between the last exceedance and the score below it (skipped where the two
 // are tied), and keeps the first fit the Anderson-Darling test accepts.
+// The tail kept has a shape of at least kLeastTailShape (the scale then from
+// the mean excess, scale = mean (1 - shape)): a bounded fit's end of support
+// is its least certain part, and random similarity scores land beyond it.
+// On HPO with Resnik and FunSimAvg, fits of shape near -0.15 put scores that
+// 1 in 100,000 random queries reach beyond their end (p-values 100 times too
+// small); floored at -0.05 most land within a factor of 2.
 ParetoTail fit_tail(std::span<const float> top, std::size_t samples);
 
 // The tail p-value of `score` (> tail.threshold): exceedances / samples
