@@ -1,5 +1,6 @@
 #include "binding/index/significance.hpp"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -27,6 +28,15 @@ struct ItemFormat<float> {
   static constexpr const char* kName = "float32";
 };
 
+// A struct format's item code without a prefix that names this machine's
+// own byte order (an array restored from a pickle may say "<f").
+std::string_view native_code(std::string_view format) {
+  constexpr char kOwnOrder = std::endian::native == std::endian::little ? '<' : '>';
+  if (!format.empty() && (format[0] == '@' || format[0] == '=' || format[0] == kOwnOrder))
+    format.remove_prefix(1);
+  return format;
+}
+
 // A read-only view of a C-contiguous array of T with `dimensions`
 // dimensions; TypeError naming `what` for anything else.
 template <class T>
@@ -43,7 +53,7 @@ class ArrayView {
     if (PyObject_GetBuffer(array, &view_, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) return false;
     viewing_ = true;
     if (view_.ndim != dimensions || view_.itemsize != sizeof(T) || view_.format == nullptr ||
-        std::string_view(view_.format) != ItemFormat<T>::kCode) {
+        native_code(view_.format) != ItemFormat<T>::kCode) {
       PyErr_Format(PyExc_TypeError, "%s must be a C-contiguous %s array of %d dimension(s)",
                    what, ItemFormat<T>::kName, dimensions);
       return false;
