@@ -207,8 +207,11 @@ class NullDistribution:
           higher score never gets a larger p, and never below
           1e-3 / (samples + 1) (1e-7 for 10,000 samples; a score beyond the
           end of a bounded fitted tail gets that floor). From 10,000
-          samples it reaches 1e-6 and below, accurate to a factor of a few
-          at 1e-5 (the fitted shape's error).
+          samples it reaches 1e-6 and below; at 1e-5 it is off by a factor
+          of a few either way (the fitted shape's error: on HPO with Resnik
+          and FunSimAvg, 8 of 17 diseases within a factor of 2 of
+          1,000,000 brute-force samples, 13 within 4,
+          benchmarks/bench_null_tail.py).
         - ``empirical_bound`` (x within the bulk, between two kept order
           statistics): k is known within the stride between them, and p is
           its largest value (k_max + 1) / (samples + 1), at most stride /
