@@ -105,19 +105,19 @@ def fuzz_null(provider):
     restore, args = NULL.__reduce__()
     args = list(args)
     field = provider.ConsumeIntInRange(0, len(args) - 1)
-    if field == 7:
-        scores = np.array(args[7], dtype=np.float64)
-        raw = mutated_bytes(provider, scores.tobytes())
-        raw = raw[:len(raw) // 8 * 8]
-        args[7] = np.frombuffer(raw, dtype=np.float64).copy()
-        if provider.ConsumeBool() and args[7].size == scores.size:
-            args[7] = args[7].reshape(scores.shape)
+    if field in (8, 9):  # the kept scores (float32) and the tails (float64)
+        array = args[field]
+        raw = mutated_bytes(provider, array.tobytes())
+        raw = raw[:len(raw) // array.itemsize * array.itemsize]
+        args[field] = np.frombuffer(raw, dtype=array.dtype).copy()
+        if provider.ConsumeBool() and args[field].size == array.size:
+            args[field] = args[field].reshape(array.shape)
     elif provider.ConsumeBool():
         args[field] = any_value(provider)
     else:
         args[field] = EXTREMES[provider.ConsumeIntInRange(0, 10)]
     try:
-        null = restore(*args[:provider.ConsumeIntInRange(8, len(args))])
+        null = restore(*args)
     except EXPECTED:
         return
     use(null, provider)

@@ -569,8 +569,9 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
     (then the columns p_value and q_value follow the score); one null
     distribution per query size, seed 0.
 
-    A null distribution holds SAMPLES scores per set (670 MB for OMIM at
-    10,000 samples), so only one is alive at a time: the queries are ranked
+    A null distribution holds about 3 KB per set at 10,000 samples (25 MB
+    for OMIM) and its build scores blocks of up to 128 MB, so only one is
+    alive at a time: the queries are ranked
     size by size, and when there are several sizes each query's rows wait
     in a temporary file until the rows before them are written."""
     from ._significant_matches import distinct_sizes, matches_with_p_values

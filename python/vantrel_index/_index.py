@@ -280,6 +280,13 @@ class AncestorIndex(_native.AncestorIndexBase):
                           ) -> "NullDistribution":
         """The scores of random queries against each target, for p-values.
 
+        Each target keeps its top random scores one by one, about 256 order
+        statistics below them and a generalized Pareto fit of its tail
+        (:class:`~vantrel_index.significance.NullDistribution`), so p-values
+        reach below 1 / `samples`: 25 MB for 8,359 targets at 10,000
+        samples. Cost: `samples` x targets set scores (the matrix kernel),
+        then a sort and a fit per target.
+
         Parameters
         ----------
         targets : mapping, sequence or PreparedSets
@@ -378,10 +385,13 @@ class AncestorIndex(_native.AncestorIndexBase):
             name: str names first, in code-point order, then any other
             names in their order among the targets (so names of mixed types
             rank without comparing them). With `null`,
-            ``(name, score, p_value, q_value)``: the empirical p-value
-            (k + 1) / (samples + 1), k the random scores at or above the
-            score, and the Benjamini-Hochberg q-value over every target,
-            both computed before `top` and `min_score` cut the list.
+            ``(name, score, p_value, q_value)``: the p-value of
+            :meth:`NullDistribution.p_values` (the empirical (k + 1) /
+            (samples + 1), k the random scores at or above the score, or
+            below 10 of them the fitted tail's;
+            ``null.p_values_with_methods`` tells which), and the
+            Benjamini-Hochberg q-value over every target, both computed
+            before `top` and `min_score` cut the list.
 
         Raises
         ------

@@ -1,5 +1,6 @@
 """How surprising a set score is: the scores of random queries of the same
-size against each target, empirical p-values and Benjamini-Hochberg q-values.
+size against each target, kept compactly with a fitted tail, p-values that
+reach below 1 / samples, and Benjamini-Hochberg q-values.
 
 Random query `s` of a distribution is drawn by a counter-based generator
 (Philox) keyed by ``(seed, s)``, so each draw depends on the seed and the
@@ -20,23 +21,35 @@ from . import _native
 from ._arguments import (_is_mapping, as_int, check_measure, check_method, check_threads,
                          named_collections, str_collection, type_name)
 
-__all__ = ["NullDistribution", "benjamini_hochberg", "check_null", "null_distribution",
+__all__ = ["NullDistribution", "P_METHODS", "benjamini_hochberg", "check_null", "null_distribution",
            "query_size"]
 
-# Random queries scored per call of the matrix kernel.
-_BLOCK = 256
-# Scores per numpy call when the result is first written and when it is
-# sorted: a few milliseconds each, so that Ctrl-C is answered between them.
-_CHUNK_SCORES = 1 << 18
 _UINT64_END = 1 << 64
 
 
+# The p_method of each code the native lookup returns.
+P_METHODS = ("none", "empirical", "empirical_bound", "pareto_tail")
+# The four fields of a stored tail: threshold, shape, scale, exceedances.
+_TAIL_FIELDS = 4
+# Random scores held at once while a null is built: a block of targets
+# against every random query (128 MB of float64).
+_BLOCK_SCORES = 1 << 24
+
+
 class NullDistribution:
-    """The scores of random queries against each target, sorted per target.
+    """The scores of random queries against each target, kept compactly:
+    per target the order statistics p-values need and a fitted tail.
 
     Immutable and picklable. Made by :meth:`AncestorIndex.null_distribution`;
     passed as ``null=`` to :meth:`AncestorIndex.rank` and
     :func:`vantrel_index.frames.top_matches`.
+
+    What is kept: of each target's ``samples`` random scores, as float32, the
+    top ``max(300, samples // 20)`` one by one and about 256 evenly spaced
+    order statistics below them (`ranks` says which), plus a generalized
+    Pareto fit of the top scores (`p_values` says how each is used). For
+    10,000 samples that is 750 floats and 4 doubles a target: 25 MB for
+    8,359 targets (a full table of float64 scores would be 670 MB).
 
     Attributes
     ----------
@@ -53,6 +66,11 @@ class NullDistribution:
         That index's ``ic_source``.
     targets_digest : str or None
         A digest of the targets' terms as that index resolved them.
+    ranks : numpy.ndarray
+        uint32, the descending rank (1: the largest random score) of each
+        kept score of a target, the same for every target.
+    nbytes : int
+        The bytes the kept scores and tails take.
 
     A distribution is used only with what it was taken on: :meth:`AncestorIndex.rank`,
     the frames and Dask refuse it with another index (other content or IC),
@@ -68,18 +86,37 @@ class NullDistribution:
     """
 
     __slots__ = ("names", "query_size", "samples", "seed", "measure", "method", "pool_size",
-                 "index_fingerprint", "ic_source", "targets_digest", "_sorted")
+                 "index_fingerprint", "ic_source", "targets_digest", "ranks", "_kept",
+                 "_tails")
 
     def __init__(self, names: Sequence[Any], query_size: int, samples: int, seed: int,
                  measure: str, method: str, pool_size: int, sorted_scores: NDArray[np.float64],
                  index_fingerprint: Optional[int] = None,
                  ic_source: Optional[Mapping[str, Any]] = None,
                  targets_digest: Optional[str] = None):
-        # Whatever comes in (a pickle included) is checked in one pass before
-        # it is kept: the p-values' binary searches need ascending rows.
+        # Every random score of every target, ascending per target (the form
+        # of older pickles, and of a null made by hand); kept compactly.
         names = tuple(names)
-        query_size = _check_count(query_size, "query_size", 1)
         samples = _check_count(samples, "samples", 0)
+        sorted_scores = np.array(sorted_scores, dtype=np.float64, order="C")
+        if sorted_scores.shape != (len(names), samples):
+            raise ValueError(f"sorted_scores must have shape ({len(names)}, {samples}), "
+                             f"not {sorted_scores.shape}")
+        if np.isnan(sorted_scores).any():
+            raise ValueError("sorted_scores must not hold NaN (a NaN score is kept as -inf)")
+        if samples > 1 and (sorted_scores[:, 1:] < sorted_scores[:, :-1]).any():
+            raise ValueError("each row of sorted_scores must be in ascending order")
+        kept, tails = _summarize(np.ascontiguousarray(sorted_scores.T), len(names), samples, 1)
+        self._keep(names, query_size, samples, seed, measure, method, pool_size, kept, tails,
+                   index_fingerprint, ic_source, targets_digest)
+
+    def _keep(self, names: Tuple[Any, ...], query_size: Any, samples: int, seed: Any,
+              measure: Any, method: Any, pool_size: Any, kept: Any, tails: Any,
+              index_fingerprint: Any, ic_source: Any, targets_digest: Any) -> None:
+        # Whatever comes in (a pickle included) is checked in one pass before
+        # it is kept: the lookups need ascending rows and tails a fit could
+        # have made.
+        query_size = _check_count(query_size, "query_size", 1)
         seed = _check_seed(seed)
         pool_size = _check_count(pool_size, "pool_size", query_size)
         measure, method = check_measure(measure), check_method(method)
@@ -94,41 +131,40 @@ class NullDistribution:
             ic_source = dict(ic_source)
             if not isinstance(targets_digest, str):
                 raise TypeError(f"targets_digest must be a str, not {type_name(targets_digest)}")
-        sorted_scores = np.array(sorted_scores, dtype=np.float64, order="C")
-        if sorted_scores.shape != (len(names), samples):
-            raise ValueError(f"sorted_scores must have shape ({len(names)}, {samples}), "
-                             f"not {sorted_scores.shape}")
-        if np.isnan(sorted_scores).any():
-            raise ValueError("sorted_scores must not hold NaN (a NaN score is kept as -inf)")
-        if samples > 1 and (sorted_scores[:, 1:] < sorted_scores[:, :-1]).any():
-            raise ValueError("each row of sorted_scores must be in ascending order")
-        sorted_scores.flags.writeable = False
+        ranks = _ranks(samples)
+        kept, tails = _check_summary(kept, tails, len(names), len(ranks), samples)
         for name, value in (("names", names), ("query_size", query_size),
                             ("samples", samples), ("seed", seed), ("measure", measure),
                             ("method", method), ("pool_size", pool_size),
                             ("index_fingerprint", index_fingerprint), ("ic_source", ic_source),
-                            ("targets_digest", targets_digest),
-                            ("_sorted", sorted_scores)):
+                            ("targets_digest", targets_digest), ("ranks", ranks),
+                            ("_kept", kept), ("_tails", tails)):
             object.__setattr__(self, name, value)
 
     def __setattr__(self, name: str, value: Any) -> None:
         raise AttributeError("a NullDistribution is immutable")
 
     def __reduce__(self) -> Tuple[Any, Tuple[Any, ...]]:
-        # The arguments of the constructor, which checks them again on
-        # loading; a pickle of an older version (without the last three)
-        # still loads.
-        return (NullDistribution, (self.names, self.query_size, self.samples, self.seed,
-                                   self.measure, self.method, self.pool_size, self._sorted,
-                                   self.index_fingerprint, self.ic_source, self.targets_digest))
+        # The kept scores and tails, checked again on loading; a pickle of
+        # an older version (every score, through the constructor) still
+        # loads.
+        return (_restore_null, (_STATE_VERSION, self.names, self.query_size, self.samples,
+                                self.seed, self.measure, self.method, self.pool_size,
+                                self._kept, self._tails, self.index_fingerprint,
+                                self.ic_source, self.targets_digest))
 
     def __repr__(self) -> str:
         return (f"NullDistribution({len(self.names)} targets, query_size={self.query_size}, "
                 f"samples={self.samples}, measure={self.measure!r}, method={self.method!r})")
 
-    def scores(self, target: int) -> NDArray[np.float64]:
-        """The random scores of the target at position `target`, ascending
-        (a NaN score is kept as -inf: it is never at or above a score).
+    @property
+    def nbytes(self) -> int:
+        return int(self._kept.nbytes + self._tails.nbytes)
+
+    def scores(self, target: int) -> NDArray[np.float32]:
+        """The kept random scores of the target at position `target`,
+        ascending: the one of descending rank ``ranks[c]`` at position c (a
+        NaN score is kept as -inf: it is never at or above a score).
 
         Parameters
         ----------
@@ -138,18 +174,53 @@ class NullDistribution:
         Returns
         -------
         numpy.ndarray
-            Read-only float64 array of length `samples`.
+            Read-only float32 array of length ``len(ranks)`` (every score,
+            when `samples` is at most 300).
 
         Examples
         --------
         >>> null.scores(0)[-1]  # the best random score against the first target  # doctest: +SKIP
         4.2
         """
-        return self._sorted[target]
+        return self._kept[target]
 
     def p_values(self, observed: Sequence[float]) -> NDArray[np.float64]:
-        """Empirical p-values (k + 1) / (samples + 1), k the random scores
-        at or above the observed score of each target (NaN stays NaN).
+        """The p-value of the observed score of each target (NaN stays NaN);
+        :meth:`p_values_with_methods` tells how each was found.
+
+        With k the random scores at or above the observed score x (compared
+        as float32, which can only count a score as reached, never the
+        reverse):
+
+        - ``empirical``: (k + 1) / (samples + 1), where k is known exactly
+          (x above the bulk: within the kept top scores) and k >= 10, or
+          the target's tail has no accepted fit. Resolution 1 / (samples + 1).
+        - ``pareto_tail`` (k < 10 and the tail fitted): (n_exc / samples) *
+          S(x - t), S the survival of the generalized Pareto distribution
+          fitted to the n_exc top scores over the threshold t (Zhang and
+          Stephens' estimator; n_exc tried from 250 down to 50 in tens, the
+          threshold midway between the last exceedance and the score below
+          it, the first fit that an Anderson-Darling test accepts at 5%; after
+          Knijnenburg et al. 2009), its shape floored at -0.05 (the scale
+          then the mean excess times 1.05): the end of a bounded fit is its
+          least certain part, and random scores land beyond it. Never above 11 / (samples + 1), so a
+          higher score never gets a larger p, and never below
+          1e-3 / (samples + 1) (1e-7 for 10,000 samples; a score beyond the
+          end of a bounded fitted tail gets that floor). From 10,000
+          samples it reaches 1e-6 and below; at 1e-5 it is off by a factor
+          of a few either way (the fitted shape's error: on HPO with Resnik
+          and FunSimAvg, 8 of 17 diseases within a factor of 2 of
+          1,000,000 brute-force samples, 13 within 4,
+          benchmarks/bench_null_tail.py).
+        - ``empirical_bound`` (x within the bulk, between two kept order
+          statistics): k is known within the stride between them, and p is
+          its largest value (k_max + 1) / (samples + 1), at most stride /
+          (samples + 1) (0.004 for 10,000 samples) above the exact empirical
+          p-value, and at least samples / 20 / (samples + 1).
+
+        Cost: a binary search over a target's ~750 kept scores, a few
+        microseconds for every target; the fits were made once, when the
+        distribution was.
 
         Parameters
         ----------
@@ -159,6 +230,7 @@ class NullDistribution:
         Returns
         -------
         numpy.ndarray of float64
+            Each in (0, 1], or NaN.
 
         Raises
         ------
@@ -170,11 +242,115 @@ class NullDistribution:
         >>> null.p_values([10.0] * len(null.names))[0]  # doctest: +SKIP
         9.999e-05
         """
+        return self.p_values_with_methods(observed)[0]
+
+    def p_values_with_methods(self, observed: Sequence[float]
+                              ) -> Tuple[NDArray[np.float64], NDArray[np.str_]]:
+        """The p-values of :meth:`p_values` and how each was found.
+
+        Parameters
+        ----------
+        observed : sequence of float
+            One score per target, in the order of `names`.
+
+        Returns
+        -------
+        p : numpy.ndarray of float64
+        p_method : numpy.ndarray of str
+            Per target ``"empirical"``, ``"pareto_tail"``,
+            ``"empirical_bound"`` (see :meth:`p_values`), or ``"none"`` where
+            the observed score is NaN.
+
+        Raises
+        ------
+        ValueError
+            `observed` does not hold one score per target.
+
+        Examples
+        --------
+        >>> p, how = null.p_values_with_methods(observed)  # doctest: +SKIP
+        >>> how[0]  # doctest: +SKIP
+        'pareto_tail'
+        """
         values = np.ascontiguousarray(observed, dtype=np.float64)
         if values.shape != (len(self.names),):
             raise ValueError(f"observed must hold one score per target ({len(self.names)}), "
                              f"not shape {values.shape}")
-        return _native._p_values(self._sorted, values)[0]
+        p, codes = _native._null_p_values(self._kept, self._tails, self.samples, values)
+        return p[0], np.array(P_METHODS)[np.frombuffer(codes, dtype=np.uint8)]
+
+
+# The layout of a pickled NullDistribution's state.
+_STATE_VERSION = 2
+
+
+def _restore_null(version: Any, names: Any, query_size: Any, samples: Any, seed: Any,
+                  measure: Any, method: Any, pool_size: Any, kept: Any, tails: Any,
+                  index_fingerprint: Any, ic_source: Any, targets_digest: Any
+                  ) -> NullDistribution:
+    """A NullDistribution from its pickled state, checked as it is kept."""
+    if version != _STATE_VERSION:
+        raise ValueError(f"a NullDistribution of state version {version!r} cannot be read "
+                         f"(this version reads {_STATE_VERSION})")
+    if not isinstance(names, tuple):
+        raise TypeError(f"names must be a tuple, not {type_name(names)}")
+    null = NullDistribution.__new__(NullDistribution)
+    null._keep(names, query_size, _check_count(samples, "samples", 0), seed, measure, method,
+               pool_size, kept, tails, index_fingerprint, ic_source, targets_digest)
+    return null
+
+
+def _ranks(samples: int) -> NDArray[np.uint32]:
+    ranks = np.frombuffer(_native._null_ranks(samples), dtype=np.uint32)
+    return ranks
+
+
+def _summarize(scores: NDArray[np.float64], targets: int, samples: int,
+               threads: Optional[int]) -> Tuple[NDArray[np.float32], NDArray[np.float64]]:
+    """The kept scores and tails of a samples x targets block of scores."""
+    kept, tails = _native._summarize_null(scores, threads)
+    return (np.frombuffer(kept, dtype=np.float32).reshape(targets, len(_ranks(samples))),
+            np.frombuffer(tails, dtype=np.float64).reshape(targets, _TAIL_FIELDS))
+
+
+def _check_summary(kept: Any, tails: Any, targets: int, columns: int, samples: int
+                   ) -> Tuple[NDArray[np.float32], NDArray[np.float64]]:
+    """`kept` and `tails` as read-only arrays, or ValueError or TypeError
+    naming what is wrong: kept scores of shape (targets, columns), no NaN,
+    ascending per target; tails of shape (targets, 4), each without a fit
+    (exceedances 0) or a fit this version could have made."""
+    for value, name, dtype in ((kept, "kept scores", np.float32), (tails, "tails", np.float64)):
+        if not isinstance(value, np.ndarray) or value.dtype != dtype:
+            raise TypeError(f"{name} must be a numpy array of {np.dtype(dtype).name}, "
+                            f"not {type_name(value)}")
+    if kept.shape != (targets, columns):
+        raise ValueError(f"kept scores must have shape ({targets}, {columns}), not {kept.shape}")
+    if tails.shape != (targets, _TAIL_FIELDS):
+        raise ValueError(f"tails must have shape ({targets}, {_TAIL_FIELDS}), not {tails.shape}")
+    if np.isnan(kept).any():
+        raise ValueError("kept scores must not hold NaN (a NaN score is kept as -inf)")
+    if columns > 1 and (kept[:, 1:] < kept[:, :-1]).any():
+        raise ValueError("each target's kept scores must be in ascending order")
+    threshold, shape, scale, exceedances = tails.T
+    fitted = exceedances != 0
+    # The lookup itself ignores a tail beyond the kept top scores.
+    most = min(250, columns - 1)
+    fields_ok = (np.isfinite(threshold) & np.isfinite(shape) & np.isfinite(scale)
+                 & (scale > 0) & (exceedances >= 50) & (exceedances <= most)
+                 & (exceedances == np.floor(exceedances)))
+    bad = np.flatnonzero(fitted & ~fields_ok)
+    if len(bad):
+        raise ValueError(f"the tail of target {int(bad[0])} is no fit (threshold, shape, "
+                         f"scale, exceedances: {tails[bad[0]].tolist()})")
+    # Arrays the caller may still write to are copied; the build's own
+    # read-only arrays are kept as they are.
+    if kept.flags.writeable or not kept.flags.c_contiguous:
+        kept = np.array(kept, order="C")
+    if tails.flags.writeable or not tails.flags.c_contiguous:
+        tails = np.array(tails, order="C")
+    kept.flags.writeable = False
+    tails.flags.writeable = False
+    return kept, tails
 
 
 def benjamini_hochberg(p_values: Sequence[float]) -> NDArray[np.float64]:
@@ -323,31 +499,35 @@ def _pool(index: Any, terms: Optional[Iterable[str]]) -> List[str]:
     return [given[i] for i in sorted(first.tolist())]
 
 
-def _sorted_scores(index: Any, prepared: Any, pool: List[str], query_size: int, seed: int,
-                   samples: int, measure: str, method: str, threads: Optional[int]
-                   ) -> NDArray[np.float64]:
-    """Each target's scores against the random queries, ascending (NaN as
-    -inf). Built and sorted in pieces of about _CHUNK_SCORES scores: the
-    first write into a large array faults in all of its pages, and a sort of
-    all rows takes seconds; in pieces, Ctrl-C stops either within
-    milliseconds (the kernel answers it on its own)."""
+def _summarized_scores(index: Any, prepared: Any, pool: List[str], query_size: int,
+                       seed: int, samples: int, measure: str, method: str,
+                       threads: Optional[int]
+                       ) -> Tuple[NDArray[np.float32], NDArray[np.float64]]:
+    """Each target's kept scores and fitted tail against the random queries.
+
+    The queries are drawn and prepared once; the targets are scored against
+    all of them a block at a time (about _BLOCK_SCORES scores, the block
+    summarized natively and dropped), so the full table of scores never
+    exists at once. The kernel and the summary answer Ctrl-C on their own."""
+    queries = index.prepare([[pool[i] for i in _draw(len(pool), query_size, seed, s)]
+                             for s in range(samples)])
     targets = len(prepared)
-    scores = np.empty((targets, samples), dtype=np.float64)
-    rows = max(1, _CHUNK_SCORES // max(samples, 1))
+    rows = max(1, _BLOCK_SCORES // samples)
+    kept_parts, tail_parts = [], []
     for first in range(0, targets, rows):
-        scores[first:first + rows].fill(0.0)
-    pool_array = np.array(pool, dtype=object)
-    for start in range(0, samples, _BLOCK):
-        stop = min(samples, start + _BLOCK)
-        queries = [pool_array[_draw(len(pool), query_size, seed, s)].tolist()
-                   for s in range(start, stop)]
-        block = index.set_similarity_matrix(queries, prepared, measure, method, threads=threads)
-        scores[:, start:stop] = block.T
-    for first in range(0, targets, rows):
-        part = scores[first:first + rows]
-        np.nan_to_num(part, copy=False, nan=-math.inf)
-        part.sort(axis=1)
-    return scores
+        block = index.set_similarity_matrix(queries, prepared[first:first + rows], measure,
+                                            method, threads=threads)
+        kept, tails = _summarize(block, block.shape[1], samples, threads)
+        del block
+        kept_parts.append(kept)
+        tail_parts.append(tails)
+    columns = len(_ranks(samples))
+    if not kept_parts:
+        return (np.empty((0, columns), dtype=np.float32),
+                np.empty((0, _TAIL_FIELDS), dtype=np.float64))
+    if len(kept_parts) == 1:
+        return kept_parts[0], tail_parts[0]
+    return np.concatenate(kept_parts), np.concatenate(tail_parts)
 
 
 def null_distribution(index: Any, targets: Any, query_size: int, measure: str = "resnik",
@@ -365,11 +545,12 @@ def null_distribution(index: Any, targets: Any, query_size: int, measure: str = 
         raise ValueError(f"query_size {query_size} is larger than the {len(pool)} terms "
                          "random queries are drawn from")
     prepared = _prepared_targets(index, targets)
-    scores = _sorted_scores(index, prepared, pool, query_size, seed, samples, measure, method,
-                            threads)
-    return NullDistribution(prepared.names, query_size, samples, seed, measure, method,
-                            len(pool), scores, index_fingerprint=index.fingerprint,
-                            ic_source=index.ic_source, targets_digest=_targets_digest(prepared))
+    kept, tails = _summarized_scores(index, prepared, pool, query_size, seed, samples, measure,
+                                     method, threads)
+    null = NullDistribution.__new__(NullDistribution)
+    null._keep(tuple(prepared.names), query_size, samples, seed, measure, method, len(pool),
+               kept, tails, index.fingerprint, index.ic_source, _targets_digest(prepared))
+    return null
 
 
 def _prepared_targets(index: Any, targets: Any) -> Any:

@@ -47,9 +47,10 @@ def test_sigint_interrupts_a_long_call(threads):
     assert done.stdout.startswith("interrupted after"), done.stdout
 
 
-# A null distribution of 2,000 targets x 20,000 samples (320 MB of scores):
-# its first write into the array faults in every page, and the sort of all
-# rows takes seconds; both go in pieces, so Ctrl-C is answered at any moment.
+# A null distribution of 2,000 targets x 20,000 samples: the queries are
+# drawn in Python, each block of targets is scored by the kernel and then
+# sorted and fitted by the summary, each answering Ctrl-C on its own, so it
+# is answered at any moment.
 # The latency is counted from when the signal was due: a step holding the
 # lock delays the timer thread too.
 NULL_CHILD = textwrap.dedent("""

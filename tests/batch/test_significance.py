@@ -37,10 +37,15 @@ def test_p_values_match_a_direct_simulation(small):
                 for name, terms in targets.items()}
     got = {name: (score, p) for name, score, p, _ in
            index.rank(query, targets, "lin", "bma", null=null)}
-    for name, terms in targets.items():
+    _, how = null.p_values_with_methods([observed[name] for name in null.names])
+    for name, terms, method in zip(null.names, targets.values(), how):
         random_scores = [index.set_similarity(draw, terms, "lin", "bma") for draw in draws]
         k = sum(1 for score in random_scores if score >= observed[name])
-        assert got[name] == (observed[name], (k + 1) / (samples + 1)), name
+        # 300 samples are all kept; below 10 reaching, a fitted tail speaks.
+        if method == "pareto_tail":
+            assert k < 10 and got[name][1] <= 11 / (samples + 1), name
+        else:
+            assert got[name] == (observed[name], (k + 1) / (samples + 1)), name
 
 
 def test_benjamini_hochberg_against_a_hand_computed_table():
@@ -83,6 +88,10 @@ def test_p_values_and_q_values_agree_with_plain_counting(targets, samples, data)
     assert all(math.isnan(q[i]) for i, p in enumerate(got.tolist()) if math.isnan(p))
 
 
+def _bits(null):
+    return null._kept.tobytes() + null._tails.tobytes()
+
+
 def test_the_seed_alone_decides_the_bits(small):
     index, targets = small
     first = index.null_distribution(targets, 4, "resnik", "funsimavg", samples=700, seed=9,
@@ -90,11 +99,11 @@ def test_the_seed_alone_decides_the_bits(small):
     for threads in [2, 3, None]:
         again = index.null_distribution(index.prepare(targets), 4, "resnik", "funsimavg",
                                         samples=700, seed=9, threads=threads)
-        assert again._sorted.tobytes() == first._sorted.tobytes()
+        assert _bits(again) == _bits(first)
     other = index.null_distribution(targets, 4, "resnik", "funsimavg", samples=700, seed=10)
-    assert other._sorted.tobytes() != first._sorted.tobytes()
+    assert _bits(other) != _bits(first)
     copy = pickle.loads(pickle.dumps(first))
-    assert copy._sorted.tobytes() == first._sorted.tobytes() and copy.names == first.names
+    assert _bits(copy) == _bits(first) and copy.names == first.names
     with pytest.raises(AttributeError):
         first.samples = 3
     with pytest.raises(ValueError):
@@ -215,16 +224,20 @@ def _retaken(small, change):
         return null, index, other_terms
     if change == "other order":
         return null, index, dict(reversed(list(targets.items())))
+    # Every score of every target, as a null made by hand or an older
+    # version's pickle holds them.
+    every_score = np.tile(np.arange(20.0), (len(null.names), 1))
     if change == "made by hand":
         bare = significance.NullDistribution(null.names, 2, 20, 0, "lin", "bma",
-                                             null.pool_size, null._sorted)
+                                             null.pool_size, every_score)
         return bare, index, targets
     if change == "older pickle":
         # What an older version pickled: the constructor's first eight
         # arguments only.
         class Older:
             def __reduce__(self):
-                return significance.NullDistribution, null.__reduce__()[1][:8]
+                return significance.NullDistribution, (null.names, 2, 20, 0, "lin", "bma",
+                                                       null.pool_size, every_score)
         return pickle.loads(pickle.dumps(Older())), index, targets
     raise AssertionError(change)
 
@@ -283,13 +296,112 @@ def test_a_null_built_or_unpickled_from_bad_parts_is_refused(change, error):
     with pytest.raises(ValueError, match=error):
         significance.NullDistribution(**parts)
     # A pickle goes through the same checks.
+    if "sorted_scores" in change:
+        return
     good = significance.NullDistribution(["x"], 1, 3, 0, "resnik", "bma", 1, [[1.0, 2.0, 3.0]])
-    state = dict(zip(["names", "query_size", "samples", "seed", "measure", "method",
-                      "pool_size", "sorted_scores", "index_fingerprint", "ic_source",
-                      "targets_digest"], good.__reduce__()[1]))
+    state = dict(zip(_STATE, good.__reduce__()[1]))
     state.update(change)
     with pytest.raises(ValueError, match=error):
-        significance.NullDistribution(*state.values())
+        significance._restore_null(*state.values())
+
+
+_STATE = ["version", "names", "query_size", "samples", "seed", "measure", "method", "pool_size",
+          "kept", "tails", "index_fingerprint", "ic_source", "targets_digest"]
+
+
+def _with_tail(null, target, fields):
+    tails = null._tails.copy()
+    tails[target] = fields
+    return tails
+
+
+@pytest.mark.parametrize("change, error, words", [
+    (lambda null: {"version": 1}, ValueError, "state version"),
+    (lambda null: {"names": ["a", "b"]}, TypeError, "tuple"),
+    (lambda null: {"kept": null._kept.tolist()}, TypeError, "numpy array of float32"),
+    (lambda null: {"kept": null._kept.astype(np.float64)}, TypeError, "float32"),
+    (lambda null: {"kept": null._kept[:, ::-1].copy()}, ValueError, "ascending"),
+    (lambda null: {"kept": null._kept[:, 1:].copy()}, ValueError, "shape"),
+    (lambda null: {"kept": np.full_like(null._kept, np.nan)}, ValueError, "NaN"),
+    (lambda null: {"tails": null._tails[:, :3].copy()}, ValueError, "shape"),
+    (lambda null: {"tails": _with_tail(null, 1, [0.0, 0.1, -1.0, 100])}, ValueError,
+     "target 1 is no fit"),
+    (lambda null: {"tails": _with_tail(null, 0, [math.inf, 0.1, 1.0, 100])}, ValueError,
+     "no fit"),
+    (lambda null: {"tails": _with_tail(null, 0, [0.0, 0.1, 1.0, 7])}, ValueError, "no fit"),
+    (lambda null: {"tails": _with_tail(null, 0, [0.0, 0.1, 1.0, 1e300])}, ValueError, "no fit"),
+    (lambda null: {"samples": 2000}, ValueError, "shape"),
+])
+def test_a_corrupt_pickled_state_is_refused(exponential_null, change, error, words):
+    null = exponential_null
+    state = dict(zip(_STATE, null.__reduce__()[1]))
+    state.update(change(null))
+    with pytest.raises(error, match=words):
+        significance._restore_null(*state.values())
+
+
+@pytest.fixture(scope="module")
+def exponential_null():
+    """Three targets of 10,000 random scores: exponential (a Pareto tail of
+    shape 0), the same shifted by 5, and scores on ten levels (no tail fits
+    a step function)."""
+    rng = np.random.default_rng(11)
+    exponential = np.sort(rng.exponential(1.0, 10_000))
+    steps = np.sort(rng.integers(0, 10, 10_000).astype(np.float64))
+    return significance.NullDistribution(["exp", "shifted", "steps"], 1, 10_000, 0, "resnik",
+                                         "bma", 1, [exponential, exponential + 5.0, steps])
+
+
+def test_the_tail_reaches_beyond_the_samples_near_the_truth(exponential_null):
+    # The true p of an exponential score x is exp(-x); at x = log(1e5) and
+    # log(1e6) no random score reaches, so counting gives 1 / 10,001.
+    for x in [math.log(1e5), math.log(1e6)]:
+        p, how = exponential_null.p_values_with_methods([x, x + 5.0, 9.5])
+        assert how.tolist() == ["pareto_tail", "pareto_tail", "empirical"]
+        assert p[0] < 1 / 10_001 and p[1] == pytest.approx(p[0], rel=1e-5)
+        # The step function's tail is rejected: counting, down to 1 / 10,001.
+        assert p[2] == 1 / 10_001
+    # One fit of 250 exceedances has a shape error of about 0.07, which
+    # moves p at 1e-5 by a factor of about 4 either way; over twenty samples
+    # the median lands within a factor of 2 of the truth.
+    ratios = []
+    for seed in range(20):
+        draws = np.sort(np.random.default_rng(seed).exponential(1.0, 10_000))
+        null = significance.NullDistribution(["a"], 1, 10_000, 0, "resnik", "bma", 1, [draws])
+        ratios.append(null.p_values([math.log(1e5)])[0] / 1e-5)
+    assert 0.5 < np.median(ratios) < 2
+    # Within the kept top: counting; within the bulk: the bound, close to
+    # the truth (exp(-1) for the exponential, about 0.1 for the top step).
+    p, how = exponential_null.p_values_with_methods([1.0, math.nan, 9.0])
+    assert how.tolist() == ["empirical_bound", "none", "empirical_bound"]
+    assert abs(p[0] - math.exp(-1.0)) < 0.01 and math.isnan(p[1]) and abs(p[2] - 0.1) < 0.01
+    p, how = exponential_null.p_values_with_methods([6.0, 11.0, 9.0])
+    assert how.tolist() == ["empirical", "empirical", "empirical_bound"]
+    assert abs(p[0] - math.exp(-6.0)) < 0.001
+
+
+def test_p_falls_with_the_score_and_stays_in_range(exponential_null):
+    scores = np.concatenate([[-math.inf], np.linspace(-1.0, 60.0, 4000), [1e300, math.inf]])
+    for target in range(3):
+        observed = np.zeros((len(scores), 3))
+        observed[:, target] = scores
+        p = np.array([exponential_null.p_values(row)[target] for row in observed])
+        # Never 0: a fitted tail stops 1,000 times below 1 / (samples + 1).
+        assert (p >= 1e-3 / 10_001).all() and (p <= 1).all()
+        assert (np.diff(p) <= 0).all()
+        assert p[0] == 1.0
+
+
+def test_the_kept_null_is_small_and_pickles_to_the_same_p_values(exponential_null):
+    # 750 float32 scores and 4 doubles a target for 10,000 samples: 8,359
+    # targets take about 25 MB.
+    assert exponential_null.nbytes <= 3 * (750 * 4 + 32)
+    assert len(exponential_null.ranks) == 750 and exponential_null.ranks[-1] == 1
+    copy = pickle.loads(pickle.dumps(exponential_null))
+    observed = [20.0, 3.0, 9.0]
+    assert copy.p_values(observed).tolist() == exponential_null.p_values(observed).tolist()
+    assert copy.p_values_with_methods(observed)[1].tolist() == \
+        exponential_null.p_values_with_methods(observed)[1].tolist()
 
 
 ALT_OBO = """format-version: 1.2
