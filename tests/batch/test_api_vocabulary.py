@@ -185,7 +185,7 @@ def test_plot_ranking_takes_every_ranking_and_int(index, sets, null, sized, rank
             "frame": lambda: frames().top_matches(index, {"q": query}, small, null=small_null,
                                                   measure="lin", method="bma")}[ranking]()
     figure = plot.ranking(rows, top=top)
-    assert len(figure.axes[0].patches) == bars
+    assert len(figure.axes[0].get_yticks()) == bars
 
 
 @pytest.mark.parametrize("top, error", [(True, TypeError), (np.True_, TypeError),
