@@ -34,11 +34,11 @@ def diseases_all_against_all(hp_obo, hpoa):
     print("Marfan syndrome's nearest:")
     for _, other, score in (row for row in nearest if row[0] == "OMIM:154700"):
         print(f"  {score:5.2f}  {other:12} {names[other][:50]}")
-    # later: top_matches(..., excluded=...) rows carry an evidence column.
 
     # A full matrix for a group small enough to look at.
-    group = sorted(d for d, name in names.items() if name and name.startswith(
-        ("Marfan", "Loeys-Dietz", "Ehlers-Danlos syndrome, classic", "Ehlers-Danlos syndrome, Vascular")))
+    families = ("Marfan", "Loeys-Dietz", "Ehlers-Danlos syndrome, classic",
+                "Ehlers-Danlos syndrome, Vascular")
+    group = sorted(d for d, name in names.items() if name and name.startswith(families))
     matrix = hp.similarity_frame({d: omim[d] for d in group}, measure="resnik",
                                  method="funsimavg")
     labels = {d: names[d] for d in group}

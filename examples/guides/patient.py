@@ -31,7 +31,7 @@ for term in patient:
     print(f"  {term}  {hp.term(term).name:22} IC {hp.information_content(term):.2f} bits")
 
 # The same patient as a phenopacket (schema v2) from an older record.
-packet_path = figure_path("patient1.json")
+packet_path = figure_path("patient1.json")  # the output folder, beside the figures
 features_v2 = [("HP:0001505", "Long, slender fingers", False),   # an alt_id of Arachnodactyly
                ("HP:0001083", "Ectopia lentis", False),
                # Made obsolete and merged: HPO keeps it as an alt_id of its term.
