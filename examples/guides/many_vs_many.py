@@ -44,7 +44,7 @@ def diseases_all_against_all(hp_obo, hpoa):
     labels = {d: names[d] for d in group}
     plot.clustermap(matrix, labels=labels, title="Marfan, Loeys-Dietz, Ehlers-Danlos").savefig(
         figure_path("many_vs_many_clustermap.png"), dpi=100)
-    print(f"\nThe matrix of {len(group)} of them is a DataFrame of {matrix.shape}; "
+    print(f"\nThe group drawn below: a {len(group)} x {len(group)} DataFrame; "
           f"the whole {len(diseases):,} x {len(diseases):,} would be "
           f"{pairs * 8 / 1e6:,.0f} MB of float64")
 
@@ -67,8 +67,10 @@ def genes_on_dask(go_obo, gaf):
                         for gene, terms in annotations.items()})
     queries = genes[:500]
 
+    # dashboard_address=":0": the scheduler's web server on a free port, as
+    # another cluster on this machine may hold the usual 8787.
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+                      dashboard_address=":0") as cluster, Client(cluster) as client:
         # Sent to each worker once, however many blocks it runs.
         shared = client.scatter(go, broadcast=True)
 
