@@ -58,8 +58,8 @@ assert set(terms) == set(patient)
 omim, disease_names = vantrel_index.read_hpoa(hpoa, sources={"OMIM"}, names=True)
 diseases = hp.prepare(omim)
 started = time.perf_counter()
-# later: excluded=packet.excluded (and drop_conflicting=True) lowers diseases
-# that have the excluded feature; rows then carry an evidence column.
+# later: excluded=packet.excluded and drop_conflicting=, and the rows'
+# evidence column.
 best = hp.rank(terms, diseases, measure="resnik", method="funsimavg", top=10)
 print(f"\nAgainst {len(diseases):,} OMIM diseases ({time.perf_counter() - started:.2f} s), "
       "resnik, funsimavg:")
@@ -74,7 +74,7 @@ null = hp.null_distribution(diseases, len(terms), "resnik", "funsimavg", samples
 print(f"\nNull distribution: {samples:,} random {len(terms)}-term queries x "
       f"{len(diseases):,} diseases in {time.perf_counter() - started:.1f} s; "
       f"the smallest p-value is 1/{samples + 1:,}")
-# later: p_method="fit" fits the tail, for p-values below 1/(samples + 1).
+# later: p_method= (a fitted tail) for p-values below 1/(samples + 1).
 for disease, score, p, q in hp.rank(terms, diseases, "resnik", "funsimavg", top=5, null=null):
     print(f"  {score:5.2f}  p {p:.4f}  q {q:.3f}  {disease_names[disease][:50]}")
 
