@@ -51,15 +51,16 @@ def score_column(measure: str) -> str:
     return SCORE_COLUMNS[check_measure(measure)]
 
 
-def prepared(index: Any, collections: Any, what: str) -> PreparedSets:
-    """`collections` as a PreparedSets of `index` (as it is when it is one)."""
+def prepared(index: Any, collections: Any, what: str, obsolete: str = "raise") -> PreparedSets:
+    """`collections` as a PreparedSets of `index` (as it is when it is one);
+    `obsolete` as the index's methods take it."""
     if isinstance(collections, PreparedSets):
         return collections
     if isinstance(collections, (str, bytes)):
         raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
                         f"not {type(collections).__name__}")
     return _native._prepare(index, collections if _is_mapping(collections) else list(collections),
-                            what)
+                            what, obsolete)
 
 
 def usable_cores() -> int:

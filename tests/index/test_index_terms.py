@@ -199,7 +199,8 @@ def test_resolve(described, terms, obsolete, unknown, expected, report):
 @pytest.mark.parametrize(
     "terms, options, error, message",
     [
-        (["A:4"], {"obsolete": "raise"}, ValueError, r"A:4 is obsolete \(replaced by: A:11, A:2\)"),
+        (["A:4"], {"obsolete": "raise"}, ValueError,
+         r"'A:4' is obsolete \(replaced by: A:11 \(Seizure\), A:2 \(seizures\)\)"),
         (["A:9"], {}, KeyError, "A:9"),
         ("A:1", {}, TypeError, "not a str"),
         ([1], {}, TypeError, "must hold str"),

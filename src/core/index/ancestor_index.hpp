@@ -177,6 +177,9 @@ class AncestorIndex {
   // Without metadata only terms and alt_ids resolve.
   bool has_metadata() const noexcept { return data_.has_metadata; }
   std::optional<std::uint32_t> record(std::string_view id) const;
+  // The live term that lists `id` as an alt_id, for an obsolete id with a
+  // frame of its own too (which find() and record() leave to that frame).
+  std::optional<TermId> merged_into(std::string_view id) const;
   std::string_view record_id(std::uint32_t record) const noexcept {
     return record < size() ? name(record) : data_.metadata.obsolete_ids[record - size()];
   }
@@ -219,6 +222,8 @@ class AncestorIndex {
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> obsolete_records_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> terms_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> aliases_;
+  // Every alt_id, those with an obsolete frame of their own among them.
+  absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> framed_aliases_;
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> replaced_;
 };
 
