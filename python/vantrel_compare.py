@@ -11,7 +11,7 @@ expanded set, best score first, ties by set id.
 Any of the index options (--ontology, --relations, --annotations, --unknown,
 --per-namespace, --intrinsic-ic, --sources, --measure, --method, --query, --query-terms, --query-file,
 --all-vs-all, --exclude-self, --min-score, --pvalues, --threads, --labels, --explain,
---plot,
+--plot, --obsolete,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
 writes the set-level table of vantrel_index.frames.top_matches: subject_id,
 object_id, score, measure, method and ic_source (with --labels also
@@ -45,7 +45,7 @@ INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_i
                  "measure", "method",
                  "query", "query_terms", "query_file", "sources", "aspect", "exclude_evidence",
                  "min_score", "threads",
-                 "format", "explain", "pvalues", "plot")
+                 "format", "explain", "pvalues", "plot", "obsolete")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
 
 
@@ -140,6 +140,11 @@ def _parser():
                               "('#' starts a comment; blank lines are skipped)")
     queries.add_argument("--all-vs-all", action="store_true",
                          help="compare every set with every set")
+    index.add_argument("--obsolete", choices=("raise", "replace"),
+                       help="an obsolete term in the query or the sets: an error naming "
+                            "its replaced_by and consider terms (raise, the default), or "
+                            "replaced by its replaced_by terms, one line on standard error "
+                            "per term (replace)")
     index.add_argument("--exclude-self", action="store_true",
                        help="leave out each set's row against itself (it takes no --top "
                             "place)")

@@ -24,6 +24,7 @@ from ._arguments import check_measure
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_option
+from ._terms import usable_terms
 from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
                       set_columns)
 
@@ -461,7 +462,7 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             sets, names = read_named_sets(args.associations, args.sources, gaf_selection(args))
         else:
             sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
-        _check_sets(index, sets, args.associations)
+        _check_sets(index, sets, args.associations, args.obsolete or "raise")
         queries = _queries(args, index, sets)
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
@@ -502,13 +503,23 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
 QUERY_NAME = "query"
 
 
-def _check_sets(index: Any, sets: Dict[str, Any], path: str) -> None:
-    """Names the first unknown term of the sets with its set and file (the
-    kernel would name the term alone)."""
+def _check_sets(index: Any, sets: Dict[str, Any], path: str, obsolete: str) -> None:
+    """Names the first unknown or obsolete term of the sets with its set and
+    file (the kernel would name the set alone); with ``--obsolete replace``
+    puts each obsolete term's successors in its place, one line on standard
+    error per term replaced."""
     for name, terms in sets.items():
-        for term in terms:
-            if term not in index:
-                raise Failure(f"unknown term {term!r} in set {name!r} of {path}")
+        where = f"set {name!r} of {path}"
+        found, replaced = usable_terms(index, terms, where, obsolete)
+        if replaced:
+            sets[name] = found
+            _report_replaced(replaced, where)
+
+
+def _report_replaced(replaced: Any, where: str) -> None:
+    for given, successors in replaced:
+        print(f"{PROGRAM}: obsolete term {given} replaced by {', '.join(successors)} ({where})",
+              file=sys.stderr)
 
 
 def _queries(args: argparse.Namespace, index: Any, sets: Dict[str, Any]) -> Dict[str, Any]:
@@ -516,7 +527,11 @@ def _queries(args: argparse.Namespace, index: Any, sets: Dict[str, Any]) -> Dict
     if args.query_terms is not None or args.query_file is not None:
         given = terms_from_option(args.query_terms) if args.query_terms is not None \
             else terms_from_file(args.query_file)
-        return {QUERY_NAME: checked_terms(index, given)}
+        replaced: List[Tuple[str, Tuple[str, ...], str]] = []
+        terms = checked_terms(index, given, args.obsolete or "raise", replaced)
+        for term, successors, origin in replaced:
+            _report_replaced([(term, successors)], origin)
+        return {QUERY_NAME: terms}
     if args.all_vs_all:
         return sets
     query = "set1" if args.query is None else args.query

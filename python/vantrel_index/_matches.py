@@ -63,6 +63,18 @@ def prepared(index: Any, collections: Any, what: str, obsolete: str = "raise") -
                             what, obsolete)
 
 
+def _by_name(names: Sequence[Any], sets: Any) -> Any:
+    """Collections keyed by their names where the names are distinct, so
+    that a refused term is reported with its collection's name."""
+    if isinstance(sets, PreparedSets) or isinstance(names, range):
+        return sets
+    try:
+        keyed = dict(zip(names, sets))
+    except TypeError:
+        return sets
+    return keyed if len(keyed) == len(sets) else sets
+
+
 def usable_cores() -> int:
     try:
         return len(os.sched_getaffinity(0))
@@ -83,8 +95,8 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads, index)
-    targets = prepared(index, target_sets, "targets")
-    queries = prepared(index, query_sets, "queries")
+    targets = prepared(index, _by_name(target_names, target_sets), "targets")
+    queries = prepared(index, _by_name(query_names, query_sets), "queries")
     n_targets = len(targets)
     rows = max(1, BLOCK_PAIRS // max(1, n_targets), 4 * (threads or usable_cores()))
     for start in range(0, len(queries), rows):

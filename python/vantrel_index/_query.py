@@ -7,7 +7,7 @@ import gzip
 import io
 import os
 import zlib
-from typing import Any, Dict, List, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 # The most bytes a query file may hold.
 _MOST_BYTES = 1 << 20
@@ -132,14 +132,21 @@ def terms_from_bytes(data: bytes, path: str) -> List[Term]:
     return terms
 
 
-def checked_terms(index: Any, terms: List[Term]) -> List[str]:
-    """The distinct terms, in first-seen order, once every one is known.
+def checked_terms(index: Any, terms: List[Term], obsolete: str = "raise",
+                  replaced: Optional[List[Tuple[str, Tuple[str, ...], Origin]]] = None
+                  ) -> List[str]:
+    """The distinct terms, in first-seen order, once every one is usable.
 
     Parameters
     ----------
     index : AncestorIndex
     terms : list of (str, str)
         (term, origin) pairs.
+    obsolete : {"raise", "replace"}
+        As the index's methods take it: ``"replace"`` puts an obsolete
+        term's ``replaced_by`` terms in its place.
+    replaced : list, optional
+        Receives ``(term, successors, origin)`` for each term replaced.
 
     Returns
     -------
@@ -148,16 +155,32 @@ def checked_terms(index: Any, terms: List[Term]) -> List[str]:
     Raises
     ------
     QueryError
-        The first term the index does not know, with its origin.
+        The first term the index does not know, or an obsolete one (with
+        its ``replaced_by`` and ``consider`` terms), with its origin.
 
     Examples
     --------
     >>> checked_terms(index, [("HP:0001250", "--query-terms")])
     ['HP:0001250']
     """
+    from ._terms import usable_terms
     seen: Dict[str, Origin] = {}
     for term, origin in terms:
-        if term not in index:
-            raise QueryError(f"unknown term {term!r} ({origin})")
-        seen.setdefault(term, origin)
+        try:
+            found, swapped = usable_terms(index, [term], origin, obsolete)
+        except KeyError as error:
+            raise QueryError(_with_origin(str(error.args[0]), origin)) from None
+        if replaced is not None:
+            replaced.extend((given, successors, origin) for given, successors in swapped)
+        for found_term in found:
+            seen.setdefault(found_term, origin)
     return list(seen)
+
+
+def _with_origin(message: str, origin: Origin) -> str:
+    """The index's refusal ("... in ORIGIN") with the origin in parentheses,
+    as the command line's other messages give it."""
+    suffix = f" in {origin}"
+    if message.endswith(suffix):
+        message = message[:-len(suffix)]
+    return f"{message} ({origin})"

@@ -279,7 +279,8 @@ PyMethodDef methods[] = {
      "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
-     "set_similarity($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"
+     "set_similarity($self, set_a, set_b, measure='resnik', method='funsimavg', *,\n"
+     "               obsolete='raise')\n--\n\n"
      "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
      "A term-pair measure (resnik, lin, semantic_jaccard, jiang_conrath, relevance,\n"
      "ic_coefficient, graphic, phenodigm, wang) scores every term pair, combined by\n"
@@ -289,7 +290,8 @@ PyMethodDef methods[] = {
      "Names match in any case; 'rcmax', 'JC' and 'Rel' are accepted too. A best match starts at 0.0 and a NaN score never wins; in\n"
      "'avg' a NaN score counts as 0.0. measure 'jaccard' or 'simgic' compares the\n"
      "collections' ancestor expansions and ignores method. An empty collection\n"
-     "gives NaN."},
+     "gives NaN. An obsolete id raises KeyError naming its replaced_by and\n"
+     "consider ids; obsolete='replace' uses its replaced_by terms and warns."},
     {"with_annotation_ic", VANTREL_FASTCALL(with_annotation_ic), METH_FASTCALL | METH_KEYWORDS,
      "with_annotation_ic($self, annotations, unknown='raise', per_namespace=False)\n--\n\n"
      "A new index whose IC comes from an annotation corpus."},
@@ -303,7 +305,8 @@ PyMethodDef methods[] = {
     {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
     {"prepare", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&prepare_sets)),
      METH_FASTCALL | METH_KEYWORDS,
-     "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},
+     "prepare($self, sets, *, obsolete='raise')\n--\n\n"
+     "Term collections resolved once: a PreparedSets."},
     VANTREL_INDEX_BATCH_METHODS
     VANTREL_INDEX_EXPLAIN_METHODS
     VANTREL_INDEX_ENRICHMENT_METHODS
