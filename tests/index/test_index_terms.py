@@ -140,6 +140,8 @@ def test_an_index_of_a_closure_has_ids_only():
         ("convulsion", ["A:1"]),            # from the merged frame
         ("Gone", ["A:5"]),                  # obsolete terms are found too
         ("Seiz", []), ("Fits of", []), ("", []),
+        ("Seizure ", ["A:1", "A:3"]), ("\tFits  of \n rage", ["A:3"]),  # blanks tidied
+        ("  ", []),
         ("\ud800", []), ("Seizure\udfff", []),  # no UTF-8 form: in no name
     ],
 )

@@ -39,7 +39,8 @@ Terms whose name or synonym is `text`; no substring matches.
 Parameters
 ----------
 text : str
-    A name or synonym as written.
+    A name or synonym as written; blanks around it are ignored, and a run
+    of blanks inside counts as one space.
 
 Returns
 -------

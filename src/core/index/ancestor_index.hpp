@@ -185,7 +185,8 @@ class AncestorIndex {
   }
   // Records whose name or synonym is `text`: exact names, then exact
   // synonyms, then names and synonyms equal but for ASCII letter case; each
-  // group by id bytes, each record once.
+  // group by id bytes, each record once. Blanks around `text` are ignored
+  // and a run of them inside counts as one space.
   std::vector<std::uint32_t> find_text(std::string_view text) const;
 
   // Navigation over the direct edges (or, for sources without them, the
@@ -213,6 +214,7 @@ class AncestorIndex {
                                          std::optional<AnnotationReport> report) const;
   void build_lookups();
   const Derived& navigation() const;
+  std::vector<std::uint32_t> find_exact_text(std::string_view text) const;
   const Derived& search() const;
 
   IndexData data_;
