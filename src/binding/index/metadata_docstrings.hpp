@@ -60,6 +60,12 @@ Examples
 >>> index.find("Seizure")
 ['HP:0001250'])";
 
+inline constexpr const char search[] = R"(_search($self, text, limit, /)
+--
+
+(id, score, label) of the best `limit` matches of `text` over the live
+terms' names and synonyms (see AncestorIndex.search).)";
+
 inline constexpr const char terms[] = R"(terms($self, /)
 --
 

@@ -33,6 +33,8 @@
 
 namespace vantrel::index {
 
+struct LabelTable;
+
 // What with_annotation_ic met in the corpus.
 struct AnnotationReport {
   std::uint64_t items = 0;    // items in the corpus (the IC's denominator)
@@ -188,6 +190,9 @@ class AncestorIndex {
   // group by id bytes, each record once. Blanks around `text` are ignored
   // and a run of them inside counts as one space.
   std::vector<std::uint32_t> find_text(std::string_view text) const;
+  // The folded labels term_search reads, derived on first use (thread-safe,
+  // once).
+  const LabelTable& search_labels() const;
 
   // Navigation over the direct edges (or, for sources without them, the
   // transitive reduction of the ancestor lists); parents and children
