@@ -9,12 +9,12 @@ from ._enrichment import EnrichedTerm, EnrichmentResults, TermGroup
 from ._index import AncestorIndex
 from ._limits import get_limits, set_limits
 from ._native import PreparedSets
-from ._terms import Resolved, ResolveReport, TermRecord
+from ._terms import Resolved, ResolveReport, SearchResult, TermRecord
 from .readers import load, read_associations, read_gaf, read_hpoa
 
 __version__: str = _native.__version__
 
 __all__ = [
     "AncestorIndex", "EnrichedTerm", "EnrichmentResults", "PreparedSets", "Resolved",
-    "ResolveReport", "TermGroup", "TermRecord", "get_limits", "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
+    "ResolveReport", "SearchResult", "TermGroup", "TermRecord", "get_limits", "load", "read_associations", "read_gaf", "read_hpoa", "set_limits",
 ]

@@ -5,7 +5,7 @@ from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterable, Iterator, List
 
 from . import _native, _terms
 from ._native import PreparedSets
-from ._terms import Resolved, TermRecord
+from ._terms import Resolved, SearchResult, TermRecord
 from ._arguments import WANG_WEIGHTS, check_ranking, renamed_keywords
 from .explanation import Explanation
 
@@ -679,6 +679,40 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         from ._enrichment import reduce_terms
         return reduce_terms(self, terms, scores, measure=measure, threshold=threshold)
+
+    def search(self, text: str, limit: int = 10) -> List[SearchResult]:
+        """The live terms whose names or synonyms best match `text`, as a
+        person types it (letter case, blanks and a few typos forgiven).
+
+        Parameters
+        ----------
+        text : str
+            A name, its start, some of its words, or a misspelling.
+        limit : int
+            The most results returned.
+
+        Returns
+        -------
+        list of SearchResult
+            ``(id, score, label)``, best first: labels equal to the text
+            (ASCII case and blanks aside), then labels the text starts, then
+            labels holding every word of the text, then labels a few typos
+            away (up to one for texts under 8 bytes, two under 16, three
+            beyond; none for texts under 4 bytes or over 64); ties by id.
+            Each term once, with its best label. Empty for an index without
+            names.
+
+        Raises
+        ------
+        TypeError, ValueError
+            A non-str text, or a limit that is no int or is negative.
+
+        Examples
+        --------
+        >>> index.search("Microcefaly")[0].id          # doctest: +SKIP
+        'HP:0000252'
+        """
+        return _terms.search(self, text, limit)
 
     def term(self, term: str) -> TermRecord:
         """What the ontology file says about a term.

@@ -115,6 +115,43 @@ def _choice(value: object, name: str, choices: Tuple[str, ...]) -> str:
     return value
 
 
+class SearchResult(NamedTuple):
+    """One match of :meth:`AncestorIndex.search`.
+
+    Attributes
+    ----------
+    id : str
+        The term.
+    score : float
+        In [0, 1]: 1.0 for the whole name or synonym; above 0.5 for a label
+        the text starts; above 0.25 for a label holding every word of the
+        text; below 0.25 for a label a few typos away (the fewer, the
+        higher).
+    label : str
+        The name or synonym matched, as the file writes it.
+
+    Examples
+    --------
+    >>> index.search("Microcefaly")[0]            # doctest: +SKIP
+    SearchResult(id='HP:0000252', score=0.208..., label='Microcephaly')
+    """
+
+    id: str
+    score: float
+    label: str
+
+
+def search(index: "AncestorIndexBase", text: str, limit: int) -> List[SearchResult]:
+    """The body of :meth:`AncestorIndex.search`."""
+    if not isinstance(text, str):
+        raise TypeError(f"text must be str, not {type(text).__name__}")
+    if isinstance(limit, bool) or not isinstance(limit, int):
+        raise TypeError(f"limit must be an int, not {type(limit).__name__}")
+    if limit < 0:
+        raise ValueError(f"limit must be at least 0, not {limit}")
+    return [SearchResult(*hit) for hit in index._search(text, limit)]
+
+
 def term_record(index: "AncestorIndexBase", term: str) -> TermRecord:
     """The record of `term` (see :meth:`AncestorIndex.term`)."""
     return TermRecord(*index._term_fields(term))
