@@ -10,6 +10,7 @@ expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
 --per-namespace, --intrinsic-ic, --sources, --measure, --method, --query, --query-terms, --query-file,
+--query-names,
 --all-vs-all, --exclude-self, --min-score, --pvalues, --threads, --labels, --explain,
 --plot, --obsolete,
 --format) runs the comparison on a vantrel_index.AncestorIndex instead and
@@ -43,7 +44,7 @@ INTRINSIC_IC = ("seco", "zhou", "sanchez")
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_ic",
                  "measure", "method",
-                 "query", "query_terms", "query_file", "sources", "aspect", "exclude_evidence",
+                 "query", "query_terms", "query_file", "query_names", "sources", "aspect", "exclude_evidence",
                  "min_score", "threads",
                  "format", "explain", "pvalues", "plot", "obsolete")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
@@ -138,6 +139,10 @@ def _parser():
     queries.add_argument("--query-file", metavar="FILE",
                          help="as --query-terms, the terms read from FILE, one per line "
                               "('#' starts a comment; blank lines are skipped)")
+    queries.add_argument("--query-names", metavar="NAME[;NAME...]",
+                         help="as --query-terms, the terms named (names or synonyms, "
+                              "separated by ';'); a name that is unknown or names several "
+                              "terms is an error listing the closest names")
     queries.add_argument("--all-vs-all", action="store_true",
                          help="compare every set with every set")
     index.add_argument("--obsolete", choices=("raise", "replace"),

@@ -23,7 +23,7 @@ import numpy as np
 from ._arguments import check_measure
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
-from ._query import checked_terms, terms_from_file, terms_from_option
+from ._query import checked_terms, terms_from_file, terms_from_names, terms_from_option
 from ._terms import usable_terms
 from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
                       set_columns)
@@ -364,7 +364,8 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
     if args.intrinsic_ic is not None and args.annotations is not None:
         usage_error("--intrinsic-ic and --annotations each give the information content; "
                     "give one of them")
-    queried = args.query_terms is not None or args.query_file is not None
+    queried = args.query_terms is not None or args.query_file is not None or \
+        getattr(args, "query_names", None) is not None
     if args.exclude_self and queried:
         usage_error("--exclude-self applies to --all-vs-all or --query: the terms of "
                     "--query-terms or --query-file are never a target")
@@ -524,9 +525,14 @@ def _report_replaced(replaced: Any, where: str) -> None:
 
 def _queries(args: argparse.Namespace, index: Any, sets: Dict[str, Any]) -> Dict[str, Any]:
     """The query sets by name: the terms given, every set, or one set."""
-    if args.query_terms is not None or args.query_file is not None:
-        given = terms_from_option(args.query_terms) if args.query_terms is not None \
-            else terms_from_file(args.query_file)
+    if args.query_terms is not None or args.query_file is not None or \
+            getattr(args, "query_names", None) is not None:
+        if args.query_terms is not None:
+            given = terms_from_option(args.query_terms)
+        elif args.query_file is not None:
+            given = terms_from_file(args.query_file)
+        else:
+            given = terms_from_names(index, args.query_names)
         replaced: List[Tuple[str, Tuple[str, ...], str]] = []
         terms = checked_terms(index, given, args.obsolete or "raise", replaced)
         for term, successors, origin in replaced:

@@ -184,3 +184,47 @@ def _with_origin(message: str, origin: Origin) -> str:
     if message.endswith(suffix):
         message = message[:-len(suffix)]
     return f"{message} ({origin})"
+
+
+def terms_from_names(index: Any, text: str, option: str = "--query-names") -> List[Term]:
+    """The terms of a ';'-separated list of names, each found by
+    ``index.find`` (a name or synonym; case and blanks forgiven).
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    text : str
+        ``"Seizure;Microcephaly"``.
+    option : str
+        The option's name, for messages.
+
+    Returns
+    -------
+    list of (str, str)
+        (term, origin) pairs in the order given.
+
+    Raises
+    ------
+    QueryError
+        No name at all, or a name that is unknown or names several live
+        terms, with the closest names ``index.search`` suggests.
+
+    Examples
+    --------
+    >>> terms_from_names(index, "Seizure; Microcephaly")  # doctest: +SKIP
+    [('HP:0001250', "--query-names 'Seizure'"), ('HP:0000252', "--query-names 'Microcephaly'")]
+    """
+    names = [name.strip() for name in text.split(";")]
+    if not any(names):
+        raise QueryError(f"{option} holds no names")
+    terms = []
+    for name in filter(None, names):
+        found = [term for term in index.find(name) if term in index]
+        if len(found) == 1:
+            terms.append((found[0], f"{option} {name!r}"))
+            continue
+        hits = index.search(name, limit=5)
+        suggestions = ", ".join(f"{hit.id} ({hit.label})" for hit in hits) or "none"
+        what = "names no term" if not found else f"names {len(found)} terms ({', '.join(found)})"
+        raise QueryError(f"{option}: {name!r} {what}; closest: {suggestions}")
+    return terms

@@ -6,8 +6,13 @@ from batch_helpers import write
 from test_cli_index import compare
 from test_cli_patient import HPOA_HEADER, OBO, rows_of
 
-# X:7 replaced by X:4; X:8 only suggests X:6.
+# X:7 replaced by X:4; X:8 only suggests X:6; "organ" names X:2 and X:9.
 OBSOLETE = """
+[Term]
+id: X:9
+name: organ part
+synonym: "Organ" EXACT []
+is_a: X:2
 [Term]
 id: X:7
 name: old valve
@@ -65,3 +70,24 @@ def test_replace_puts_successors_in_place_saying_so_per_term(files):
     ]
     scores = {row["object_id"]: float(row["score"]) for row in rows_of(out)}
     assert scores["OMIM:3"] == scores["OMIM:1"] > scores["OMIM:2"]
+
+
+def test_query_names_resolve_through_find(files):
+    directory, obo, hpoa = files
+    by_names = rows_of(compare(directory / "live.hpoa", "--ontology", obo, "--measure", "resnik",
+                               "--query-names", " Heart  valve ;limb")[1])
+    by_ids = rows_of(compare(directory / "live.hpoa", "--ontology", obo, "--measure", "resnik",
+                             "--query-terms", "X:4,X:6")[1])
+    assert by_names == by_ids and by_names
+
+
+@pytest.mark.parametrize("names, message", [
+    ("heart valv", "--query-names: 'heart valv' names no term; closest: X:4 (heart valve)"),
+    ("heart;organ", "--query-names: 'organ' names 2 terms (X:2, X:9); closest: X:2 (organ)"),
+    (" ; ", "--query-names holds no names"),
+])
+def test_unknown_query_names_list_suggestions(files, names, message):
+    directory, obo, hpoa = files
+    status, out, err = compare(directory / "live.hpoa", "--ontology", obo, "--query-names", names)
+    assert (status, out) == (1, b"")
+    assert message.encode() in err and err.count(b"\n") == 1
