@@ -1,6 +1,7 @@
 """Obsolete ids: their own records, the refusal every call taking terms
 gives them, and obsolete="replace"."""
 import json
+import pickle
 import warnings
 
 import pytest
@@ -79,6 +80,7 @@ def test_an_obsolete_frame_keeps_its_record_over_an_alt_id(index):
         "B:7", "obsolete Clitoromegaly", True, ("B:2",))
     assert "B:7" not in index and "B:2" in index
     assert index.term("B:2").alt_ids == ("B:7", "B:8")
+    assert pickle.loads(pickle.dumps(index)).term("B:7") == record
     resolved = index.resolve(["B:7", "B:8", "B:9"])
     assert resolved.terms == ["B:2"]
     assert resolved.report.replaced == {"B:7": ("B:2",), "B:8": ("B:2",)}
