@@ -124,7 +124,7 @@ def test_resolve_and_every_call_refuse_naming_the_id_and_its_place(index, given,
 def test_replace_uses_the_successors_and_warns_once_per_call(index):
     with pytest.warns(UserWarning) as caught:
         ranked = index.rank(["B:7", "B:3"], {"d": ["B:8"], "e": ["B:10"]}, obsolete="replace")
-    assert len(caught) == 1
+    assert len(caught) == 1 and caught[0].filename == __file__
     assert str(caught[0].message) == (
         "obsolete terms replaced: B:7 -> B:2, B:8 -> B:2, B:10 -> B:2 and B:3")
     assert ranked == index.rank(["B:2", "B:3"], {"d": ["B:2"], "e": ["B:2", "B:3"]})
@@ -134,8 +134,9 @@ def test_replace_uses_the_successors_and_warns_once_per_call(index):
     with pytest.warns(UserWarning, match="B:7 -> B:2"):
         assert index.explain(["B:7"], ["B:3"], obsolete="replace") == \
             index.explain(["B:2"], ["B:3"])
-    with pytest.warns(UserWarning, match="B:7 -> B:2"):
+    with pytest.warns(UserWarning, match="B:7 -> B:2") as caught:
         frame = index.similarity_frame({"a": ["B:7"]}, {"b": ["B:3"]}, obsolete="replace")
+    assert caught[0].filename == __file__  # the caller's line, past the package's frames
     assert frame.loc["a", "b"] == index.set_similarity(["B:2"], ["B:3"])
     # Nothing replaced, nothing said.
     with warnings.catch_warnings():

@@ -1,5 +1,7 @@
 #include "binding/index/terms.hpp"
 
+#include <cstring>
+
 #include "binding/index/batch_args.hpp"
 #include "binding/index/containers.hpp"
 #include "core/metadata/id_resolution.hpp"
@@ -19,6 +21,29 @@ void raise_refused(const vantrel::index::AncestorIndex& index, std::string_view 
   Ref text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()),
                                 "replace"));
   if (text) PyErr_SetObject(PyExc_KeyError, text.get());
+}
+
+// The warning's stack level that names the user's line: the first frame
+// outside the package (its wrappers and frames call the native methods).
+Py_ssize_t caller_level() {
+  Py_ssize_t level = 1;
+  PyFrameObject* frame = PyEval_GetFrame();  // borrowed
+  Py_XINCREF(frame);
+  while (frame != nullptr) {
+    Ref code(reinterpret_cast<PyObject*>(PyFrame_GetCode(frame)));
+    Ref name(code ? PyObject_GetAttrString(code.get(), "co_filename") : nullptr);
+    const char* file = name && PyUnicode_Check(name.get()) ? PyUnicode_AsUTF8(name.get()) : nullptr;
+    if (file == nullptr) PyErr_Clear();
+    if (file == nullptr || (std::strstr(file, "/vantrel_index/") == nullptr &&
+                            std::strstr(file, "\\vantrel_index\\") == nullptr))
+      break;
+    PyFrameObject* back = PyFrame_GetBack(frame);
+    Py_DECREF(frame);
+    frame = back;
+    ++level;
+  }
+  Py_XDECREF(frame);
+  return level;
 }
 
 }  // namespace
@@ -48,7 +73,7 @@ bool ObsoleteScope::warn() {
     message += replacements_[k].first + " -> " + replacements_[k].second;
   }
   replacements_.clear();
-  return PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) == 0;
+  return PyErr_WarnEx(PyExc_UserWarning, message.c_str(), caller_level()) == 0;
 }
 
 bool append_term_ids(const vantrel::index::AncestorIndex& index, PyObject* term,
