@@ -69,13 +69,27 @@ def described_obo(values):
         if values.pick(2):  # several namespaces, for the IC counted in each
             lines.append(f"namespace: n{values.pick(3)}")
     lines += ["[Term]", "id: O:1", "is_obsolete: true", "replaced_by: T:0", "consider: T:1"]
+    if values.pick(2):  # an obsolete frame that is also an alt_id
+        lines += ["[Term]", "id: A:0", "is_obsolete: true"]
     return "\n".join(lines).encode("utf-8", "replace")
 
 
 def navigate(values, index):
     """One metadata, search or navigation call with random arguments."""
     a = term(values, index)
-    choice = values.pick(6)
+    choice = values.pick(8)
+    if choice == 6:
+        hits = index.search(values.text() if values.pick(2) else values.any(), values.pick(12))
+        assert all(hit.id in index and 0.0 <= hit.score <= 1.0 for hit in hits)
+        return
+    if choice == 7:
+        # Obsolete ids refused or replaced, as every call taking terms does.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", UserWarning)
+            ranked = index.rank(values.term_set(0), {"t": values.term_set(0)},
+                                obsolete=["raise", "replace", "x"][values.pick(3)])
+        assert len(ranked) == 1
+        return
     if choice == 0:
         name = index.name(a)
         assert name is None or isinstance(name, str)

@@ -10,9 +10,9 @@ expanded set, best score first, ties by set id.
 
 Any of the index options (--ontology, --relations, --annotations, --unknown,
 --per-namespace, --intrinsic-ic, --sources, --gene-key, --measure, --method, --query,
---query-terms, --query-file, --phenopacket, --all-vs-all, --exclude-self, --min-score,
---pvalues, --threads, --labels, --explain, --plot, --format) runs the
-comparison on a vantrel_index.AncestorIndex instead and writes the
+--query-terms, --query-file, --query-names, --phenopacket, --all-vs-all, --exclude-self,
+--min-score, --pvalues, --threads, --labels, --explain, --plot, --obsolete, --format) runs
+the comparison on a vantrel_index.AncestorIndex instead and writes the
 set-level table of vantrel_index.frames.top_matches: subject_id, object_id,
 score, measure, method and ic_source (with --labels also subject_label and
 object_label), per query best first, ties by object id.
@@ -47,10 +47,10 @@ INTRINSIC_IC = ("seco", "zhou", "sanchez")
 # always has, through vantrel.run.
 INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_ic",
                  "measure", "method",
-                 "query", "query_terms", "query_file", "sources", "aspect", "exclude_evidence",
-                 "phenopacket", "gene_key",
+                 "query", "query_terms", "query_file", "query_names", "sources", "aspect",
+                 "exclude_evidence", "phenopacket", "gene_key",
                  "min_score", "threads",
-                 "format", "explain", "pvalues", "plot")
+                 "format", "explain", "pvalues", "plot", "obsolete")
 INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
 
 
@@ -144,8 +144,17 @@ def _parser():
                          help="as --query-terms, the terms read from FILE, one per line "
                               "('#' starts a comment; blank lines are skipped)")
     _add_gene_options(index, queries)
+    queries.add_argument("--query-names", metavar="NAME[;NAME...]",
+                         help="as --query-terms, the terms named (names or synonyms, "
+                              "separated by ';'); a name that is unknown or names several "
+                              "terms is an error listing the closest names")
     queries.add_argument("--all-vs-all", action="store_true",
                          help="compare every set with every set")
+    index.add_argument("--obsolete", choices=("raise", "replace"),
+                       help="an obsolete term in the query or the sets: an error naming "
+                            "its replaced_by and consider terms (raise, the default), or "
+                            "replaced by its replaced_by terms, one line on standard error "
+                            "per term (replace)")
     index.add_argument("--exclude-self", action="store_true",
                        help="leave out each set's row against itself (it takes no --top "
                             "place)")

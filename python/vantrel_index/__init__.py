@@ -11,14 +11,14 @@ from ._limits import get_limits, set_limits
 from ._native import PreparedSets
 from ._phenopackets import Phenopacket, read_phenopacket
 from .clusters import cluster
-from ._terms import Resolved, ResolveReport, TermRecord
+from ._terms import Resolved, ResolveReport, SearchResult, TermRecord
 from .readers import load, read_associations, read_gaf, read_genes_to_phenotype, read_hpoa
 
 __version__: str = _native.__version__
 
 __all__ = [
     "AncestorIndex", "EnrichedTerm", "EnrichmentResults", "Phenopacket", "PreparedSets",
-    "Resolved", "ResolveReport", "TermGroup", "TermRecord", "cluster", "get_limits", "load",
-    "read_associations", "read_gaf", "read_genes_to_phenotype", "read_hpoa", "read_phenopacket",
-    "set_limits",
+    "Resolved", "ResolveReport", "SearchResult", "TermGroup", "TermRecord", "cluster",
+    "get_limits", "load", "read_associations", "read_gaf", "read_genes_to_phenotype",
+    "read_hpoa", "read_phenopacket", "set_limits",
 ]

@@ -23,7 +23,8 @@ import numpy as np
 from ._arguments import check_measure
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
-from ._query import checked_terms, terms_from_file, terms_from_option
+from ._query import checked_terms, terms_from_file, terms_from_names, terms_from_option
+from ._terms import usable_terms
 from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
                       set_columns)
 
@@ -372,7 +373,8 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
         usage_error("--intrinsic-ic and --annotations each give the information content; "
                     "give one of them")
     queried = args.query_terms is not None or args.query_file is not None or \
-        getattr(args, "phenopacket", None) is not None
+        getattr(args, "phenopacket", None) is not None or \
+        getattr(args, "query_names", None) is not None
     if args.exclude_self and queried:
         usage_error("--exclude-self applies to --all-vs-all or --query: the terms of "
                     "--query-terms, --query-file or --phenopacket are never a target")
@@ -473,9 +475,10 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             sets, names = read_named_sets(args.associations, args.sources, gaf_selection(args))
         else:
             sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
-        _check_sets(index, sets, args.associations)
+        _check_sets(index, sets, args.associations, args.obsolete or "raise")
         if getattr(args, "phenopacket", None) is not None:
-            queries, excluded = phenopacket_queries(args.phenopacket, index)
+            queries, excluded = phenopacket_queries(args.phenopacket, index,
+                                                    args.obsolete or "raise")
         else:
             queries, excluded = _queries(args, index, sets), {}
         # EXCLUDED TERMS: each query's excluded terms by query name (a
@@ -521,21 +524,40 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
 QUERY_NAME = "query"
 
 
-def _check_sets(index: Any, sets: Dict[str, Any], path: str) -> None:
-    """Names the first unknown term of the sets with its set and file (the
-    kernel would name the term alone)."""
+def _check_sets(index: Any, sets: Dict[str, Any], path: str, obsolete: str) -> None:
+    """Names the first unknown or obsolete term of the sets with its set and
+    file (the kernel would name the set alone); with ``--obsolete replace``
+    puts each obsolete term's successors in its place, one line on standard
+    error per term replaced."""
     for name, terms in sets.items():
-        for term in terms:
-            if term not in index:
-                raise Failure(f"unknown term {term!r} in set {name!r} of {path}")
+        where = f"set {name!r} of {path}"
+        found, replaced = usable_terms(index, terms, where, obsolete)
+        if replaced:
+            sets[name] = found
+            _report_replaced(replaced, where)
+
+
+def _report_replaced(replaced: Any, where: str) -> None:
+    for given, successors in replaced:
+        print(f"{PROGRAM}: obsolete term {given} replaced by {', '.join(successors)} ({where})",
+              file=sys.stderr)
 
 
 def _queries(args: argparse.Namespace, index: Any, sets: Dict[str, Any]) -> Dict[str, Any]:
     """The query sets by name: the terms given, every set, or one set."""
-    if args.query_terms is not None or args.query_file is not None:
-        given = terms_from_option(args.query_terms) if args.query_terms is not None \
-            else terms_from_file(args.query_file)
-        return {QUERY_NAME: checked_terms(index, given)}
+    if args.query_terms is not None or args.query_file is not None or \
+            getattr(args, "query_names", None) is not None:
+        if args.query_terms is not None:
+            given = terms_from_option(args.query_terms)
+        elif args.query_file is not None:
+            given = terms_from_file(args.query_file)
+        else:
+            given = terms_from_names(index, args.query_names)
+        replaced: List[Tuple[str, Tuple[str, ...], str]] = []
+        terms = checked_terms(index, given, args.obsolete or "raise", replaced)
+        for term, successors, origin in replaced:
+            _report_replaced([(term, successors)], origin)
+        return {QUERY_NAME: terms}
     if args.all_vs_all:
         return sets
     query = "set1" if args.query is None else args.query
@@ -705,7 +727,7 @@ def _check_gene_usage(args: argparse.Namespace, usage_error: Callable[[str], NoR
                     "--annotations)")
 
 
-def phenopacket_queries(path: str, index: Any,
+def phenopacket_queries(path: str, index: Any, obsolete: str = "raise",
                         ) -> Tuple[Dict[str, List[str]], Dict[str, List[str]]]:
     """The queries of --phenopacket: one per packet (a file, or each
     ``.json`` file of a folder in path order), named by its id, with its
@@ -730,9 +752,13 @@ def phenopacket_queries(path: str, index: Any,
         if not packet.terms:
             raise Failure(f"{packet.path}: packet {packet.id!r} has no observed HP features "
                           f"to compare")
-        queries[packet.id] = checked_terms(index, [(term, packet.path) for term in packet.terms])
+        replaced: List[Tuple[str, Tuple[str, ...], str]] = []
+        queries[packet.id] = checked_terms(index, [(term, packet.path) for term in packet.terms],
+                                           obsolete, replaced)
         excluded[packet.id] = checked_terms(index, [(term, f"{packet.path}, excluded")
-                                                    for term in packet.excluded]) \
-            if packet.excluded else []
+                                                    for term in packet.excluded],
+                                            obsolete, replaced) if packet.excluded else []
+        for term, successors, origin in replaced:
+            _report_replaced([(term, successors)], origin)
         read_from[packet.id] = packet.path
     return queries, excluded

@@ -5,7 +5,7 @@ from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterable, Iterator, List
 
 from . import _native, _terms
 from ._native import PreparedSets
-from ._terms import Resolved, TermRecord
+from ._terms import Resolved, SearchResult, TermRecord
 from ._arguments import WANG_WEIGHTS, check_ranking, renamed_keywords
 from .explanation import Explanation
 
@@ -98,17 +98,17 @@ class AncestorIndex(_native.AncestorIndexBase):
     @renamed_keywords(a="items_a", b="items_b")
     def similarity_frame(self, items_a: object, items_b: object = None, *,
                          measure: str = "resnik", method: str = "funsimavg",
-                         threads: Optional[int] = None) -> "Any":
+                         threads: Optional[int] = None, obsolete: str = "raise") -> "Any":
         """Scores as a labelled pandas DataFrame (pandas is optional): terms
         against terms, or named collections against named collections; see
         :func:`vantrel_index.frames.similarity_frame`."""
         from .frames import similarity_frame
         return similarity_frame(self, items_a, items_b, measure=measure, method=method,
-                                threads=threads)
+                                threads=threads, obsolete=obsolete)
 
     @renamed_keywords(set1="set_a", set2="set_b")
     def explain(self, set_a: Iterable[str], set_b: Iterable[str], measure: str = "resnik",
-                method: str = "funsimavg") -> Explanation:
+                method: str = "funsimavg", *, obsolete: str = "raise") -> Explanation:
         """The score of two term collections with the best matches it is made of.
 
         Parameters
@@ -124,6 +124,12 @@ class AncestorIndex(_native.AncestorIndexBase):
         method : {"funsimavg", "funsimmax", "bma", "max", "avg", "hausdorff"}
             How term scores combine into ``score`` (any case; ``"rcmax"``,
             ``"BMA"``).
+        obsolete : {"raise", "replace"}
+            An obsolete id raises ``KeyError`` naming it, where it was and
+            its ``replaced_by`` and ``consider`` ids (the default);
+            ``"replace"`` uses its ``replaced_by`` terms instead (an id with
+            only ``consider`` still raises) and warns once per call with a
+            ``UserWarning`` listing every replacement.
 
         Returns
         -------
@@ -140,7 +146,7 @@ class AncestorIndex(_native.AncestorIndexBase):
             expansions and have no per-term matches, or an unknown measure
             or method.
         KeyError
-            For a term the index does not know.
+            For a term the index does not know, or an obsolete one.
 
         Examples
         --------
@@ -150,7 +156,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         # One native call: the matches, their labels and the measure and
         # method by their own names, however they were spelled.
-        return self._explain(set_a, set_b, measure, method)
+        return self._explain(set_a, set_b, measure, method, obsolete=obsolete)
 
     def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
                            unknown: str = "raise", per_namespace: bool = False) -> _Index:
@@ -335,29 +341,32 @@ class AncestorIndex(_native.AncestorIndexBase):
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
-             null: None = ...) -> List[Tuple[_Name, float]]: ...
+             null: None = ..., obsolete: str = ...) -> List[Tuple[_Name, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
              method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
-             *, threads: Optional[int] = ..., null: None = ...) -> List[Tuple[Any, float]]: ...
+             *, threads: Optional[int] = ..., null: None = ..., obsolete: str = ...
+             ) -> List[Tuple[Any, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
-             null: "NullDistribution") -> List[Tuple[_Name, float, float, float]]: ...
+             null: "NullDistribution", obsolete: str = ...
+             ) -> List[Tuple[_Name, float, float, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
              method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
-             *, threads: Optional[int] = ..., null: "NullDistribution"
+             *, threads: Optional[int] = ..., null: "NullDistribution", obsolete: str = ...
              ) -> List[Tuple[Any, float, float, float]]: ...
 
     def rank(self, query: Iterable[str], targets: Any, measure: str = "resnik",
              method: str = "funsimavg", top: Optional[int] = None,
              min_score: Optional[float] = None, *, threads: Optional[int] = None,
-             null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
+             null: Optional["NullDistribution"] = None, obsolete: str = "raise"
+             ) -> List[Tuple[Any, ...]]:
         """The targets by set_similarity to `query`, best first.
 
         Parameters
@@ -377,6 +386,12 @@ class AncestorIndex(_native.AncestorIndexBase):
         null : NullDistribution, optional
             Random scores of queries of this query's size against these
             targets (:meth:`null_distribution`, same measure and method).
+        obsolete : {"raise", "replace"}
+            An obsolete id raises ``KeyError`` naming it, where it was and
+            its ``replaced_by`` and ``consider`` ids (the default);
+            ``"replace"`` uses its ``replaced_by`` terms instead (an id with
+            only ``consider`` still raises) and warns once per call with a
+            ``UserWarning`` listing every replacement.
 
         Returns
         -------
@@ -399,7 +414,8 @@ class AncestorIndex(_native.AncestorIndexBase):
             A bad argument, or a query whose size, measure or method differs
             from the null distribution's.
         KeyError
-            An unknown term.
+            An unknown or obsolete term, named with the argument or target
+            it is in.
 
         Examples
         --------
@@ -408,15 +424,17 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         if null is None:
             return super().rank(query, targets, measure, method, top, min_score,
-                                threads=threads)
+                                threads=threads, obsolete=obsolete)
+        if obsolete != "raise":
+            query, targets = _terms.replaced_query(self, query, targets, obsolete)
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
         from .significance import ranked_with_p_values
         return ranked_with_p_values(self, query, targets, null, measure, method, top,
                                     min_score, threads)
 
-    def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]]
-                ) -> PreparedSets:
+    def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]],
+                *, obsolete: str = "raise") -> PreparedSets:
         """Resolve term collections once, for many comparisons.
 
         Parameters
@@ -424,6 +442,12 @@ class AncestorIndex(_native.AncestorIndexBase):
         sets : mapping or sequence
             Named term collections (``{name: terms}``), or a sequence of
             collections, named by position.
+        obsolete : {"raise", "replace"}
+            An obsolete id raises ``KeyError`` naming it, where it was and
+            its ``replaced_by`` and ``consider`` ids (the default);
+            ``"replace"`` uses its ``replaced_by`` terms instead (an id with
+            only ``consider`` still raises) and warns once per call with a
+            ``UserWarning`` listing every replacement.
 
         Returns
         -------
@@ -437,7 +461,8 @@ class AncestorIndex(_native.AncestorIndexBase):
         Raises
         ------
         KeyError
-            A term the index does not know, naming the term and the set.
+            A term the index does not know or an obsolete one, naming the
+            term and the set.
         TypeError
             `sets` is not a mapping or sequence of term collections.
 
@@ -447,27 +472,28 @@ class AncestorIndex(_native.AncestorIndexBase):
         >>> index.rank(["HP:0001250"], diseases, top=1)
         [('D1', ...)]
         """
-        return super().prepare(sets)
+        return super().prepare(sets, obsolete=obsolete)
 
     @overload
     def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
                     measure: str = ..., method: str = ..., top: Optional[int] = ...,
                     min_score: Optional[float] = ..., *, exclude_self: bool = ...,
-                    threads: Optional[int] = ..., null: None = ...
+                    threads: Optional[int] = ..., null: None = ..., obsolete: str = ...
                     ) -> List[Tuple[Any, Any, float]]: ...
 
     @overload
     def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
                     measure: str = ..., method: str = ..., top: Optional[int] = ...,
                     min_score: Optional[float] = ..., *, exclude_self: bool = ...,
-                    threads: Optional[int] = ..., null: "NullDistribution"
-                    ) -> List[Tuple[Any, Any, float, float, float]]: ...
+                    threads: Optional[int] = ..., null: "NullDistribution",
+                    obsolete: str = ...) -> List[Tuple[Any, Any, float, float, float]]: ...
 
     def top_matches(self, queries: Collections, targets: Optional[Collections] = None,
                     measure: str = "resnik", method: str = "funsimavg",
                     top: Optional[int] = None, min_score: Optional[float] = None, *,
                     exclude_self: bool = False, threads: Optional[int] = None,
-                    null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
+                    null: Optional["NullDistribution"] = None, obsolete: str = "raise"
+                    ) -> List[Tuple[Any, ...]]:
         """Each query's best targets, without the whole score matrix.
 
         Parameters
@@ -492,6 +518,12 @@ class AncestorIndex(_native.AncestorIndexBase):
             targets (:meth:`null_distribution`, same measure and method):
             each row gets the p- and q-value ``rank(..., null=null)``
             gives it, over every target (the query's own row included).
+        obsolete : {"raise", "replace"}
+            An obsolete id raises ``KeyError`` naming it, where it was and
+            its ``replaced_by`` and ``consider`` ids (the default);
+            ``"replace"`` uses its ``replaced_by`` terms instead (an id with
+            only ``consider`` still raises) and warns once per call with a
+            ``UserWarning`` listing every replacement.
 
         Returns
         -------
@@ -508,7 +540,7 @@ class AncestorIndex(_native.AncestorIndexBase):
         Raises
         ------
         KeyError
-            An unknown term. ``ValueError`` for a bad measure, method, top or
+            An unknown or obsolete term. ``ValueError`` for a bad measure, method, top or
             min_score, a PreparedSets of an index of other content, or a
             query of another size than `null`'s.
 
@@ -521,12 +553,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         if null is None:
             # One native call: collections, names, exclusion and ranking.
             return super().top_matches(queries, targets, measure, method, top, min_score,
-                                       exclude_self=exclude_self, threads=threads)
+                                       exclude_self=exclude_self, threads=threads,
+                                       obsolete=obsolete)
         from ._matches import prepared
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
-        query_sets = prepared(self, queries, "queries")
-        target_sets = query_sets if targets is None else prepared(self, targets, "targets")
+        query_sets = prepared(self, queries, "queries", obsolete)
+        target_sets = (query_sets if targets is None
+                       else prepared(self, targets, "targets", obsolete))
         query_names, target_names = query_sets.names, target_sets.names
         excluded: Optional[Sequence[int]] = None
         if exclude_self:
@@ -659,6 +693,40 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         from ._enrichment import reduce_terms
         return reduce_terms(self, terms, scores, measure=measure, threshold=threshold)
+
+    def search(self, text: str, limit: int = 10) -> List[SearchResult]:
+        """The live terms whose names or synonyms best match `text`, as a
+        person types it (letter case, blanks and a few typos forgiven).
+
+        Parameters
+        ----------
+        text : str
+            A name, its start, some of its words, or a misspelling.
+        limit : int
+            The most results returned.
+
+        Returns
+        -------
+        list of SearchResult
+            ``(id, score, label)``, best first: labels equal to the text
+            (ASCII case and blanks aside), then labels the text starts, then
+            labels holding every word of the text, then labels a few typos
+            away (up to one for texts under 8 bytes, two under 16, three
+            beyond; none for texts under 4 bytes or over 64); ties by id.
+            Each term once, with its best label. Empty for an index without
+            names.
+
+        Raises
+        ------
+        TypeError, ValueError
+            A non-str text, or a limit that is no int or is negative.
+
+        Examples
+        --------
+        >>> index.search("Microcefaly")[0].id          # doctest: +SKIP
+        'HP:0000252'
+        """
+        return _terms.search(self, text, limit)
 
     def term(self, term: str) -> TermRecord:
         """What the ontology file says about a term.

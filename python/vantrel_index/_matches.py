@@ -51,15 +51,28 @@ def score_column(measure: str) -> str:
     return SCORE_COLUMNS[check_measure(measure)]
 
 
-def prepared(index: Any, collections: Any, what: str) -> PreparedSets:
-    """`collections` as a PreparedSets of `index` (as it is when it is one)."""
+def prepared(index: Any, collections: Any, what: str, obsolete: str = "raise") -> PreparedSets:
+    """`collections` as a PreparedSets of `index` (as it is when it is one);
+    `obsolete` as the index's methods take it."""
     if isinstance(collections, PreparedSets):
         return collections
     if isinstance(collections, (str, bytes)):
         raise TypeError(f"{what} must be a mapping or a sequence of term collections, "
                         f"not {type(collections).__name__}")
     return _native._prepare(index, collections if _is_mapping(collections) else list(collections),
-                            what)
+                            what, obsolete)
+
+
+def _by_name(names: Sequence[Any], sets: Any) -> Any:
+    """Collections keyed by their names where the names are distinct, so
+    that a refused term is reported with its collection's name."""
+    if isinstance(sets, PreparedSets) or isinstance(names, range):
+        return sets
+    try:
+        keyed = dict(zip(names, sets))
+    except TypeError:
+        return sets
+    return keyed if len(keyed) == len(sets) else sets
 
 
 def usable_cores() -> int:
@@ -82,8 +95,8 @@ def iter_matches(index: Any, query_names: Sequence[Any], query_sets: Sequence[An
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads, index)
-    targets = prepared(index, target_sets, "targets")
-    queries = prepared(index, query_sets, "queries")
+    targets = prepared(index, _by_name(target_names, target_sets), "targets")
+    queries = prepared(index, _by_name(query_names, query_sets), "queries")
     n_targets = len(targets)
     rows = max(1, BLOCK_PAIRS // max(1, n_targets), 4 * (threads or usable_cores()))
     for start in range(0, len(queries), rows):

@@ -7,7 +7,7 @@ import gzip
 import io
 import os
 import zlib
-from typing import Any, Dict, List, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 # The most bytes a query file may hold.
 _MOST_BYTES = 1 << 20
@@ -132,14 +132,21 @@ def terms_from_bytes(data: bytes, path: str) -> List[Term]:
     return terms
 
 
-def checked_terms(index: Any, terms: List[Term]) -> List[str]:
-    """The distinct terms, in first-seen order, once every one is known.
+def checked_terms(index: Any, terms: List[Term], obsolete: str = "raise",
+                  replaced: Optional[List[Tuple[str, Tuple[str, ...], Origin]]] = None
+                  ) -> List[str]:
+    """The distinct terms, in first-seen order, once every one is usable.
 
     Parameters
     ----------
     index : AncestorIndex
     terms : list of (str, str)
         (term, origin) pairs.
+    obsolete : {"raise", "replace"}
+        As the index's methods take it: ``"replace"`` puts an obsolete
+        term's ``replaced_by`` terms in its place.
+    replaced : list, optional
+        Receives ``(term, successors, origin)`` for each term replaced.
 
     Returns
     -------
@@ -148,16 +155,76 @@ def checked_terms(index: Any, terms: List[Term]) -> List[str]:
     Raises
     ------
     QueryError
-        The first term the index does not know, with its origin.
+        The first term the index does not know, or an obsolete one (with
+        its ``replaced_by`` and ``consider`` terms), with its origin.
 
     Examples
     --------
     >>> checked_terms(index, [("HP:0001250", "--query-terms")])
     ['HP:0001250']
     """
+    from ._terms import usable_terms
     seen: Dict[str, Origin] = {}
     for term, origin in terms:
-        if term not in index:
-            raise QueryError(f"unknown term {term!r} ({origin})")
-        seen.setdefault(term, origin)
+        try:
+            found, swapped = usable_terms(index, [term], origin, obsolete)
+        except KeyError as error:
+            raise QueryError(_with_origin(str(error.args[0]), origin)) from None
+        if replaced is not None:
+            replaced.extend((given, successors, origin) for given, successors in swapped)
+        for found_term in found:
+            seen.setdefault(found_term, origin)
     return list(seen)
+
+
+def _with_origin(message: str, origin: Origin) -> str:
+    """The index's refusal ("... in ORIGIN") with the origin in parentheses,
+    as the command line's other messages give it."""
+    suffix = f" in {origin}"
+    if message.endswith(suffix):
+        message = message[:-len(suffix)]
+    return f"{message} ({origin})"
+
+
+def terms_from_names(index: Any, text: str, option: str = "--query-names") -> List[Term]:
+    """The terms of a ';'-separated list of names, each found by
+    ``index.find`` (a name or synonym; case and blanks forgiven).
+
+    Parameters
+    ----------
+    index : AncestorIndex
+    text : str
+        ``"Seizure;Microcephaly"``.
+    option : str
+        The option's name, for messages.
+
+    Returns
+    -------
+    list of (str, str)
+        (term, origin) pairs in the order given.
+
+    Raises
+    ------
+    QueryError
+        No name at all, or a name that is unknown or names several live
+        terms, with the closest names ``index.search`` suggests.
+
+    Examples
+    --------
+    >>> terms_from_names(index, "Seizure; Microcephaly")  # doctest: +SKIP
+    [('HP:0001250', "--query-names 'Seizure'"), ('HP:0000252', "--query-names 'Microcephaly'")]
+    """
+    names = [name.strip() for name in text.split(";")]
+    if not any(names):
+        raise QueryError(f"{option} holds no names")
+    terms = []
+    for name in filter(None, names):
+        found = [term for term in index.find(name) if term in index]
+        if len(found) == 1:
+            terms.append((found[0], f"{option} {name!r}"))
+            continue
+        hits = index.search(name, limit=5)
+        suggestions = ", ".join(f"{hit.id} ({hit.label})" for hit in hits) or "none"
+        what = "names no term" if not found else f"names {len(found)} terms ({', '.join(found)})"
+        raise QueryError(f"{option}: {name!r} {what}; closest: {suggestions}")
+    return terms

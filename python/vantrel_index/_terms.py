@@ -1,6 +1,7 @@
 """Term records and the resolution of the ids users bring to an index."""
+import warnings
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Dict, Iterable, List, NamedTuple, Optional, Tuple
+from typing import TYPE_CHECKING, Any, Dict, Iterable, List, NamedTuple, Optional, Sequence, Tuple
 
 from . import _native
 from ._arguments import str_collection
@@ -114,6 +115,43 @@ def _choice(value: object, name: str, choices: Tuple[str, ...]) -> str:
     return value
 
 
+class SearchResult(NamedTuple):
+    """One match of :meth:`AncestorIndex.search`.
+
+    Attributes
+    ----------
+    id : str
+        The term.
+    score : float
+        In [0, 1]: 1.0 for the whole name or synonym; above 0.5 for a label
+        the text starts; above 0.25 for a label holding every word of the
+        text; below 0.25 for a label a few typos away (the fewer, the
+        higher).
+    label : str
+        The name or synonym matched, as the file writes it.
+
+    Examples
+    --------
+    >>> index.search("Microcefaly")[0]            # doctest: +SKIP
+    SearchResult(id='HP:0000252', score=0.208..., label='Microcephaly')
+    """
+
+    id: str
+    score: float
+    label: str
+
+
+def search(index: "AncestorIndexBase", text: str, limit: int) -> List[SearchResult]:
+    """The body of :meth:`AncestorIndex.search`."""
+    if not isinstance(text, str):
+        raise TypeError(f"text must be str, not {type(text).__name__}")
+    if isinstance(limit, bool) or not isinstance(limit, int):
+        raise TypeError(f"limit must be an int, not {type(limit).__name__}")
+    if limit < 0:
+        raise ValueError(f"limit must be at least 0, not {limit}")
+    return [SearchResult(*hit) for hit in index._search(text, limit)]
+
+
 def term_record(index: "AncestorIndexBase", term: str) -> TermRecord:
     """The record of `term` (see :meth:`AncestorIndex.term`)."""
     return TermRecord(*index._term_fields(term))
@@ -129,3 +167,35 @@ def resolve(index: "AncestorIndexBase", terms: Iterable[str], obsolete: str,
     out, alt_ids, replaced, dropped, kept, missing = _native._resolve_ids(
         index, given, obsolete, unknown)
     return Resolved(out, ResolveReport(alt_ids, replaced, dropped, kept, missing))
+
+
+def replacement_warning(replaced: Sequence[Tuple[str, Tuple[str, ...]]]) -> Optional[str]:
+    """The one warning a call gives for the obsolete ids it replaced, worded
+    as the native calls word it; None when nothing was replaced."""
+    if not replaced:
+        return None
+    return "obsolete terms replaced: " + ", ".join(
+        f"{given} -> {' and '.join(successors)}" for given, successors in replaced)
+
+
+def usable_terms(index: "AncestorIndexBase", terms: Iterable[str], what: str,
+                 obsolete: str) -> Tuple[List[str], List[Tuple[str, Tuple[str, ...]]]]:
+    """The terms a call uses for `terms`, each once in the order given, and
+    the obsolete ids replaced (``obsolete="replace"``) with their successors.
+    Raises KeyError as the calls do, ending " in `what`"."""
+    given = str_collection(terms, what)
+    found, replaced = _native._usable_terms(index, given, what, obsolete)
+    return found, replaced
+
+
+def replaced_query(index: "AncestorIndexBase", query: Iterable[str], targets: Any,
+                   obsolete: str) -> Tuple[List[str], Any]:
+    """A ranking's query and targets with obsolete ids replaced, for the
+    paths that pass them on to Python code (``rank(..., null=)``): one
+    warning for the query's replacements, one for the targets'."""
+    from ._matches import prepared
+    found, replaced = usable_terms(index, query, "query", obsolete)
+    message = replacement_warning(replaced)
+    if message is not None:
+        warnings.warn(message, UserWarning, stacklevel=3)
+    return found, prepared(index, targets, "targets", obsolete)

@@ -59,7 +59,7 @@ def _kind(items: Any, what: str) -> Tuple[str, List[Any], List[Any]]:
 @renamed_keywords(a="items_a", b="items_b")
 def similarity_frame(index: Any, items_a: Any, items_b: Any = None, *,
                      measure: str = "resnik", method: str = "funsimavg",
-                     threads: Optional[int] = None) -> Any:
+                     threads: Optional[int] = None, obsolete: str = "raise") -> Any:
     """Scores of everything in `items_a` against everything in `items_b`
     (or `items_a` itself) as a DataFrame whose rows are labelled by
     `items_a` and columns by `items_b`.
@@ -84,6 +84,10 @@ def similarity_frame(index: Any, items_a: Any, items_b: Any = None, *,
         As :meth:`AncestorIndex.set_similarity` (`method` unused for terms).
     threads : int or None
         Threads of the kernel (``None``: every available CPU).
+    obsolete : {"raise", "replace"}
+        As :meth:`AncestorIndex.rank`: an obsolete id raises ``KeyError``,
+        or with ``"replace"`` is replaced by its ``replaced_by`` terms (one
+        ``UserWarning`` lists the replacements).
 
     Returns
     -------
@@ -94,7 +98,7 @@ def similarity_frame(index: Any, items_a: Any, items_b: Any = None, *,
     TypeError
         Terms on one side and collections on the other, or a single str.
     KeyError
-        A term the index does not know.
+        A term the index does not know, or an obsolete one.
 
     Examples
     --------
@@ -118,10 +122,11 @@ def similarity_frame(index: Any, items_a: Any, items_b: Any = None, *,
         raise TypeError("items_a and items_b must both hold terms or both hold term "
                         "collections")
     if kind_a == "terms":
-        matrix = index.pairwise(values_a, values_b, measure=measure, threads=threads)
+        matrix = index.pairwise(values_a, values_b, measure=measure, threads=threads,
+                                obsolete=obsolete)
     else:
         matrix = index.set_similarity_matrix(values_a, values_b, measure=measure,
-                                             method=method, threads=threads)
+                                             method=method, threads=threads, obsolete=obsolete)
     frame = pandas.DataFrame(matrix, index=pandas.Index(labels_a, name=SUBJECT_COLUMN),
                              columns=pandas.Index(labels_b, name=OBJECT_COLUMN), copy=False)
     # Checked by the call above: only their spelling is normalised here.
@@ -216,7 +221,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
                 method: str = "funsimavg", top: Optional[int] = None,
                 min_score: Optional[float] = None, threads: Optional[int] = None,
                 labels: bool = False, names: Optional[Mapping[Any, Any]] = None,
-                null: Any = None) -> Any:
+                null: Any = None, obsolete: str = "raise") -> Any:
     """Each query's best targets as one long DataFrame.
 
     Parameters
@@ -244,6 +249,8 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         targets (:meth:`AncestorIndex.null_distribution`): the columns
         ``p_value`` and ``q_value`` follow, as ``index.rank(..., null=null)``
         gives them.
+    obsolete : {"raise", "replace"}
+        As :meth:`AncestorIndex.top_matches`.
 
     Returns
     -------
@@ -259,7 +266,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     Raises
     ------
     KeyError
-        A term the index does not know.
+        A term the index does not know, or an obsolete one.
     ValueError, TypeError
         A bad measure, method, `top`, `min_score` or `threads`.
 
@@ -271,6 +278,12 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     """
     measure, method, top, min_score, threads = check_ranking(measure, method, top, min_score,
                                                              threads, index)
+    if obsolete != "raise":
+        # Resolved once here: the blocks and rankings below then meet
+        # only live terms.
+        from ._matches import prepared
+        queries = prepared(index, queries, "queries", obsolete)
+        targets = prepared(index, targets, "targets", obsolete)
     query_names, query_sets = named_collections(queries, "queries")
     target_names, target_sets = named_collections(targets, "targets")
     if names is not None and not isinstance(names, Mapping):
@@ -332,7 +345,7 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
 
 @renamed_keywords(set1="set_a", set2="set_b")
 def explain(index: Any, set_a: Any, set_b: Any, *, measure: str = "resnik",
-            method: str = "funsimavg") -> Any:
+            method: str = "funsimavg", obsolete: str = "raise") -> Any:
     """:meth:`AncestorIndex.explain` as a long DataFrame, one row per term.
 
     Parameters
@@ -342,6 +355,8 @@ def explain(index: Any, set_a: Any, set_b: Any, *, measure: str = "resnik",
         The two term collections.
     measure : {"resnik", "lin", "semantic_jaccard"}
     method : {"funsimavg", "funsimmax", "bma", "max", "avg"}
+    obsolete : {"raise", "replace"}
+        As :meth:`AncestorIndex.explain`.
 
     Returns
     -------
@@ -370,7 +385,7 @@ def explain(index: Any, set_a: Any, set_b: Any, *, measure: str = "resnik",
 
     term_level_measure(measure)
     pandas = _pandas()
-    result = index.explain(set_a, set_b, measure=measure, method=method)
+    result = index.explain(set_a, set_b, measure=measure, method=method, obsolete=obsolete)
     entries = result.forward + result.backward
     direction = ["forward"] * len(result.forward) + ["backward"] * len(result.backward)
     table = pair_table(pandas, index, [entry.term for entry in entries],

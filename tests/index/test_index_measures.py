@@ -69,11 +69,14 @@ def test_mica_ties_go_to_the_smallest_term_in_byte_order():
 def test_unknown_terms_raise_key_error_naming_them():
     index = index_of(DIAMOND)
     for call in (lambda: index.resnik("X", "GO:typo"), lambda: index.ancestors("GO:typo"),
-                 lambda: index.information_content("GO:typo"),
-                 lambda: index.set_similarity({"X"}, ["GO:typo"])):
+                 lambda: index.information_content("GO:typo")):
         with pytest.raises(KeyError) as caught:
             call()
         assert caught.value.args == ("GO:typo",)
+    # Calls taking collections say where the term was.
+    with pytest.raises(KeyError) as caught:
+        index.set_similarity({"X"}, ["GO:typo"])
+    assert caught.value.args == ("unknown term 'GO:typo' in set_b",)
     with pytest.raises(KeyError) as caught:
         index.resnik("X", "\ud800")
     assert caught.value.args == ("\ud800",) and "\ud800" not in index

@@ -140,6 +140,8 @@ def test_an_index_of_a_closure_has_ids_only():
         ("convulsion", ["A:1"]),            # from the merged frame
         ("Gone", ["A:5"]),                  # obsolete terms are found too
         ("Seiz", []), ("Fits of", []), ("", []),
+        ("Seizure ", ["A:1", "A:3"]), ("\tFits  of \n rage", ["A:3"]),  # blanks tidied
+        ("  ", []),
         ("\ud800", []), ("Seizure\udfff", []),  # no UTF-8 form: in no name
     ],
 )
@@ -199,7 +201,8 @@ def test_resolve(described, terms, obsolete, unknown, expected, report):
 @pytest.mark.parametrize(
     "terms, options, error, message",
     [
-        (["A:4"], {"obsolete": "raise"}, ValueError, r"A:4 is obsolete \(replaced by: A:11, A:2\)"),
+        (["A:4"], {"obsolete": "raise"}, ValueError,
+         r"'A:4' is obsolete \(replaced by: A:11 \(Seizure\), A:2 \(seizures\)\)"),
         (["A:9"], {}, KeyError, "A:9"),
         ("A:1", {}, TypeError, "not a str"),
         ([1], {}, TypeError, "must hold str"),

@@ -103,11 +103,22 @@ void name_row_in_error(const std::string& label) {
   Ref held_value(value);
   Ref held_traceback(traceback);
   if (key_error) {
+    // The conversion words the refusal (terms.cpp) with the placeholder
+    // where the row's label goes.
     Ref args(value != nullptr ? PyObject_GetAttrString(value, "args") : nullptr);
-    PyObject* term = args && PyTuple_Check(args.get()) && PyTuple_GET_SIZE(args.get()) == 1
+    PyObject* said = args && PyTuple_Check(args.get()) && PyTuple_GET_SIZE(args.get()) == 1
                          ? PyTuple_GET_ITEM(args.get(), 0)
-                         : Py_None;
-    Ref message(PyUnicode_FromFormat("unknown term %R in %s", term, label.c_str()));
+                         : nullptr;
+    const char* text = said != nullptr && PyUnicode_Check(said) ? PyUnicode_AsUTF8(said) : nullptr;
+    if (text == nullptr) {
+      PyErr_Clear();
+      PyErr_Restore(held_type.release(), held_value.release(), held_traceback.release());
+      return;
+    }
+    std::string named(text);
+    if (const auto at = named.find(kRowPlaceholder); at != std::string::npos)
+      named.replace(at, std::strlen(kRowPlaceholder), label);
+    Ref message(PyUnicode_FromStringAndSize(named.data(), static_cast<Py_ssize_t>(named.size())));
     if (message) PyErr_SetObject(PyExc_KeyError, message.get());
     return;
   }
@@ -251,9 +262,18 @@ bool term_list_ids(const vantrel::index::AncestorIndex& index, PyObject* terms, 
                    Py_TYPE(item.get())->tp_name);
       return false;
     }
-    const auto id = term_id(index, item.get());
-    if (!id) return false;
-    out.push_back(*id);
+    // One row or column per term: an obsolete id replaced by several terms
+    // has no one place.
+    const std::string label = std::string(what) + "[" + std::to_string(position) + "]";
+    const std::size_t before = out.size();
+    if (!append_term_ids(index, item.get(), label.c_str(), out)) return false;
+    if (out.size() != before + 1) {
+      PyErr_Format(PyExc_ValueError,
+                   "term %R in %s is obsolete and replaced by %zu terms; a term list takes "
+                   "one term per entry",
+                   item.get(), label.c_str(), out.size() - before);
+      return false;
+    }
     ++position;
   }
   return !PyErr_Occurred();

@@ -31,27 +31,29 @@ bool add_ranking_functions(PyObject* module);
 #define VANTREL_INDEX_BATCH_METHODS                                                         \
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       pairwise,                                                                             \
-      "pairwise($self, terms_a, terms_b=None, measure='resnik', *, threads=None)\n--\n\n"          \
+      "pairwise($self, terms_a, terms_b=None, measure='resnik', *, threads=None, " \
+      "obsolete='raise')\n--\n\n"                                                      \
       "Scores of every term of terms_a against every term of terms_b (terms_a\n"           \
       "itself when None) as a float64 numpy array of shape (len(terms_a), len(terms_b)).") \
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       set_similarity_matrix,                                                                \
       "set_similarity_matrix($self, sets_a, sets_b=None, measure='resnik', method='funsimavg', *, " \
-      "threads=None)\n--\n\n"                                                               \
+      "threads=None, obsolete='raise')\n--\n\n"                                            \
       "set_similarity of every collection of sets_a against every collection of\n"         \
       "sets_b (sets_a itself when None) as a float64 numpy array. Either may be a\n"       \
       "sequence of collections or a mapping whose values, in order, are the rows.")        \
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       rank,                                                                                 \
       "rank($self, query, targets, measure='resnik', method='funsimavg', top=None, "              \
-      "min_score=None, *, threads=None)\n--\n\n"                                            \
+      "min_score=None, *, threads=None, obsolete='raise')\n--\n\n"                         \
       "The targets (a mapping of names to collections) by set_similarity to\n"             \
       "query: a list of (name, score), best first, ties by name. NaN scores\n"             \
       "come last; min_score keeps scores at or above it, top the first top.")              \
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       top_matches,                                                                          \
       "top_matches($self, queries, targets=None, measure='resnik', method='funsimavg', "     \
-      "top=None, min_score=None, *, exclude_self=False, threads=None)\n--\n\n"             \
+      "top=None, min_score=None, *, exclude_self=False, threads=None, obsolete='raise')"   \
+      "\n--\n\n"                                                                          \
       "Each query's best targets as (query name, target name, score) rows, each\n"        \
       "query's rows those of rank(query, targets, top=top, min_score=min_score).")         \
   VANTREL_INDEX_BATCH_METHOD(                                                               \

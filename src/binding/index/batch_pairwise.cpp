@@ -6,6 +6,7 @@
 #include "binding/index/batch_args.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/run_released.hpp"
+#include "binding/index/terms.hpp"
 #include "core/measures/batch_terms.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/common/gil_released.hpp"
@@ -15,9 +16,10 @@ namespace vantrel::py::index {
 
 PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"terms_a", "terms_b", "measure", "threads"};
-  static constexpr Signature kSignature{"pairwise", kParams, 4, 1, 1};
-  PyObject* slots[4];
+  static constexpr std::string_view kParams[] = {"terms_a", "terms_b", "measure", "threads",
+                                                 "obsolete"};
+  static constexpr Signature kSignature{"pairwise", kParams, 5, 1, 2};
+  PyObject* slots[5];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   PyObject* terms_a = slots[0];
   PyObject* terms_b = slots[1] != nullptr ? slots[1] : Py_None;
@@ -29,12 +31,14 @@ PyObject* batch_pairwise(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   if (!parse_measure_for(index, measure_arg, vantrel::index::MeasureScope::kTermPairs, measure) ||
       !parse_threads(threads_arg, threads))
     return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[4])) return nullptr;
 
   std::vector<vantrel::index::TermId> rows;
   std::vector<vantrel::index::TermId> columns;
   const bool symmetric = terms_b == Py_None;
   if (!term_list_ids(index, terms_a, "terms_a", rows) ||
-      (!symmetric && !term_list_ids(index, terms_b, "terms_b", columns)))
+      (!symmetric && !term_list_ids(index, terms_b, "terms_b", columns)) || !obsolete.warn())
     return nullptr;
 
   MatrixOutput out;

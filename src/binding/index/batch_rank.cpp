@@ -99,9 +99,9 @@ bool add_ranking_functions(PyObject* module) {
 PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames) {
   static constexpr std::string_view kParams[] = {"query", "targets",   "measure", "method",
-                                                 "top",   "min_score", "threads"};
-  static constexpr Signature kSignature{"rank", kParams, 7, 2, 1};
-  PyObject* slots[7];
+                                                 "top",   "min_score", "threads", "obsolete"};
+  static constexpr Signature kSignature{"rank", kParams, 8, 2, 2};
+  PyObject* slots[8];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   PyObject* query = slots[0];
   PyObject* targets = slots[1];
@@ -119,6 +119,8 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
       !parse_top(top_arg, rule.top) ||
       !parse_min_score(min_score_arg, rule.min_score) || !parse_threads(threads_arg, threads))
     return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[7])) return nullptr;
   if (!is_mapping(targets) && !is_prepared_sets(targets)) {
     PyErr_Format(PyExc_TypeError, "targets must be a mapping of names to term collections, not %.200s",
                  Py_TYPE(targets)->tp_name);
@@ -131,7 +133,8 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   const vantrel::index::IdLists* column_lists = nullptr;
   Ref names;
   if (!collection_ids(index, query, "query", query_ids) ||
-      !rows_of(index, targets, "targets", owned_columns, column_lists, &names))
+      !rows_of(index, targets, "targets", owned_columns, column_lists, &names) ||
+      !obsolete.warn())
     return nullptr;
   const vantrel::index::IdLists& columns = *column_lists;
   rows.push_back(query_ids);

@@ -1,5 +1,6 @@
 // AncestorIndex.set_similarity_matrix: a collection-by-collection matrix.
 #include "binding/index/batch_args.hpp"
+#include "binding/index/terms.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/run_released.hpp"
 #include "core/sets/batch_sets.hpp"
@@ -13,9 +14,9 @@ namespace vantrel::py::index {
 PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                       PyObject* kwnames) {
   static constexpr std::string_view kParams[] = {"sets_a", "sets_b", "measure", "method",
-                                                 "threads"};
-  static constexpr Signature kSignature{"set_similarity_matrix", kParams, 5, 1, 1};
-  PyObject* slots[5];
+                                                 "threads", "obsolete"};
+  static constexpr Signature kSignature{"set_similarity_matrix", kParams, 6, 1, 2};
+  PyObject* slots[6];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   PyObject* sets_a = slots[0];
   PyObject* sets_b = slots[1] != nullptr ? slots[1] : Py_None;
@@ -29,6 +30,8 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_
   if (!parse_set_choices(index, measure_arg, method_arg, measure, method) ||
       !parse_threads(threads_arg, threads))
     return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[5])) return nullptr;
 
   vantrel::index::IdLists owned_rows;
   vantrel::index::IdLists owned_columns;
@@ -36,7 +39,8 @@ PyObject* batch_set_similarity_matrix(PyObject* self, PyObject* const* args, Py_
   const vantrel::index::IdLists* column_lists = nullptr;
   const bool symmetric = sets_b == Py_None;
   if (!rows_of(index, sets_a, "sets_a", owned_rows, row_lists) ||
-      (!symmetric && !rows_of(index, sets_b, "sets_b", owned_columns, column_lists)))
+      (!symmetric && !rows_of(index, sets_b, "sets_b", owned_columns, column_lists)) ||
+      !obsolete.warn())
     return nullptr;
   const vantrel::index::IdLists& rows = *row_lists;
 

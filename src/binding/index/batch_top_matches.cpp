@@ -9,6 +9,7 @@
 #include "binding/common/arguments.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/batch_args.hpp"
+#include "binding/index/terms.hpp"
 #include "binding/index/batch_methods.hpp"
 #include "binding/index/run_released.hpp"
 #include "binding/index/index_object.hpp"
@@ -133,9 +134,9 @@ PyObject* batch_top_matches(PyObject* self, PyObject* const* args, Py_ssize_t na
                             PyObject* kwnames) {
   static constexpr std::string_view kParams[] = {"queries", "targets",      "measure",
                                                  "method",  "top",          "min_score",
-                                                 "exclude_self", "threads"};
-  static constexpr Signature kSignature{"top_matches", kParams, 8, 1, 2};
-  PyObject* slots[8];
+                                                 "exclude_self", "threads",   "obsolete"};
+  static constexpr Signature kSignature{"top_matches", kParams, 9, 1, 3};
+  PyObject* slots[9];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const AncestorIndex& index = *core_index(self);
   vantrel::index::Measure measure;
@@ -149,11 +150,13 @@ PyObject* batch_top_matches(PyObject* self, PyObject* const* args, Py_ssize_t na
     return nullptr;
   int exclude_self = 0;
   if (slots[6] != nullptr && (exclude_self = PyObject_IsTrue(slots[6])) < 0) return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[8])) return nullptr;
   const bool same = slots[1] == nullptr || slots[1] == Py_None;
   Collections queries;
   Collections given_targets;
   if (!queries.read(index, slots[0], "queries") ||
-      (!same && !given_targets.read(index, slots[1], "targets")))
+      (!same && !given_targets.read(index, slots[1], "targets")) || !obsolete.warn())
     return nullptr;
   const Collections& targets = same ? queries : given_targets;
   std::vector<std::int64_t> excluded;

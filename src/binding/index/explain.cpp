@@ -158,9 +158,10 @@ class Int32Matrix {
 
 PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method"};
-  static constexpr Signature kSignature{"explain", kParams, 4, 2};
-  PyObject* slots[4];
+  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method",
+                                                 "obsolete"};
+  static constexpr Signature kSignature{"explain", kParams, 5, 2, 1};
+  PyObject* slots[5];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const AncestorIndex& index = *core_index(self);
   auto measure = vantrel::index::Measure::kResnik;
@@ -174,10 +175,12 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                  slots[2]);
     return nullptr;
   }
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[4])) return nullptr;
   std::vector<TermId> first;
   std::vector<TermId> second;
   if (!collection_ids(index, slots[0], "set_a", first) ||
-      !collection_ids(index, slots[1], "set_b", second))
+      !collection_ids(index, slots[1], "set_b", second) || !obsolete.warn())
     return nullptr;
   if (explanation_type == nullptr || term_match_type == nullptr) {
     PyErr_SetString(PyExc_RuntimeError, "vantrel_index.explanation has not been imported");

@@ -20,7 +20,8 @@ bool add_explain_functions(PyObject* module);
   {"_explain",                                                                               \
    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vantrel::py::index::explain_sets)), \
    METH_FASTCALL | METH_KEYWORDS,                                                            \
-   "_explain($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"              \
+   "_explain($self, set_a, set_b, measure='resnik', method='funsimavg', *, "                 \
+   "obsolete='raise')\n--\n\n"                                                             \
    "The Explanation of set_similarity's score: per term of each side its best\n"          \
    "match, the pair's score and MICA, with labels, and the measure's and\n"              \
    "method's own names."},                                                                  \

@@ -3,6 +3,8 @@
 // ids and turns the outcome into Python objects keyed by the ids as given.
 #include "binding/index/id_resolution.hpp"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -149,7 +151,66 @@ PyObject* resolve_ids(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
+// _usable_terms(index, terms, what, obsolete): the terms a call would use
+// for `terms` (each once, in the order given), converted as every call
+// taking terms converts them; errors end " in <what>" (an option, a file
+// and line). With (given, successors) per obsolete id replaced, for the
+// callers that report replacements themselves (the command line's one
+// line per id).
+PyObject* usable_terms(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (!expect_positional("_usable_terms", nargs, 4)) return nullptr;
+  if (!PyObject_TypeCheck(args[0], index_type())) {
+    PyErr_SetString(PyExc_TypeError, "_usable_terms takes an AncestorIndex");
+    return nullptr;
+  }
+  const AncestorIndex& index = *core_index(args[0]);
+  std::string_view what;
+  if (!term_text(args[2], "what", what)) return nullptr;
+  const std::string where(what);
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(args[3])) return nullptr;
+  Ref list(PySequence_Fast(args[1], "terms must be a sequence of str"));
+  if (!list) return nullptr;
+  Ref terms(PyList_New(0));
+  Ref replaced(PyList_New(0));
+  if (!terms || !replaced) return nullptr;
+  std::vector<TermId> ids;
+  std::vector<TermId> seen;
+  for (Py_ssize_t k = 0; k < PySequence_Fast_GET_SIZE(list.get()); ++k) {
+    PyObject* given = PySequence_Fast_GET_ITEM(list.get(), k);
+    ids.clear();
+    if (!append_term_ids(index, given, where.c_str(), ids)) return nullptr;
+    std::string_view text;
+    if (!term_text(given, "a term", text)) return nullptr;
+    if (ids.size() != 1 || index.name(ids[0]) != text) {
+      const auto record = index.record(text);
+      if (record && *record >= index.size()) {
+        Ref successors(PyTuple_New(static_cast<Py_ssize_t>(ids.size())));
+        for (std::size_t j = 0; successors && j < ids.size(); ++j) {
+          PyObject* name = term_str(index, ids[j]);
+          if (name == nullptr) return nullptr;
+          PyTuple_SET_ITEM(successors.get(), static_cast<Py_ssize_t>(j), name);
+        }
+        Ref pair(successors ? PyTuple_Pack(2, given, successors.get()) : nullptr);
+        if (!pair || PyList_Append(replaced.get(), pair.get()) < 0) return nullptr;
+      }
+    }
+    for (const TermId id : ids) {
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      Ref name(term_str(index, id));
+      if (!name || PyList_Append(terms.get(), name.get()) < 0) return nullptr;
+    }
+  }
+  return PyTuple_Pack(2, terms.get(), replaced.get());
+}
+
 PyMethodDef resolution_functions[] = {
+    {"_usable_terms", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&usable_terms)),
+     METH_FASTCALL,
+     "_usable_terms(index, terms, what, obsolete, /)\n--\n\n"
+     "(terms, replaced): the terms a call uses for the ids given, and each\n"
+     "obsolete id replaced with its successors; KeyError ending ' in what'."},
     {"_resolve_ids", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&resolve_ids)),
      METH_FASTCALL,
      "_resolve_ids(index, terms, obsolete, unknown, /)\n--\n\n"

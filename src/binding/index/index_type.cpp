@@ -131,19 +131,22 @@ PyObject* mica(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
 
 PyObject* set_similarity(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method"};
+  static constexpr std::string_view kParams[] = {"set_a", "set_b", "measure", "method",
+                                                 "obsolete"};
   static constexpr RenamedKeyword kRenamed[] = {{"set1", 0}, {"set2", 1}};
-  static constexpr Signature kSignature{"set_similarity", kParams, 4, 2, 0, kRenamed, 2};
-  PyObject* slots[4];
+  static constexpr Signature kSignature{"set_similarity", kParams, 5, 2, 1, kRenamed, 2};
+  PyObject* slots[5];
   if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
   const AncestorIndex& index = index_of(self);
   auto measure = vantrel::index::Measure::kResnik;
   auto method = vantrel::index::Method::kFunSimAvg;
   if (!parse_set_choices(index, slots[2], slots[3], measure, method)) return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[4])) return nullptr;
   std::vector<TermId> first;
   std::vector<TermId> second;
   if (!collection_ids(index, slots[0], "set_a", first) ||
-      !collection_ids(index, slots[1], "set_b", second))
+      !collection_ids(index, slots[1], "set_b", second) || !obsolete.warn())
     return nullptr;
   // Two large collections take seconds: their grid runs with the lock
   // released and answers Ctrl-C. A small grid (the usual patient against a
@@ -276,7 +279,8 @@ PyMethodDef methods[] = {
      "mica($self, a, b, /)\n--\n\nThe most informative common ancestor and its IC, "
      "or (None, 0.0)."},
     {"set_similarity", VANTREL_FASTCALL(set_similarity), METH_FASTCALL | METH_KEYWORDS,
-     "set_similarity($self, set_a, set_b, measure='resnik', method='funsimavg')\n--\n\n"
+     "set_similarity($self, set_a, set_b, measure='resnik', method='funsimavg', *,\n"
+     "               obsolete='raise')\n--\n\n"
      "Groupwise similarity of two term collections (repeats and order ignored).\n\n"
      "A term-pair measure (resnik, lin, semantic_jaccard, jiang_conrath, relevance,\n"
      "ic_coefficient, graphic, phenodigm, wang) scores every term pair, combined by\n"
@@ -286,7 +290,8 @@ PyMethodDef methods[] = {
      "Names match in any case; 'rcmax', 'JC' and 'Rel' are accepted too. A best match starts at 0.0 and a NaN score never wins; in\n"
      "'avg' a NaN score counts as 0.0. measure 'jaccard' or 'simgic' compares the\n"
      "collections' ancestor expansions and ignores method. An empty collection\n"
-     "gives NaN."},
+     "gives NaN. An obsolete id raises KeyError naming its replaced_by and\n"
+     "consider ids; obsolete='replace' uses its replaced_by terms and warns."},
     {"with_annotation_ic", VANTREL_FASTCALL(with_annotation_ic), METH_FASTCALL | METH_KEYWORDS,
      "with_annotation_ic($self, annotations, unknown='raise', per_namespace=False)\n--\n\n"
      "A new index whose IC comes from an annotation corpus."},
@@ -298,8 +303,10 @@ PyMethodDef methods[] = {
     {"_annotated_terms", annotated_terms, METH_NOARGS,
      "The terms annotating the corpus directly; None when not known."},
     {"_to_bytes", to_bytes, METH_NOARGS, "The index's serialized form."},
-    {"prepare", prepare_sets, METH_O,
-     "prepare($self, sets, /)\n--\n\nTerm collections resolved once: a PreparedSets."},
+    {"prepare", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&prepare_sets)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "prepare($self, sets, *, obsolete='raise')\n--\n\n"
+     "Term collections resolved once: a PreparedSets."},
     VANTREL_INDEX_BATCH_METHODS
     VANTREL_INDEX_EXPLAIN_METHODS
     VANTREL_INDEX_ENRICHMENT_METHODS

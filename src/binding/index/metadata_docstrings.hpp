@@ -39,7 +39,8 @@ Terms whose name or synonym is `text`; no substring matches.
 Parameters
 ----------
 text : str
-    A name or synonym as written.
+    A name or synonym as written; blanks around it are ignored, and a run
+    of blanks inside counts as one space.
 
 Returns
 -------
@@ -58,6 +59,12 @@ Examples
 --------
 >>> index.find("Seizure")
 ['HP:0001250'])";
+
+inline constexpr const char search[] = R"(_search($self, text, limit, /)
+--
+
+(id, score, label) of the best `limit` matches of `text` over the live
+terms' names and synonyms (see AncestorIndex.search).)";
 
 inline constexpr const char terms[] = R"(terms($self, /)
 --

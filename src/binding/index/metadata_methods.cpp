@@ -3,6 +3,8 @@
 // tables; the tables were checked as UTF-8 when read.
 #include "binding/index/metadata_methods.hpp"
 
+#include "core/metadata/term_search.hpp"
+
 #include <span>
 #include <string_view>
 #include <vector>
@@ -148,6 +150,39 @@ PyObject* metadata_find(PyObject* self, PyObject* text_object) {
     if (!list) return nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
       PyObject* item = str_of(index.record_id(records[i]));
+      if (item == nullptr) return nullptr;
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+  });
+}
+
+PyObject* metadata_search(PyObject* self, PyObject* args) {
+  PyObject* text_object = nullptr;
+  Py_ssize_t limit = 0;
+  if (!PyArg_ParseTuple(args, "On:_search", &text_object, &limit)) return nullptr;
+  if (limit < 0) {
+    PyErr_SetString(PyExc_ValueError, "limit must be a non-negative int");
+    return nullptr;
+  }
+  std::string_view text;
+  if (!term_text(text_object, "text", text)) {
+    if (!PyUnicode_Check(text_object) || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+      return nullptr;
+    PyErr_Clear();
+    return PyList_New(0);
+  }
+  const AncestorIndex& index = index_of(self);
+  return translate_errors([&]() -> PyObject* {
+    const auto hits = vantrel::index::search_terms(index, text, static_cast<std::size_t>(limit));
+    const auto& meta = index.data().metadata;
+    Ref list(PyList_New(static_cast<Py_ssize_t>(hits.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      Ref id(str_of(index.name(hits[i].term)));
+      Ref label(id ? str_of(meta.texts[hits[i].label]) : nullptr);
+      if (!label) return nullptr;
+      PyObject* item = Py_BuildValue("(OdO)", id.get(), hits[i].score, label.get());
       if (item == nullptr) return nullptr;
       PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
     }

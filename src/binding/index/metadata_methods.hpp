@@ -10,6 +10,7 @@ namespace vantrel::py::index {
 PyObject* metadata_name(PyObject* self, PyObject* term);
 PyObject* metadata_term_fields(PyObject* self, PyObject* term);
 PyObject* metadata_find(PyObject* self, PyObject* text);
+PyObject* metadata_search(PyObject* self, PyObject* args);
 PyObject* metadata_terms(PyObject* self, PyObject*);
 PyObject* metadata_parents(PyObject* self, PyObject* term);
 PyObject* metadata_parent_edges(PyObject* self, PyObject* term);
@@ -27,6 +28,7 @@ PyObject* metadata_has_metadata(PyObject* self, void*);
   VANTREL_INDEX_METADATA_METHOD(name, metadata_name, METH_O, metadata_docs::name) \
   VANTREL_INDEX_METADATA_METHOD(_term_fields, metadata_term_fields, METH_O, metadata_docs::term_fields) \
   VANTREL_INDEX_METADATA_METHOD(find, metadata_find, METH_O, metadata_docs::find) \
+  VANTREL_INDEX_METADATA_METHOD(_search, metadata_search, METH_VARARGS, metadata_docs::search) \
   VANTREL_INDEX_METADATA_METHOD(terms, metadata_terms, METH_NOARGS, metadata_docs::terms) \
   VANTREL_INDEX_METADATA_METHOD(parents, metadata_parents, METH_O, metadata_docs::parents) \
   VANTREL_INDEX_METADATA_METHOD(parent_edges, metadata_parent_edges, METH_O, metadata_docs::parent_edges) \

@@ -8,6 +8,8 @@
 
 #include "binding/index/batch_args.hpp"
 #include "binding/index/run_released.hpp"
+#include "binding/index/terms.hpp"
+#include "binding/common/arguments.hpp"
 #include "binding/common/errors.hpp"
 #include "binding/index/index_object.hpp"
 #include "binding/index/terms.hpp"
@@ -288,13 +290,31 @@ PyObject* prepare_named(PyObject*, PyObject* args) {
   PyObject* index = nullptr;
   PyObject* sets = nullptr;
   const char* what = nullptr;
-  if (!PyArg_ParseTuple(args, "O!Os:_prepare", index_type(), &index, &sets, &what)) return nullptr;
-  return prepare_as(index, sets, what);
+  PyObject* obsolete_arg = nullptr;
+  if (!PyArg_ParseTuple(args, "O!Os|O:_prepare", index_type(), &index, &sets, &what,
+                        &obsolete_arg))
+    return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(obsolete_arg)) return nullptr;
+  Ref prepared(prepare_as(index, sets, what));
+  if (!prepared || !obsolete.warn()) return nullptr;
+  return prepared.release();
 }
 
 }  // namespace
 
-PyObject* prepare_sets(PyObject* self, PyObject* sets) { return prepare_as(self, sets, "sets"); }
+PyObject* prepare_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames) {
+  static constexpr std::string_view kParams[] = {"sets", "obsolete"};
+  static constexpr Signature kSignature{"prepare", kParams, 2, 1, 1};
+  PyObject* slots[2];
+  if (!bind_arguments(kSignature, args, nargs, kwnames, slots)) return nullptr;
+  ObsoleteScope obsolete;
+  if (!obsolete.parse(slots[1])) return nullptr;
+  Ref prepared(prepare_as(self, slots[0], "sets"));
+  if (!prepared || !obsolete.warn()) return nullptr;
+  return prepared.release();
+}
 
 bool rows_of(const vantrel::index::AncestorIndex& index, PyObject* value, const char* what,
              IdLists& owned, const IdLists*& rows, Ref* names) {

@@ -13,7 +13,8 @@ namespace vantrel::py::index {
 bool add_prepared_sets(PyObject* module);
 
 // AncestorIndexBase.prepare(sets).
-PyObject* prepare_sets(PyObject* self, PyObject* sets);
+PyObject* prepare_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames);
 
 // The rows of a collection argument: a PreparedSets made from an index of
 // the same content (ValueError otherwise), read in place; anything else

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "absl/container/flat_hash_set.h"
 #include "core/index/annotation_corpus.hpp"
 #include "core/index/index_derived.hpp"
 #include "core/index/intrinsic_ic.hpp"
@@ -383,24 +384,35 @@ void AncestorIndex::build_lookups() {
   for (TermId id = 0; id < data_.names.size(); ++id)
     if (!terms_.emplace(data_.names[id], id).second)
       throw InputError("term " + quoted(data_.names[id]) + " is given twice");
+  // An id the file describes in an obsolete frame of its own keeps that
+  // record, even where a live term lists it as an alt_id: a user giving it
+  // is told it is obsolete and what replaces it, rather than silently
+  // scored as another term. Annotation corpora still map it as the alt_id
+  // (resolve), as they always have.
+  const auto& meta = data_.metadata;
+  absl::flat_hash_set<std::string_view, TermHash, TermEqual> framed;
+  framed.reserve(meta.obsolete_ids.size());
+  for (std::uint32_t i = 0; i < meta.obsolete_ids.size(); ++i) framed.insert(meta.obsolete_ids[i]);
   aliases_.reserve(data_.alias_names.size());
   for (std::size_t i = 0; i < data_.alias_names.size(); ++i) {
     const std::string_view alias = data_.alias_names[i];
-    if (terms_.contains(alias) || !aliases_.emplace(alias, data_.alias_targets[i]).second)
+    if (terms_.contains(alias) ||
+        !framed_aliases_.try_emplace(alias, data_.alias_targets[i]).second)
       throw InputError("secondary id " + quoted(alias) +
                               " is also a term or another secondary id");
+    if (!framed.contains(alias)) aliases_.emplace(alias, data_.alias_targets[i]);
   }
   replaced_.reserve(data_.replaced_names.size());
   for (std::uint32_t i = 0; i < data_.replaced_names.size(); ++i) {
     const std::string_view replaced = data_.replaced_names[i];
-    if (terms_.contains(replaced) || aliases_.contains(replaced) ||
+    if (terms_.contains(replaced) || framed_aliases_.contains(replaced) ||
         !replaced_.emplace(replaced, i).second)
       throw InputError("obsolete id " + quoted(replaced) +
                               " is also a term, a secondary id or given twice");
   }
   // Obsolete ids, then their alt_ids, find their records; an id that is
-  // already a term or an alt_id keeps that meaning.
-  const auto& meta = data_.metadata;
+  // already a term or (without a frame of its own) an alt_id keeps that
+  // meaning.
   for (std::uint32_t i = 0; i < meta.obsolete_ids.size(); ++i)
     if (!terms_.contains(meta.obsolete_ids[i]) && !aliases_.contains(meta.obsolete_ids[i]))
       obsolete_records_.try_emplace(meta.obsolete_ids[i], std::uint32_t(size() + i));
@@ -418,6 +430,11 @@ AncestorIndex::AncestorIndex(AncestorIndex&&) noexcept = default;
 AncestorIndex& AncestorIndex::operator=(AncestorIndex&&) noexcept = default;
 AncestorIndex::~AncestorIndex() = default;
 
+std::optional<TermId> AncestorIndex::merged_into(std::string_view id) const {
+  if (const auto it = framed_aliases_.find(id); it != framed_aliases_.end()) return it->second;
+  return std::nullopt;
+}
+
 std::optional<std::uint32_t> AncestorIndex::record(std::string_view id) const {
   if (const auto found = find(id)) return *found;
   if (const auto it = obsolete_records_.find(id); it != obsolete_records_.end()) return it->second;
@@ -434,7 +451,7 @@ std::optional<TermId> AncestorIndex::find(std::string_view term) const {
 Resolution AncestorIndex::resolve(std::string_view term) const {
   if (const auto it = terms_.find(term); it != terms_.end())
     return {Resolution::Kind::kTerm, {&it->second, 1}};
-  if (const auto it = aliases_.find(term); it != aliases_.end())
+  if (const auto it = framed_aliases_.find(term); it != framed_aliases_.end())
     return {Resolution::Kind::kMapped, {&it->second, 1}};
   if (const auto it = replaced_.find(term); it != replaced_.end())
     return {Resolution::Kind::kMapped, data_.replacements[it->second]};

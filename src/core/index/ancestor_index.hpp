@@ -33,6 +33,8 @@
 
 namespace vantrel::index {
 
+struct LabelTable;
+
 // What with_annotation_ic met in the corpus.
 struct AnnotationReport {
   std::uint64_t items = 0;    // items in the corpus (the IC's denominator)
@@ -177,13 +179,20 @@ class AncestorIndex {
   // Without metadata only terms and alt_ids resolve.
   bool has_metadata() const noexcept { return data_.has_metadata; }
   std::optional<std::uint32_t> record(std::string_view id) const;
+  // The live term that lists `id` as an alt_id, for an obsolete id with a
+  // frame of its own too (which find() and record() leave to that frame).
+  std::optional<TermId> merged_into(std::string_view id) const;
   std::string_view record_id(std::uint32_t record) const noexcept {
     return record < size() ? name(record) : data_.metadata.obsolete_ids[record - size()];
   }
   // Records whose name or synonym is `text`: exact names, then exact
   // synonyms, then names and synonyms equal but for ASCII letter case; each
-  // group by id bytes, each record once.
+  // group by id bytes, each record once. Blanks around `text` are ignored
+  // and a run of them inside counts as one space.
   std::vector<std::uint32_t> find_text(std::string_view text) const;
+  // The folded labels term_search reads, derived on first use (thread-safe,
+  // once).
+  const LabelTable& search_labels() const;
 
   // Navigation over the direct edges (or, for sources without them, the
   // transitive reduction of the ancestor lists); parents and children
@@ -210,6 +219,7 @@ class AncestorIndex {
                                          std::optional<AnnotationReport> report) const;
   void build_lookups();
   const Derived& navigation() const;
+  std::vector<std::uint32_t> find_exact_text(std::string_view text) const;
   const Derived& search() const;
 
   IndexData data_;
@@ -219,6 +229,8 @@ class AncestorIndex {
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> obsolete_records_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> terms_;
   absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> aliases_;
+  // Every alt_id, those with an obsolete frame of their own among them.
+  absl::flat_hash_map<std::string_view, TermId, TermHash, TermEqual> framed_aliases_;
   absl::flat_hash_map<std::string_view, std::uint32_t, TermHash, TermEqual> replaced_;
 };
 

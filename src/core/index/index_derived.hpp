@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/index/ancestor_index.hpp"
+#include "core/metadata/term_search.hpp"
 
 namespace vantrel::index {
 
@@ -33,6 +35,10 @@ struct AncestorIndex::Derived {
   std::vector<SearchEntry> by_name;
   std::vector<SearchEntry> by_synonym;
   std::vector<SearchEntry> by_folded;  // names and synonyms
+
+  // The folded labels of the term search (term_search.cpp).
+  std::once_flag labels_once;
+  std::unique_ptr<LabelTable> labels;
 
   // Wang's semantic values (wang.cpp).
   std::once_flag wang_once;

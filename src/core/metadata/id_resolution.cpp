@@ -9,22 +9,35 @@
 namespace vantrel::index {
 namespace {
 
-std::string obsolete_message(const AncestorIndex& index, std::string_view id,
-                             std::uint32_t record) {
-  std::string successors;
+// An id followed by its name, when the index has one: HP:1 (Seizure).
+void append_named(const AncestorIndex& index, std::string_view id, std::string& out) {
+  out += id;
+  const auto record = index.record(id);
+  if (!record) return;
   const TermMetadata& meta = index.data().metadata;
-  for (std::uint64_t k = meta.replaced_by.begin(record); k < meta.replaced_by.end(record); ++k) {
-    if (!successors.empty()) successors += ", ";
-    successors += meta.item(meta.replaced_by, k);
-  }
-  return "term " + std::string(id) + " is obsolete (replaced by: " +
-         (successors.empty() ? std::string("none") : successors) + ")";
+  if (*record >= meta.records()) return;
+  const std::string_view name = meta.text(meta.name[*record]);
+  if (name.empty()) return;
+  out += " (";
+  out += name;
+  out += ')';
 }
 
-// The index terms an obsolete record's replaced_by entries name, in the
-// file's order, each once: alt_ids resolved, unknown and obsolete ones left
-// out.
-std::vector<TermId> live_successors(const AncestorIndex& index, std::uint32_t record) {
+void append_list(const AncestorIndex& index, const char* label, const TextLists& list,
+                 std::uint32_t record, std::string& out) {
+  const TermMetadata& meta = index.data().metadata;
+  if (list.begin(record) == list.end(record)) return;
+  if (out.back() != '(') out += "; ";
+  out += label;
+  for (std::uint64_t k = list.begin(record); k < list.end(record); ++k) {
+    out += k == list.begin(record) ? " " : ", ";
+    append_named(index, meta.item(list, k), out);
+  }
+}
+
+}  // namespace
+
+std::vector<TermId> obsolete_successors(const AncestorIndex& index, std::uint32_t record) {
   std::vector<TermId> live;
   const TermMetadata& meta = index.data().metadata;
   for (std::uint64_t k = meta.replaced_by.begin(record); k < meta.replaced_by.end(record); ++k) {
@@ -33,10 +46,31 @@ std::vector<TermId> live_successors(const AncestorIndex& index, std::uint32_t re
     const TermId term = *found;
     if (std::find(live.begin(), live.end(), term) == live.end()) live.push_back(term);
   }
+  if (live.empty()) {
+    if (const auto merged = index.merged_into(index.record_id(record))) live.push_back(*merged);
+  }
   return live;
 }
 
-}  // namespace
+std::string refused_id_message(const AncestorIndex& index, std::string_view id) {
+  const auto record = index.record(id);
+  if (!record) return "unknown term '" + std::string(id) + "'";
+  if (*record < index.size()) return {};
+  std::string out = "term '" + std::string(id) + "' is obsolete (";
+  const TermMetadata& meta = index.data().metadata;
+  append_list(index, "replaced by:", meta.replaced_by, *record, out);
+  append_list(index, "consider:", meta.consider, *record, out);
+  if (out.back() == '(') {
+    if (const auto merged = index.merged_into(index.record_id(*record))) {
+      out += "merged into ";
+      append_named(index, index.name(*merged), out);
+    } else {
+      out += "no replacement named";
+    }
+  }
+  out += ')';
+  return out;
+}
 
 ResolvedIds resolve_ids(const AncestorIndex& index, std::span<const std::string_view> ids,
                         ObsoleteIds obsolete, UnknownIds unknown) {
@@ -65,13 +99,13 @@ ResolvedIds resolve_ids(const AncestorIndex& index, std::span<const std::string_
     }
     switch (obsolete) {
       case ObsoleteIds::kRaise:
-        throw InputError(obsolete_message(index, id, *record));
+        throw InputError(refused_id_message(index, id));
       case ObsoleteIds::kKeep:
         out.kept.push_back(k);
         if (used_kept.insert(id).second) out.terms.push_back({true, k});
         break;
       case ObsoleteIds::kReplace: {
-        std::vector<TermId> live = live_successors(index, *record);
+        std::vector<TermId> live = obsolete_successors(index, *record);
         if (live.empty()) {
           out.dropped.push_back({k, *record});
           break;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,18 @@ struct ResolvedIds {
   // stops there.
   std::optional<std::size_t> refused;
 };
+
+// The live terms an obsolete record stands for, in the file's order, each
+// once: its replaced_by entries' terms (alt_ids resolved, unknown and
+// obsolete ones left out), or failing those the live term that lists the
+// id as an alt_id; empty when neither names one.
+std::vector<TermId> obsolete_successors(const AncestorIndex& index, std::uint32_t record);
+
+// Why `id` cannot be used where a live term is needed, in words a user can
+// act on: "unknown term 'X'", or "term 'X' is obsolete (replaced by: Y
+// (its name); consider: Z (its name))". Every call taking terms words its
+// refusal with it. Empty for a live term or an alt_id.
+std::string refused_id_message(const AncestorIndex& index, std::string_view id);
 
 // Resolves `ids` in order. An id the index does not know stops resolution
 // as `refused` (UnknownIds::kRaise); an obsolete id with ObsoleteIds::kRaise

@@ -1,5 +1,6 @@
 // The index's navigation and name search, derived on first use.
 #include <algorithm>
+#include <string>
 #include <functional>
 #include <mutex>
 
@@ -151,7 +152,41 @@ const AncestorIndex::Derived& AncestorIndex::search() const {
   return derived;
 }
 
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The text as a person means it: blanks around it dropped, each run of
+// blanks inside one space (a name pasted with a trailing space, say).
+std::string tidied(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool blank = false;
+  for (const char c : text) {
+    if (is_blank(c)) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> AncestorIndex::find_text(std::string_view text) const {
+  const std::string tidy = tidied(text);
+  std::vector<std::uint32_t> found = find_exact_text(tidy);
+  // A file's own name may hold the blanks a person would not type.
+  if (found.empty() && tidy != text) found = find_exact_text(text);
+  return found;
+}
+
+std::vector<std::uint32_t> AncestorIndex::find_exact_text(std::string_view text) const {
   std::vector<std::uint32_t> out;
   if (!has_metadata()) return out;
   const Derived& derived = search();

@@ -163,7 +163,9 @@ class ClosureBuilder {
 
   // alt_ids of live terms resolve to them; an alt_id that names a live term
   // or belongs to two terms would make a look-up ambiguous. An obsolete
-  // term's id that is also an alt_id resolves as the alt_id.
+  // term's id that is also an alt_id resolves as the alt_id here (edges,
+  // replacements, annotations); the index's look-ups give it its own
+  // frame (AncestorIndex::build_lookups).
   void collect_aliases() {
     for (const TermEntry& term : graph_.terms) {
       tick();
