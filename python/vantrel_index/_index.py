@@ -324,34 +324,47 @@ class AncestorIndex(_native.AncestorIndexBase):
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
-             null: None = ...) -> List[Tuple[_Name, float]]: ...
+             null: None = ..., excluded: None = ..., drop_conflicting: bool = ...
+             ) -> List[Tuple[_Name, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
              method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
-             *, threads: Optional[int] = ..., null: None = ...) -> List[Tuple[Any, float]]: ...
+             *, threads: Optional[int] = ..., null: None = ..., excluded: None = ...,
+             drop_conflicting: bool = ...) -> List[Tuple[Any, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
-             null: "NullDistribution") -> List[Tuple[_Name, float, float, float]]: ...
+             null: "NullDistribution", excluded: None = ..., drop_conflicting: bool = ...
+             ) -> List[Tuple[_Name, float, float, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
              method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
-             *, threads: Optional[int] = ..., null: "NullDistribution"
-             ) -> List[Tuple[Any, float, float, float]]: ...
+             *, threads: Optional[int] = ..., null: "NullDistribution", excluded: None = ...,
+             drop_conflicting: bool = ...) -> List[Tuple[Any, float, float, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: Any, measure: str = ..., method: str = ...,
+             top: Optional[int] = ..., min_score: Optional[float] = ..., *,
+             threads: Optional[int] = ..., null: Optional["NullDistribution"] = ...,
+             excluded: Iterable[str], drop_conflicting: bool = ...
+             ) -> List[Tuple[Any, ...]]: ...
 
     def rank(self, query: Iterable[str], targets: Any, measure: str = "resnik",
              method: str = "funsimavg", top: Optional[int] = None,
              min_score: Optional[float] = None, *, threads: Optional[int] = None,
-             null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
+             null: Optional["NullDistribution"] = None,
+             excluded: Optional[Iterable[str]] = None,
+             drop_conflicting: bool = False) -> List[Tuple[Any, ...]]:
         """The targets by set_similarity to `query`, best first.
 
         Parameters
         ----------
         query : iterable of str
+            At least one term.
         targets : mapping or PreparedSets
             Named term collections.
         measure, method : str
@@ -366,6 +379,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         null : NullDistribution, optional
             Random scores of queries of this query's size against these
             targets (:meth:`null_distribution`, same measure and method).
+        excluded : iterable of str, optional
+            Phenotypes the query rules out (a patient's excluded features).
+            The score is unchanged; each row gets ``conflicts``, the count of
+            the target's terms that are an excluded term or one of its
+            descendants.
+        drop_conflicting : bool
+            Leave out the targets with conflicts (they take no place under
+            `top`).
 
         Returns
         -------
@@ -377,13 +398,14 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``(name, score, p_value, q_value)``: the empirical p-value
             (k + 1) / (samples + 1), k the random scores at or above the
             score, and the Benjamini-Hochberg q-value over every target,
-            both computed before `top` and `min_score` cut the list.
+            both computed before `top` and `min_score` cut the list. With
+            `excluded`, ``conflicts`` (an int) ends each tuple.
 
         Raises
         ------
         ValueError
-            A bad argument, or a query whose size, measure or method differs
-            from the null distribution's.
+            A bad argument, an empty query, or a query whose size, measure
+            or method differs from the null distribution's.
         KeyError
             An unknown term.
 
@@ -394,12 +416,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         if null is None:
             return super().rank(query, targets, measure, method, top, min_score,
-                                threads=threads)
+                                threads=threads, excluded=excluded,
+                                drop_conflicting=drop_conflicting)
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
         from .significance import ranked_with_p_values
         return ranked_with_p_values(self, query, targets, null, measure, method, top,
-                                    min_score, threads)
+                                    min_score, threads, excluded=excluded,
+                                    drop_conflicting=bool(drop_conflicting))
 
     def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]]
                 ) -> PreparedSets:
@@ -439,28 +463,40 @@ class AncestorIndex(_native.AncestorIndexBase):
     def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
                     measure: str = ..., method: str = ..., top: Optional[int] = ...,
                     min_score: Optional[float] = ..., *, exclude_self: bool = ...,
-                    threads: Optional[int] = ..., null: None = ...
-                    ) -> List[Tuple[Any, Any, float]]: ...
+                    threads: Optional[int] = ..., null: None = ..., excluded: None = ...,
+                    drop_conflicting: bool = ...) -> List[Tuple[Any, Any, float]]: ...
 
     @overload
     def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
                     measure: str = ..., method: str = ..., top: Optional[int] = ...,
                     min_score: Optional[float] = ..., *, exclude_self: bool = ...,
-                    threads: Optional[int] = ..., null: "NullDistribution"
+                    threads: Optional[int] = ..., null: "NullDistribution",
+                    excluded: None = ..., drop_conflicting: bool = ...
                     ) -> List[Tuple[Any, Any, float, float, float]]: ...
+
+    @overload
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
+                    measure: str = ..., method: str = ..., top: Optional[int] = ...,
+                    min_score: Optional[float] = ..., *, exclude_self: bool = ...,
+                    threads: Optional[int] = ..., null: Optional["NullDistribution"] = ...,
+                    excluded: Union[Iterable[str], Mapping[Any, Iterable[str]]],
+                    drop_conflicting: bool = ...) -> List[Tuple[Any, ...]]: ...
 
     def top_matches(self, queries: Collections, targets: Optional[Collections] = None,
                     measure: str = "resnik", method: str = "funsimavg",
                     top: Optional[int] = None, min_score: Optional[float] = None, *,
                     exclude_self: bool = False, threads: Optional[int] = None,
-                    null: Optional["NullDistribution"] = None) -> List[Tuple[Any, ...]]:
+                    null: Optional["NullDistribution"] = None,
+                    excluded: Union[None, Iterable[str], Mapping[Any, Iterable[str]]] = None,
+                    drop_conflicting: bool = False) -> List[Tuple[Any, ...]]:
         """Each query's best targets, without the whole score matrix.
 
         Parameters
         ----------
         queries, targets : mapping, sequence or PreparedSets
-            Named term collections (a sequence is named by position).
-            ``targets=None`` compares the queries with themselves.
+            Named term collections (a sequence is named by position); every
+            query holds at least one term. ``targets=None`` compares the
+            queries with themselves.
         measure, method : str
             As :meth:`set_similarity`.
         top : int or None
@@ -478,12 +514,20 @@ class AncestorIndex(_native.AncestorIndexBase):
             targets (:meth:`null_distribution`, same measure and method):
             each row gets the p- and q-value ``rank(..., null=null)``
             gives it, over every target (the query's own row included).
+        excluded : iterable of str or mapping, optional
+            Phenotypes ruled out: one collection of terms for every query,
+            or ``{query name: terms}`` (a query left out rules out nothing;
+            a key naming no query is a ``KeyError``). As in :meth:`rank`,
+            each row then ends with its ``conflicts`` count.
+        drop_conflicting : bool
+            Leave out the targets with conflicts.
 
         Returns
         -------
         list of tuple
             ``(query, target, score)``, with `null` ``(query, target, score,
-            p_value, q_value)``; grouped by query in query order; each
+            p_value, q_value)``, with `excluded` ``conflicts`` last; grouped
+            by query in query order; each
             query's rows are exactly ``rank(query, targets, top=top,
             min_score=min_score, null=null)``: best first, NaN last, ties by
             target name (str names by code point before other names, these
@@ -507,25 +551,31 @@ class AncestorIndex(_native.AncestorIndexBase):
         if null is None:
             # One native call: collections, names, exclusion and ranking.
             return super().top_matches(queries, targets, measure, method, top, min_score,
-                                       exclude_self=exclude_self, threads=threads)
-        from ._matches import prepared
+                                       exclude_self=exclude_self, threads=threads,
+                                       excluded=excluded, drop_conflicting=drop_conflicting)
+        from ._matches import prepared, ruled_out_by_query
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
         query_sets = prepared(self, queries, "queries")
         target_sets = query_sets if targets is None else prepared(self, targets, "targets")
         query_names, target_names = query_sets.names, target_sets.names
-        excluded: Optional[Sequence[int]] = None
+        own_rows: Optional[Sequence[int]] = None
         if exclude_self:
             if targets is None:
-                excluded = range(len(query_names))
+                own_rows = range(len(query_names))
             else:
                 position = {name: t for t, name in enumerate(target_names)}
-                excluded = [position.get(name, -1) for name in query_names]
+                own_rows = [position.get(name, -1) for name in query_names]
         from ._significant_matches import matches_with_p_values
-        return [(query_names[q], target_names[t], score, p, q_value)
-                for q, t, score, p, q_value in matches_with_p_values(
-                    self, query_sets, target_sets, null, measure, method, top, min_score,
-                    threads, excluded)]
+        rows = matches_with_p_values(self, query_sets, target_sets, null, measure, method, top,
+                                     min_score, threads, own_rows,
+                                     ruled_out=ruled_out_by_query(excluded, query_names),
+                                     drop_conflicting=bool(drop_conflicting))
+        if excluded is None:
+            return [(query_names[q], target_names[t], score, p, q_value)
+                    for q, t, score, p, q_value, _ in rows]
+        return [(query_names[q], target_names[t], score, p, q_value, conflicts)
+                for q, t, score, p, q_value, conflicts in rows]
 
     def enrichment(self, annotations: Union[Mapping[Any, Iterable[str]], PreparedSets],
                    study: Iterable[Hashable], population: Optional[Iterable[Hashable]] = None,

@@ -25,6 +25,7 @@ SCORE = "score"
 MEASURE = "measure"
 METHOD = "method"
 IC_SOURCE = "ic_source"
+RANK = "rank"
 
 # Measures whose scores do not depend on information content: their rows
 # record no IC source.
@@ -176,3 +177,39 @@ def empty_set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any]
             OBJECT_ID: pandas.Series(list(objects[:1])).iloc[:0]}
     return set_frame(pandas, like[SUBJECT_ID], like[OBJECT_ID], np.empty(0), measure=measure,
                      method=method, ic_source=ic_source, labels=labels, like=like)
+
+
+def shared_ranks(groups: NDArray[Any], scores: NDArray[Any]) -> NDArray[np.int64]:
+    """The ``rank`` column of a ranking table: within each group of rows
+    (one query's rows, consecutive and best first), the place counting from
+    1, a row scoring as the row before it (NaN as NaN) sharing that row's
+    rank (1, 2, 2, 4).
+
+    Parameters
+    ----------
+    groups : numpy.ndarray
+        Each row's query position; a query's rows are consecutive.
+    scores : numpy.ndarray
+        Each row's score, in ranking order within a query.
+
+    Returns
+    -------
+    numpy.ndarray of int64
+
+    Examples
+    --------
+    >>> shared_ranks(np.array([0, 0, 0, 1]), np.array([3.0, 2.0, 2.0, 1.0])).tolist()
+    [1, 2, 2, 1]
+    """
+    groups = np.asarray(groups)
+    scores = np.asarray(scores, dtype=np.float64)
+    count = len(scores)
+    rows = np.arange(count)
+    same_group = np.zeros(count, dtype=bool)
+    same_group[1:] = groups[1:] == groups[:-1]
+    tie = np.zeros(count, dtype=bool)
+    both_nan = np.isnan(scores[1:]) & np.isnan(scores[:-1])
+    tie[1:] = same_group[1:] & ((scores[1:] == scores[:-1]) | both_nan)
+    group_start = np.maximum.accumulate(np.where(same_group, 0, rows)) if count else rows
+    run_start = np.maximum.accumulate(np.where(tie, 0, rows)) if count else rows
+    return (run_start - group_start + 1).astype(np.int64)

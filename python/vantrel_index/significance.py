@@ -438,15 +438,19 @@ def check_null(null: Any, index: Any, targets: Any, measure: str, method: str) -
 
 def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistribution,
                          measure: str, method: str, top: Optional[int],
-                         min_score: Optional[float], threads: Optional[int]
-                         ) -> List[Tuple[Any, float, float, float]]:
+                         min_score: Optional[float], threads: Optional[int], *,
+                         excluded: Any = None, drop_conflicting: bool = False
+                         ) -> List[Tuple[Any, ...]]:
     """`index.rank` with each target's p- and q-value, both computed over
-    every target before `top` and `min_score` cut the list."""
+    every target before `top` and `min_score` cut the list; with `excluded`
+    each row ends with its conflicts."""
     prepared = check_null(null, index, targets, measure, method)
     if isinstance(query, (str, bytes)):
         raise TypeError("query must be a collection of str, not a single str")
     query = list(query)
     size = query_size(index, query)
+    if size == 0:
+        raise ValueError("the query holds no term: an empty query has no score")
     if size != null.query_size:
         raise ValueError(f"the query has {size} distinct terms; the null distribution was "
                          f"taken for queries of {null.query_size}")
@@ -457,5 +461,12 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
                                            threads=threads)[0]
     p = null.p_values(observed)
     q = benjamini_hochberg(p)
-    kept = _native._ranked_positions(observed, names, top, min_score)
-    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept]
+    from ._significant_matches import conflicts_of
+    if excluded is not None and _is_mapping(excluded):
+        raise TypeError("excluded of one query must be a collection of terms, not a mapping")
+    conflicts, dropped = conflicts_of(index, prepared, excluded, drop_conflicting)
+    kept = _native._ranked_positions(observed, names, top, min_score, dropped)
+    if excluded is None:
+        return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept]
+    return [(names[t], float(observed[t]), float(p[t]), float(q[t]), int(conflicts[t]))
+            for t in kept]

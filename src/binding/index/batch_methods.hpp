@@ -17,6 +17,10 @@ PyObject* batch_top_matches(PyObject* self, PyObject* const* args, Py_ssize_t na
                            PyObject* kwnames);
 PyObject* batch__top_matches(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames);
+PyObject* batch__conflict_counts(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames);
+PyObject* batch__row_notes(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames);
 
 // Adds _ranked_positions, rank's rule over a row of scores, to the module.
 bool add_ranking_functions(PyObject* module);
@@ -64,4 +68,12 @@ bool add_ranking_functions(PyObject* module);
       "evidence=False)\n--\n\n"                                                            \
       "top_matches as (query position, target position, score, conflicts) rows,\n"       \
       "ties by target_names; with evidence, also the conflicting terms and\n"            \
-      "((query term, match, mica or None), ...).")
+      "((query term, match, mica or None), ...).")                                         \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
+      _conflict_counts,                                                                     \
+      "_conflict_counts($self, targets, excluded)\n--\n\n"                                  \
+      "Each target's count of terms at or below a term of excluded.")                      \
+  VANTREL_INDEX_BATCH_METHOD(                                                               \
+      _row_notes,                                                                           \
+      "_row_notes($self, query, targets, positions, measure, excluded)\n--\n\n"             \
+      "(conflicting terms, evidence) of query against each target at positions.")
