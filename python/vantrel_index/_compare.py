@@ -24,8 +24,9 @@ from ._arguments import check_measure
 from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_columns
 from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_option
-from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
-                      set_columns)
+from ._evidence import CONFLICTS, EVIDENCE, evidence_writer
+from ._tables import (RANK, SCORE, ic_source_label, recorded_ic_source, recorded_method,
+                      set_columns, shared_ranks)
 
 PROGRAM = "vantrel-compare"
 # Rows per Parquet row group.
@@ -250,13 +251,18 @@ def write_tsv(rows: Iterable[List[Any]], columns: List[str], stream: IO[str]) ->
 
 
 def write_parquet(rows: Iterable[List[Any]], columns: List[str], float_columns: Set[str],
-                  sink: Any) -> None:
+                  sink: Any, int_columns: Set[str] = frozenset()) -> None:
     """Rows as Parquet, in row groups of BLOCK_ROWS; float64 for
-    `float_columns`, nullable strings for the others."""
+    `float_columns`, int64 for `int_columns`, nullable strings for the
+    others."""
     import pyarrow
     import pyarrow.parquet
-    schema = pyarrow.schema([(column, pyarrow.float64() if column in float_columns
-                              else pyarrow.string()) for column in columns])
+
+    def kind(column: str) -> Any:
+        if column in float_columns:
+            return pyarrow.float64()
+        return pyarrow.int64() if column in int_columns else pyarrow.string()
+    schema = pyarrow.schema([(column, kind(column)) for column in columns])
     with pyarrow.parquet.ParquetWriter(sink, schema) as writer:
         for chunk in _chunked(rows, BLOCK_ROWS):
             writer.write_table(pyarrow.table(
@@ -380,6 +386,13 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
             check_term_level(args.measure or "jaccard")
         except ValueError as error:
             usage_error(f"--explain: {error}")
+    if args.drop_conflicting and args.excluded_terms is None:
+        usage_error("--drop-conflicting applies to --excluded-terms")
+    if args.evidence:
+        try:
+            check_term_level(args.measure or "jaccard")
+        except ValueError as error:
+            usage_error(f"--evidence: {error}")
     if args.plot is not None:
         if os.path.splitext(args.plot)[1].lower() not in PLOT_FORMATS:
             usage_error(f"--plot writes a .png or .svg file, not {args.plot!r}")
@@ -463,8 +476,11 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
         _check_sets(index, sets, args.associations)
         queries = _queries(args, index, sets)
+        excluded = None if args.excluded_terms is None else checked_terms(
+            index, terms_from_option(args.excluded_terms, "--excluded-terms"))
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
+    notes = RowNotes(excluded, bool(args.drop_conflicting), bool(args.evidence))
 
     spec = TableSpec(measure, method, ic_source_of(args, index), bool(args.labels), names)
     targets = list(sets)
@@ -476,15 +492,18 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     scored: Optional[List[Tuple[Any, Any, float]]] = [] if args.plot is not None else None
     try:
         if args.pvalues is not None:
-            blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args))
+            blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args,
+                                             notes))
         else:
-            blocks = _guarded(iter_matches(
+            blocks = _guarded(_noted(index, iter_matches(
                 index, list(queries), list(queries.values()), targets,
                 [sets[name] for name in targets], measure=measure, method=method, top=top,
                 min_score=args.min_score, threads=args.threads,
-                progress=None if bar is None else bar.update))
+                progress=None if bar is None else bar.update, excluded=excluded,
+                drop_conflicting=notes.drop_conflicting, evidence=notes.evidence), notes))
         if args.exclude_self:
             blocks = _without_self(blocks, args.top)
+        blocks = _ranked(blocks)
         # Every set is a target of the first block, so every term is resolved
         # (and an unknown one reported) before any output is opened.
         first = next(blocks, None)
@@ -500,6 +519,43 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
 
 
 QUERY_NAME = "query"
+
+
+class RowNotes(NamedTuple):
+    """What the table says of a row beyond its score: the excluded terms
+    (None: no conflicts column), whether conflicting sets are left out,
+    whether the evidence column is written."""
+
+    excluded: Optional[List[str]]
+    drop_conflicting: bool
+    evidence: bool
+
+    def columns(self) -> List[str]:
+        """The columns these notes add, after rank and the p-values."""
+        return ([CONFLICTS] if self.excluded is not None else []) + \
+            ([EVIDENCE] if self.evidence else [])
+
+
+def _noted(index: Any, blocks: Iterator[Any], notes: RowNotes) -> Iterator[Block]:
+    """iter_matches' blocks as the table's blocks: (subjects, objects,
+    scores, then the columns of `notes`)."""
+    write = evidence_writer(index) if notes.evidence else None
+    for block in blocks:
+        extra: List[Any] = []
+        if notes.excluded is not None:
+            extra.append(block.conflicts.astype(np.int64))
+        if write is not None:
+            extra.append(np.array([write(*note) for note in block.notes], dtype=object))
+        yield (block.subjects, block.objects, block.scores, *extra)
+
+
+def _ranked(blocks: Iterator[Block]) -> Iterator[Block]:
+    """The blocks with the rank column after the scores (each block holds
+    whole queries, best first)."""
+    for subjects, objects, scores, *extra in blocks:
+        groups = np.empty(len(subjects), dtype=object)
+        groups[:] = subjects
+        yield (subjects, objects, scores, shared_ranks(groups, scores), *extra)
 
 
 def _check_sets(index: Any, sets: Dict[str, Any], path: str) -> None:
@@ -545,7 +601,7 @@ def _explanations(index: Any, queries: Dict[str, Any], sets: Dict[str, Any],
 
 def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], measure: str,
                    method: str, top: Optional[int], args: argparse.Namespace,
-                   ) -> Iterator[Block]:
+                   notes: RowNotes) -> Iterator[Block]:
     """One block per query in query order, ranked with p- and q-values
     (then the columns p_value and q_value follow the score); one null
     distribution per query size, seed 0.
@@ -566,13 +622,24 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
     def ranked(size: int, positions: List[int]) -> Iterator[Tuple[int, Block]]:
         null = index.null_distribution(targets, size, measure, method, samples=args.pvalues,
                                        threads=args.threads)
+        write = evidence_writer(index) if notes.evidence else None
+        ruled_out = None if notes.excluded is None else [notes.excluded]
         for q in positions:
             rows = list(matches_with_p_values(index, prepared[q:q + 1], targets, null, measure,
-                                              method, top, args.min_score, args.threads))
+                                              method, top, args.min_score, args.threads,
+                                              ruled_out=ruled_out,
+                                              drop_conflicting=notes.drop_conflicting))
             kept = [row[1] for row in rows]
-            yield q, ([query_names[q]] * len(rows), [target_names[t] for t in kept],
-                      *(np.array([row[k] for row in rows], dtype=np.float64)
-                        for k in (2, 3, 4)))
+            columns = [np.array([row[k] for row in rows], dtype=np.float64) for k in (2, 3, 4)]
+            if ruled_out is not None:
+                columns.append(np.array([row[5] for row in rows], dtype=np.int64))
+            if write is not None:
+                found = index._row_notes(queries[query_names[q]], targets, kept, measure,
+                                         notes.excluded)
+                # Fixed-width text rather than objects: the spill file below
+                # stores it without pickling.
+                columns.append(np.array([write(*note) for note in found], dtype=str))
+            yield q, ([query_names[q]] * len(rows), [target_names[t] for t in kept], *columns)
 
     if len(by_size) <= 1:
         for size, positions in by_size.items():
@@ -596,7 +663,7 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
             kept = np.load(spill)
             if len(kept):
                 yield ([name] * len(kept), [target_names[t] for t in kept.tolist()],
-                       *(np.load(spill) for _ in range(3)))
+                       *(np.load(spill) for _ in range(3 + len(notes.columns()))))
 
 
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
@@ -612,11 +679,16 @@ def _write(blocks: Iterator[Block], spec: TableSpec, args: argparse.Namespace,
     a failure leaves neither file changed."""
     binary = args.format == "parquet"
     with _opened(open_output, args.output, binary) as stream:
-        columns = set_columns(spec.labels)
+        columns = set_columns(spec.labels) + [RANK]
         if args.pvalues is not None:
             columns += list(P_VALUE_COLUMNS)
+        if args.excluded_terms is not None:
+            columns.append(CONFLICTS)
+        if args.evidence:
+            columns.append(EVIDENCE)
         if binary:
-            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_COLUMNS}, stream)
+            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_COLUMNS}, stream,
+                          {RANK, CONFLICTS})
         else:
             write_tsv(_rows(blocks, spec), columns, stream)
         if args.explain is not None:

@@ -151,11 +151,11 @@ PyObject* batch_rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   vantrel::index::IdLists owned_columns;
   const vantrel::index::IdLists* column_lists = nullptr;
   Ref names;
-  if (!collection_ids(index, query, "query", query_ids)) return nullptr;
-  rows.push_back(query_ids);
-  if (!check_queries_hold_terms(rows, nullptr) ||
+  if (!collection_ids(index, query, "query", query_ids) ||
       !rows_of(index, targets, "targets", owned_columns, column_lists, &names))
     return nullptr;
+  rows.push_back(query_ids);
+  if (!check_queries_hold_terms(rows, nullptr)) return nullptr;
   const vantrel::index::IdLists& columns = *column_lists;
   const bool with_conflicts = slots[7] != nullptr && slots[7] != Py_None;
   vantrel::index::ExcludedTerms ruled_out;
