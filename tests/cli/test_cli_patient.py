@@ -136,17 +136,23 @@ def test_exclude_self_takes_no_place(files, top):
     every = ok(*options)
     rows = ok(*options, "--exclude-self", *limit)
     assert all(row["subject_id"] != row["object_id"] for row in rows)
+    def unranked(row):
+        return {column: cell for column, cell in row.items() if column != "rank"}
+
     for subject in {row["subject_id"] for row in every}:
-        others = [row for row in every if row["subject_id"] == subject
+        others = [unranked(row) for row in every if row["subject_id"] == subject
                   and row["object_id"] != subject]
-        assert [row for row in rows if row["subject_id"] == subject] == others[:top]
+        kept = [row for row in rows if row["subject_id"] == subject]
+        assert [unranked(row) for row in kept] == others[:top]
+        # The own row takes no rank either: the first kept row is ranked 1.
+        assert not kept or kept[0]["rank"] == "1"
 
 
 def test_labels_name_the_diseases(files):
     _, obo, hpoa = files
     rows = ok(hpoa, "--ontology", obo, "--query-terms", "X:4", "--labels")
     assert list(rows[0]) == ["subject_id", "subject_label", "object_id", "object_label",
-                             "score", "measure", "method", "ic_source"]
+                             "score", "measure", "method", "ic_source", "rank"]
     names = disease_names(hpoa) or {}
     assert [row["object_label"] for row in rows] == \
         [names.get(row["object_id"]) for row in rows]
