@@ -367,3 +367,40 @@ def test_plot_refuses_what_it_cannot_write(files, plot, message):
     status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4", "--output",
                                directory / "table.png", "--plot", directory / plot)
     assert (status, out) == (2, b"") and message in err, err
+
+
+@pytest.mark.parametrize("pvalues", [[], ["--pvalues", "20"]])
+def test_excluded_terms_and_evidence_columns(files, pvalues):
+    _, obo, hpoa = files
+    options = [hpoa, "--ontology", obo, "--measure", "resnik", "--query-terms", "X:4,X:6",
+               *pvalues]
+    rows = ok(*options, "--excluded-terms", "X:3", "--evidence")
+    assert list(rows[0])[-2:] == ["conflicts", "evidence"]
+    # X:4 (heart valve) lies below the excluded X:3 (heart); X:2 above it.
+    assert {row["object_id"]: row["conflicts"] for row in rows} == \
+        {"OMIM:1": "1", "OMIM:2": "1", "ORPHA:3": "0", "DECIPHER:4": "0"}
+    evidence = {row["object_id"]: row["evidence"] for row in rows}
+    assert evidence["OMIM:1"] == ("heart valve (X:4)-heart valve (X:4) via heart valve (X:4); "
+                                  "limb (X:6)-heart valve (X:4) via root (X:1); "
+                                  "conflict: heart valve (X:4)")
+    kept = ok(*options, "--excluded-terms", "X:3", "--drop-conflicting")
+    assert [row["object_id"] for row in kept] == \
+        [row["object_id"] for row in rows if row["conflicts"] == "0"]
+    assert [row["rank"] for row in kept][:1] == ["1"]
+
+
+@pytest.mark.parametrize("options, message", [
+    (["--drop-conflicting"], b"--drop-conflicting applies to --excluded-terms"),
+    (["--evidence", "--measure", "jaccard"], b"--evidence"),
+])
+def test_evidence_and_conflict_usage_errors(files, options, message):
+    _, obo, hpoa = files
+    status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4", *options)
+    assert status == 2 and message in err
+
+
+def test_an_unknown_excluded_term_is_named(files):
+    _, obo, hpoa = files
+    status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4",
+                               "--excluded-terms", "X:99")
+    assert status == 1 and b"X:99" in err and b"--excluded-terms" in err
