@@ -115,5 +115,5 @@ def conflicts_of(index: Any, targets: PreparedSets, excluded: Any, drop: bool
     and the targets to drop (those with conflicts) when `drop` is true."""
     if excluded is None:
         return np.zeros(len(targets), dtype=np.uint32), None
-    conflicts = np.array(index._conflict_counts(targets, excluded), dtype=np.uint32)
+    conflicts = np.frombuffer(index._conflict_counts(targets, excluded), dtype=np.uint32)
     return conflicts, (conflicts > 0).astype(np.uint8) if drop else None

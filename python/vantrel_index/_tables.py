@@ -107,7 +107,7 @@ def labels_of(names: Optional[Mapping[Any, Any]], ids: Sequence[Any]) -> List[Op
 def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
               scores: NDArray[Any], *, measure: str, method: str, ic_source: Optional[str],
               names: Optional[Mapping[Any, Any]] = None, labels: bool = False,
-              like: Any = None) -> Any:
+              like: Any = None, extra: Optional[Mapping[str, Any]] = None) -> Any:
     """A set-level table as a pandas DataFrame.
 
     Parameters
@@ -131,11 +131,14 @@ def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
         type).
     like : pandas.DataFrame, optional
         An empty table whose id column types the new one takes.
+    extra : mapping, optional
+        Columns after those of :func:`set_columns`, in order (a ranking's
+        own: the frame is built once with them).
 
     Returns
     -------
     pandas.DataFrame
-        The columns of :func:`set_columns`.
+        The columns of :func:`set_columns`, then `extra`'s.
 
     Examples
     --------
@@ -164,7 +167,9 @@ def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
     if labels:
         columns[SUBJECT_LABEL] = pandas.Series(labels_of(names, subjects), dtype=text)
         columns[OBJECT_LABEL] = pandas.Series(labels_of(names, objects), dtype=text)
-    return pandas.DataFrame({column: columns[column] for column in set_columns(labels)})
+    ordered = {column: columns[column] for column in set_columns(labels)}
+    ordered.update(extra or {})
+    return pandas.DataFrame(ordered)
 
 
 def empty_set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any], *,

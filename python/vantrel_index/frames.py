@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import importlib
 from collections.abc import Mapping
-from typing import Any, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 import numpy as np
 from numpy.typing import NDArray
@@ -17,7 +17,7 @@ from ._arguments import (check_ranking, check_threads, named_collections, rename
                          type_name)
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
 from ._native import PreparedSets
-from .significance import check_null
+from .significance import check_null, ranked_positions
 from ._evidence import CONFLICTS, EVIDENCE, evidence_writer
 from ._tables import (RANK, empty_set_frame, index_ic_source, recorded_ic_source,
                       recorded_method, set_frame, shared_ranks)
@@ -192,28 +192,29 @@ def long_form(frame: Any, *, labels: bool = False,
 def matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
                   measure: str, like: Any = None, *, method: str = "funsimavg",
                   ic_source: Optional[str] = None, names: Optional[Mapping[Any, Any]] = None,
-                  labels: bool = False) -> Any:
+                  labels: bool = False, extra: Optional[Mapping[str, Any]] = None) -> Any:
     """The long table of one block of matches; `like` gives the id column
-    types."""
+    types, `extra` the ranking's columns."""
     return set_frame(_pandas(), subjects, objects, scores, measure=measure, method=method,
-                     ic_source=ic_source, names=names, labels=labels, like=like)
+                     ic_source=ic_source, names=names, labels=labels, like=like, extra=extra)
 
 
-def _ranking_columns(frame: Any, ranks: NDArray[Any], conflicts: Optional[NDArray[Any]],
+def _ranking_columns(ranks: NDArray[Any], conflicts: Optional[NDArray[Any]],
                      evidence: Optional[List[str]],
-                     p_values: Optional[Tuple[NDArray[Any], NDArray[Any]]] = None) -> Any:
-    """`frame` with the ranking's columns after the set-level ones:
-    ``rank``, ``p_value`` and ``q_value``, ``conflicts``, ``evidence``
-    (each where given)."""
-    frame[RANK] = np.asarray(ranks, dtype=np.int64)
+                     p_values: Optional[Tuple[NDArray[Any], NDArray[Any]]] = None
+                     ) -> Dict[str, Any]:
+    """The ranking's columns after the set-level ones, in order: ``rank``,
+    ``p_value`` and ``q_value``, ``conflicts``, ``evidence`` (each where
+    given)."""
+    columns: Dict[str, Any] = {RANK: np.asarray(ranks, dtype=np.int64)}
     if p_values is not None:
-        frame["p_value"] = np.asarray(p_values[0], dtype=np.float64)
-        frame["q_value"] = np.asarray(p_values[1], dtype=np.float64)
+        columns["p_value"] = np.asarray(p_values[0], dtype=np.float64)
+        columns["q_value"] = np.asarray(p_values[1], dtype=np.float64)
     if conflicts is not None:
-        frame[CONFLICTS] = np.asarray(conflicts, dtype=np.int64)
+        columns[CONFLICTS] = np.asarray(conflicts, dtype=np.int64)
     if evidence is not None:
-        frame[EVIDENCE] = _pandas().Series(evidence, dtype=object)
-    return frame
+        columns[EVIDENCE] = np.array(evidence, dtype=object)
+    return columns
 
 
 def empty_matches(query_names: List[Any], target_names: List[Any], measure: str, *,
@@ -227,9 +228,11 @@ def empty_matches(query_names: List[Any], target_names: List[Any], measure: str,
     frame = empty_set_frame(_pandas(), query_names, target_names, measure=measure,
                             method=method, ic_source=ic_source, labels=labels)
     empty = np.array([], dtype=np.float64)
-    return _ranking_columns(frame, np.array([], dtype=np.int64),
-                            np.array([], dtype=np.int64) if conflicts else None,
-                            [] if evidence else None, (empty, empty) if p_values else None)
+    for column, values in _ranking_columns(
+            np.array([], dtype=np.int64), np.array([], dtype=np.int64) if conflicts else None,
+            [] if evidence else None, (empty, empty) if p_values else None).items():
+        frame[column] = values
+    return frame
 
 
 def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resnik",
@@ -363,33 +366,33 @@ def matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, t
     # query (there may be none), and the targets are resolved once.
     targets = check_null(null, index, targets, measure, method)
     by_query = ruled_out_by_query(notes.excluded, query_names)
-    position = {name: t for t, name in enumerate(targets.names)}
     write = evidence_writer(index) if notes.evidence else None
+    target_names = targets.names
     rows: List[Tuple[Any, ...]] = []
     groups: List[int] = []
     texts: List[str] = []
     for q, (name, terms) in enumerate(zip(query_names, query_sets)):
         ruled_out = None if by_query is None else by_query[q]
-        matches = index.rank(terms, targets, measure, method, top, min_score, threads=threads,
-                             null=null, excluded=ruled_out if ruled_out is not None else
-                             (None if by_query is None else ()),
-                             drop_conflicting=notes.drop_conflicting)
-        rows += [(name, *match) for match in matches]
+        terms = list(terms)
+        matches = ranked_positions(index, terms, targets, null, measure, method, top,
+                                   min_score, threads, excluded=ruled_out,
+                                   drop_conflicting=notes.drop_conflicting)
+        rows += [(name, target_names[t], *rest) for t, *rest in matches]
         groups += [q] * len(matches)
         if write is not None:
-            found = index._row_notes(terms, targets, [position[match[0]] for match in matches],
-                                     measure, ruled_out)
+            found = index._row_notes(terms, targets, [match[0] for match in matches], measure,
+                                     ruled_out)
             texts += [write(conflicts, evidence) for conflicts, evidence in found]
     scores = np.array([row[2] for row in rows], dtype=np.float64)
-    frame = set_frame(pandas, [row[0] for row in rows], [row[1] for row in rows], scores,
-                      measure=measure, method=method, ic_source=ic_source, names=names,
-                      labels=labels)
-    return _ranking_columns(
-        frame, shared_ranks(np.array(groups, dtype=np.int64), scores),
+    extra = _ranking_columns(
+        shared_ranks(np.array(groups, dtype=np.int64), scores),
         None if by_query is None else np.array([row[5] for row in rows], dtype=np.int64),
         texts if write is not None else None,
         (np.array([row[3] for row in rows], dtype=np.float64),
          np.array([row[4] for row in rows], dtype=np.float64)))
+    return set_frame(pandas, [row[0] for row in rows], [row[1] for row in rows], scores,
+                     measure=measure, method=method, ic_source=ic_source, names=names,
+                     labels=labels, extra=extra)
 
 
 def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
@@ -404,12 +407,12 @@ def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
     pandas = _pandas()
     notes = notes or _Notes(None, False, False)
     write = evidence_writer(index) if notes.evidence else None
-    blocks = [_ranking_columns(
-        matches_table(block.subjects, block.objects, block.scores, measure, like=like,
-                      method=method, ic_source=ic_source, names=names, labels=labels),
-        block.ranks, block.conflicts if notes.excluded is not None else None,
-        None if write is None or block.notes is None else
-        [write(conflicts, evidence) for conflicts, evidence in block.notes])
+    blocks = [matches_table(
+        block.subjects, block.objects, block.scores, measure, like=like, method=method,
+        ic_source=ic_source, names=names, labels=labels, extra=_ranking_columns(
+            block.ranks, block.conflicts if notes.excluded is not None else None,
+            None if write is None or block.notes is None else
+            [write(conflicts, evidence) for conflicts, evidence in block.notes]))
         for block in iter_matches(
             index, *queries, *targets, measure=measure, method=method, top=top,
             min_score=min_score, threads=threads, excluded=notes.excluded,

@@ -72,7 +72,8 @@ bool add_ranking_functions(PyObject* module);
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       _conflict_counts,                                                                     \
       "_conflict_counts($self, targets, excluded)\n--\n\n"                                  \
-      "Each target's count of terms at or below a term of excluded.")                      \
+      "Each target's count of terms at or below a term of excluded, as bytes of\n"        \
+      "native uint32 values.")                      \
   VANTREL_INDEX_BATCH_METHOD(                                                               \
       _row_notes,                                                                           \
       "_row_notes($self, query, targets, positions, measure, excluded)\n--\n\n"             \

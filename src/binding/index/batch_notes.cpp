@@ -34,13 +34,12 @@ PyObject* batch__conflict_counts(PyObject* self, PyObject* const* args, Py_ssize
   if (!rows_of(index, slots[0], "targets", owned, targets) ||
       !read_excluded(index, slots[1], ruled_out))
     return nullptr;
-  Ref result(PyList_New(static_cast<Py_ssize_t>(targets->size())));
+  // Native-endian uint32 counts, one per target, for numpy.frombuffer.
+  Ref result(PyBytes_FromStringAndSize(
+      nullptr, static_cast<Py_ssize_t>(targets->size() * sizeof(std::uint32_t))));
   if (!result) return nullptr;
-  for (std::size_t t = 0; t < targets->size(); ++t) {
-    PyObject* count = PyLong_FromUnsignedLong(ruled_out.count((*targets)[t]));
-    if (count == nullptr) return nullptr;
-    PyList_SET_ITEM(result.get(), static_cast<Py_ssize_t>(t), count);
-  }
+  auto* counts = reinterpret_cast<std::uint32_t*>(PyBytes_AS_STRING(result.get()));
+  for (std::size_t t = 0; t < targets->size(); ++t) counts[t] = ruled_out.count((*targets)[t]);
   return result.release();
 }
 
