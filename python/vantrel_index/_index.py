@@ -108,7 +108,8 @@ class AncestorIndex(_native.AncestorIndexBase):
 
     @renamed_keywords(set1="set_a", set2="set_b")
     def explain(self, set_a: Iterable[str], set_b: Iterable[str], measure: str = "resnik",
-                method: str = "funsimavg") -> Explanation:
+                method: str = "funsimavg", *,
+                excluded: Optional[Iterable[str]] = None) -> Explanation:
         """The score of two term collections with the best matches it is made of.
 
         Parameters
@@ -120,6 +121,10 @@ class AncestorIndex(_native.AncestorIndexBase):
             The term-level measure.
         method : {"funsimavg", "funsimmax", "bma", "max", "avg"}
             How term scores combine into ``score``.
+        excluded : iterable of str, optional
+            Phenotypes `set_a` rules out: ``conflicts`` lists the terms of
+            `set_b` that are one of them or a descendant (as the rankings
+            count them).
 
         Returns
         -------
@@ -127,7 +132,8 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``score`` (the bits of ``set_similarity``), and per distinct term
             of each side its best match on the other, the pair's score and
             their most informative common ancestor, with names where the
-            index has them.
+            index has them. Of tied matches, the term itself when the other
+            side holds it, else the most informative, then by id.
 
         Raises
         ------
@@ -146,7 +152,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         # One native call: the matches, their labels and the measure and
         # method by their own names, however they were spelled.
-        return self._explain(set_a, set_b, measure, method)
+        if excluded is None:
+            return self._explain(set_a, set_b, measure, method)
+        if not isinstance(set_b, (str, bytes)):
+            set_b = list(set_b)  # read twice below
+        result = self._explain(set_a, set_b, measure, method)
+        # The core's conflicts of set_b, as a ranking row counts them.
+        conflicts, _ = self._row_notes([], [set_b], [0], measure, excluded)[0]
+        return result._replace(conflicts=conflicts)
 
     def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
                            unknown: str = "raise", per_namespace: bool = False) -> _Index:

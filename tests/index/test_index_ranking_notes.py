@@ -101,3 +101,10 @@ def test_an_empty_query_is_refused(index, call):
 def test_an_empty_target_still_ranks_last(index):
     ranked = index.rank(["delay"], {**DISEASES, "none": []})
     assert ranked[-1][0] == "none" and math.isnan(ranked[-1][1])
+
+
+def test_explain_lists_the_conflicts(index):
+    result = index.explain(["delay"], ["focal", "tonic", "delay"], excluded=["seizure"])
+    assert sorted(result.conflicts) == ["focal", "tonic"]
+    assert result[:5] == index.explain(["delay"], ["focal", "tonic", "delay"])[:5]
+    assert index.explain(["delay"], ["delay"]).conflicts == ()
