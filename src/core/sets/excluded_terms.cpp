@@ -4,19 +4,15 @@ namespace vantrel::index {
 
 ExcludedTerms::ExcludedTerms(const AncestorIndex& index, std::span<const TermId> excluded) {
   if (excluded.empty()) return;
-  const std::size_t words = (index.size() + 63) / 64;
-  std::vector<std::uint64_t> roots(words, 0);
-  for (const TermId id : excluded) roots[id >> 6] |= std::uint64_t{1} << (id & 63);
-  bits_ = roots;
-  // A closure need not list a term among its own ancestors, so the
-  // excluded terms are marked above, their descendants here.
-  for (TermId id = 0; id < index.size(); ++id) {
-    for (const TermId ancestor : index.ancestors(id)) {
-      if ((roots[ancestor >> 6] >> (ancestor & 63)) & 1) {
-        bits_[id >> 6] |= std::uint64_t{1} << (id & 63);
-        break;
-      }
-    }
+  bits_.assign((index.size() + 63) / 64, 0);
+  // Walking down from the few excluded terms touches their descendants
+  // only; a scan of every ancestor list would cost milliseconds on a cold
+  // cache (after a p-value lookup over a large null distribution).
+  std::vector<TermId> below;
+  for (const TermId id : excluded) {
+    if (conflicts(id)) continue;  // below an excluded term already marked
+    index.descendants(id, below);
+    for (const TermId term : below) bits_[term >> 6] |= std::uint64_t{1} << (term & 63);
   }
 }
 

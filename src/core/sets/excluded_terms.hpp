@@ -16,7 +16,8 @@ class ExcludedTerms {
  public:
   ExcludedTerms() = default;
   // Every term of the index at or below an excluded term is marked once
-  // here (one pass over the ancestor lists), so each target term is then a
+  // here (the navigation's descendants, which are the terms listing an
+  // excluded term among their ancestors), so each target term is then a
   // single bit read.
   ExcludedTerms(const AncestorIndex& index, std::span<const TermId> excluded);
 
