@@ -15,8 +15,8 @@ import csv
 import os
 import sys
 import tempfile
-from typing import (IO, Any, Callable, ContextManager, Dict, Iterable, Iterator, List,
-                    Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
+from typing import (IO, AbstractSet, Any, Callable, ContextManager, Dict, Iterable, Iterator,
+                    List, Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
 
 import numpy as np
 
@@ -251,7 +251,7 @@ def write_tsv(rows: Iterable[List[Any]], columns: List[str], stream: IO[str]) ->
 
 
 def write_parquet(rows: Iterable[List[Any]], columns: List[str], float_columns: Set[str],
-                  sink: Any, int_columns: Set[str] = frozenset()) -> None:
+                  sink: Any, int_columns: AbstractSet[str] = frozenset()) -> None:
     """Rows as Parquet, in row groups of BLOCK_ROWS; float64 for
     `float_columns`, int64 for `int_columns`, nullable strings for the
     others."""
