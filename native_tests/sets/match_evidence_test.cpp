@@ -51,7 +51,8 @@ TEST(ExcludedTerms, MarksTheTermsAndEveryDescendant) {
 TEST(MatchEvidence, TheTermItselfWinsATie) {
   const AncestorIndex index = small_tree();
   const std::vector<TermId> query{id(index, "a")};
-  const IdLists targets = lists({{id(index, "a"), id(index, "a1")}, {id(index, "a1"), id(index, "a2")}});
+  const IdLists targets =
+      lists({{id(index, "a"), id(index, "a1")}, {id(index, "a1"), id(index, "a2")}});
   const std::vector<std::uint32_t> chosen{0, 1};
   std::vector<std::vector<MatchEvidence>> out;
   match_evidence(index, Measure::kResnik, query, targets, chosen, out);

@@ -120,7 +120,8 @@ def test_top_matches_rank_every_query(index, edge_index, sets, queries, measure,
 
 
 @pytest.mark.parametrize("method", METHODS)
-def test_small_blocks_split_both_ways_give_the_same_table(index, sets, queries, method, monkeypatch):
+def test_small_blocks_split_both_ways_give_the_same_table(index, sets, queries, method,
+                                                          monkeypatch):
     whole = frames.top_matches(index, queries, sets, method=method, top=4)
     for block_pairs in (1, 3, 7):
         # One query per block and the targets cut into pieces, or a few

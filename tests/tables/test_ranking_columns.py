@@ -25,7 +25,8 @@ def test_rank_counts_from_one_and_ties_share_the_best(index):
 
 @pytest.mark.parametrize("null", [False, True])
 def test_evidence_names_each_query_terms_match_and_the_conflicts(index, null):
-    distribution = index.null_distribution(DISEASES, 2, "resnik", "bma", samples=10) if null else None
+    distribution = (index.null_distribution(DISEASES, 2, "resnik", "bma", samples=10)
+                    if null else None)
     frame = frames.top_matches(index, {"p": ["seizure", "delay"]}, DISEASES, measure="resnik",
                                method="bma", excluded=["tonic"], evidence=True,
                                null=distribution)

@@ -52,7 +52,8 @@ bool read_excluded_for(const vantrel::index::AncestorIndex& index, PyObject* val
   const Py_ssize_t count = PyList_GET_SIZE(query_names);
   for (Py_ssize_t q = 0; q < count; ++q) {
     Ref number(PyLong_FromSsize_t(q));
-    if (!number || PyDict_SetItem(position.get(), PyList_GET_ITEM(query_names, q), number.get()) < 0)
+    if (!number ||
+        PyDict_SetItem(position.get(), PyList_GET_ITEM(query_names, q), number.get()) < 0)
       return false;
   }
   out.resize(static_cast<std::size_t>(count));
