@@ -8,12 +8,14 @@ Workloads (HPO with IC from the OMIM rows of phenotype.hpoa):
 - null distribution: `null_distribution` of SAMPLES random 8-term queries
   against every OMIM disease, prepared once, on 2 threads;
 - ranking with p-values: `rank(patient, diseases, null=...)` of an 8-term
-  patient, median of many calls.
+  patient, median of many calls; then the same with two excluded
+  phenotypes (`excluded=`), and the patient's table with p-values,
+  conflicts and evidence (`frames.top_matches(..., evidence=True)`, top 10).
 
 The load average is printed at the start and the end: the machine may be
 shared.
 
-Run: PYTHONPATH=build/dev python3 benchmarks/bench_measures.py [--samples N]
+Run: PYTHONPATH=build/dev python3 benchmarks/bench_measures.py [--samples N] [--rank-only]
 """
 
 import argparse
@@ -66,13 +68,29 @@ def null_and_rank(index, diseases, samples, calls):
     rng = random.Random(7)
     pool = sorted({t for terms in diseases.values() for t in terms if t in index})
     patient = rng.sample(pool, 8)
-    times = []
-    for _ in range(calls):
-        start = time.perf_counter()
-        index.rank(patient, prepared, "resnik", "bma", top=10, null=null, threads=2)
-        times.append(time.perf_counter() - start)
-    print(f"rank with p-values, 8-term patient: median {statistics.median(times) * 1e3:.2f} ms"
-          f" over {calls} calls")
+    # Two phenotypes the patient is known not to have, drawn apart from its
+    # own terms.
+    excluded = rng.sample([t for t in pool if t not in patient], 2)
+    from vantrel_index import frames
+    cases = {
+        "rank with p-values": lambda: index.rank(
+            patient, prepared, "resnik", "bma", top=10, null=null, threads=2),
+        "rank with p-values, excluded": lambda: index.rank(
+            patient, prepared, "resnik", "bma", top=10, null=null, threads=2,
+            excluded=excluded),
+        "table with p-values, excluded, evidence": lambda: frames.top_matches(
+            index, {"patient": patient}, prepared, measure="resnik", method="bma", top=10,
+            null=null, threads=2, excluded=excluded, evidence=True),
+    }
+    times = {name: [] for name in cases}
+    for _ in range(calls):  # the cases interleaved, so load changes hit them alike
+        for name, case in cases.items():
+            start = time.perf_counter()
+            case()
+            times[name].append(time.perf_counter() - start)
+    for name in cases:
+        print(f"{name}, 8-term patient: median {statistics.median(times[name]) * 1e3:.2f} ms"
+              f" over {calls} calls")
 
 
 def main():
@@ -80,10 +98,13 @@ def main():
     parser.add_argument("--samples", type=int, default=10_000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--size", type=int, default=2000)
+    parser.add_argument("--rank-only", action="store_true",
+                        help="skip the term kernel: the null distribution and rankings only")
     args = parser.parse_args()
     print("load average at start:", os.getloadavg())
     index, diseases = load()
-    term_kernel(index, args.rounds, args.size)
+    if not args.rank_only:
+        term_kernel(index, args.rounds, args.size)
     null_and_rank(index, diseases, args.samples, 50)
     print("load average at end:", os.getloadavg())
 

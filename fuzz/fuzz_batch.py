@@ -1,5 +1,7 @@
 """Fuzzes AncestorIndex.pairwise, set_similarity_matrix, rank, prepare and
-top_matches, and the ranking rule over a row (_ranked_positions).
+top_matches, the ranking rule over a row (_ranked_positions), and the
+rankings' notes (excluded=, drop_conflicting=, _top_matches' evidence,
+_conflict_counts, _row_notes).
 
 Run: python3 fuzz/fuzz_batch.py -max_total_time=60
 (see scripts/fuzz.sh for the sanitizer build). Each input builds a small
@@ -124,7 +126,7 @@ def test_one_input(data):
     values = Values(atheris.FuzzedDataProvider(data))
     index = build_index(values)
     known = sorted(t for t in {"a", "b", "c", "owl:Thing"} if t in index)
-    method_kind = values.pick(4)
+    method_kind = values.pick(5)
     measure = MEASURES[values.pick(len(MEASURES))]
     method = METHODS[values.pick(len(METHODS))]
     count = threads(values)
@@ -173,6 +175,8 @@ def test_one_input(data):
                 got = [(t, s) for q, t, s in result if q is name]
                 assert [t for t, _ in got] == [t for t, _ in ranked], (got, ranked)
                 assert [bits(s) for _, s in got] == [bits(s) for _, s in ranked]
+        elif method_kind == 4:
+            check_notes(index, values, known, measure, method, count)
         else:
             query = terms(values, known)
             targets = collections(values, known)
@@ -194,6 +198,33 @@ def test_one_input(data):
                 assert all(names[t] is name for t, (name, _) in zip(kept, result))
     except EXPECTED_ERRORS:
         return
+
+
+def check_notes(index, values, known, measure, method, count):
+    """rank with excluded= keeps rank's rows and adds the core's conflict
+    counts; _top_matches' evidence and _row_notes name terms of the index."""
+    query = terms(values, known)
+    targets = collections(values, known)
+    excluded = terms(values, known) if values.pick(4) else values.any()
+    drop = bool(values.pick(2))
+    result = index.rank(query, targets, measure, method, threads=count, excluded=excluded,
+                        drop_conflicting=drop)
+    if not isinstance(targets, dict) or not reusable(query, excluded, *targets.values()):
+        return
+    counts = list(memoryview(index._conflict_counts(targets, excluded)).cast("I"))
+    names = list(targets)
+    plain = index.rank(query, targets, measure, method)
+    kept = [row for row in plain if not drop or counts[names.index(row[0])] == 0]
+    assert [row[:2] for row in result] == [row[:2] for row in kept] or any(
+        isinstance(s, float) and math.isnan(s) for _, s in plain)
+    for name, _, conflicts in result:
+        assert conflicts == counts[names.index(name)]
+    found = index._top_matches([query], list(targets.values()), measure, method, None, None,
+                               names, count, excluded=excluded, evidence=bool(values.pick(2)))
+    positions = [row[1] for row in found]
+    for note in index._row_notes(query, list(targets.values()), positions, measure, excluded):
+        for term, match, mica in note[1]:
+            assert term in index and match in index and (mica is None or mica in index)
 
 
 def main():

@@ -50,8 +50,9 @@ INDEX_OPTIONS = ("ontology", "relations", "annotations", "unknown", "intrinsic_i
                  "query", "query_terms", "query_file", "query_names", "sources", "aspect",
                  "exclude_evidence", "phenopacket", "gene_key",
                  "min_score", "threads",
-                 "format", "explain", "pvalues", "plot", "obsolete")
-INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace")
+                 "format", "explain", "pvalues", "plot", "obsolete", "excluded_terms")
+INDEX_FLAGS = ("all_vs_all", "exclude_self", "labels", "per_namespace", "evidence",
+               "drop_conflicting")
 
 
 def _is_panic(error):
@@ -158,6 +159,17 @@ def _parser():
     index.add_argument("--exclude-self", action="store_true",
                        help="leave out each set's row against itself (it takes no --top "
                             "place)")
+    index.add_argument("--excluded-terms", metavar="TERM[,TERM...]",
+                       help="phenotypes the queries rule out (a patient's excluded "
+                            "features): add the column conflicts, the count of a set's "
+                            "terms that are one of them or below one")
+    index.add_argument("--drop-conflicting", action="store_true",
+                       help="leave out the sets with conflicts (needs --excluded-terms)")
+    index.add_argument("--evidence", action="store_true",
+                       help="add the column evidence: each query term's best match in the "
+                            "set and their most informative common ancestor, as "
+                            "'name (id)-name (id) via name (id)' joined by '; ', then "
+                            "'conflict: name (id)' per ruled-out term")
     index.add_argument("--sources", type=_names, metavar="SOURCE[,SOURCE...]",
                        help="keep only these databases of an HPOA file (OMIM, ORPHA, "
                             "DECIPHER; any case), for the sets compared and for the "

@@ -35,8 +35,9 @@ std::vector<TermId> random_collection(std::mt19937& random, const AncestorIndex&
 
 bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
-// Each match is the first term of `others` reaching the best score above
-// 0.0, and its MICA is the pair's.
+// Each match is the term itself when `others` holds it and it reaches the
+// best score above 0.0, else the first term of `others` (the smallest id)
+// reaching it; its MICA is the pair's.
 void expect_best_matches(const AncestorIndex& index, Measure measure,
                          const std::vector<TermMatch>& matches, std::span<const TermId> own,
                          std::span<const TermId> others) {
@@ -50,6 +51,9 @@ void expect_best_matches(const AncestorIndex& index, Measure measure,
       const double value = term_score(index, measure, own[k], other);
       if (value > best) best = value, first = other;
     }
+    for (const TermId other : others)
+      if (other == own[k] && first && term_score(index, measure, own[k], other) == best)
+        first = other;
     EXPECT_EQ(entry.match, first);
     EXPECT_TRUE(same_bits(entry.score, best));
     EXPECT_EQ(entry.mica, first ? index.mica(own[k], *first) : std::nullopt);

@@ -15,8 +15,8 @@ import csv
 import os
 import sys
 import tempfile
-from typing import (IO, Any, Callable, ContextManager, Dict, Iterable, Iterator, List,
-                    Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
+from typing import (IO, AbstractSet, Any, Callable, ContextManager, Dict, Iterable, Iterator,
+                    List, Mapping, NamedTuple, NoReturn, Optional, Set, Tuple, TypeVar)
 
 import numpy as np
 
@@ -25,8 +25,9 @@ from ._explain import MEASURE_COLUMNS, check_term_level, explanation_rows, pair_
 from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_names, terms_from_option
 from ._terms import usable_terms
-from ._tables import (SCORE, ic_source_label, recorded_ic_source, recorded_method,
-                      set_columns)
+from ._evidence import CONFLICTS, EVIDENCE, evidence_writer
+from ._tables import (RANK, SCORE, ic_source_label, recorded_ic_source, recorded_method,
+                      set_columns, shared_ranks)
 
 PROGRAM = "vantrel-compare"
 # Rows per Parquet row group.
@@ -253,13 +254,18 @@ def write_tsv(rows: Iterable[List[Any]], columns: List[str], stream: IO[str]) ->
 
 
 def write_parquet(rows: Iterable[List[Any]], columns: List[str], float_columns: Set[str],
-                  sink: Any) -> None:
+                  sink: Any, int_columns: AbstractSet[str] = frozenset()) -> None:
     """Rows as Parquet, in row groups of BLOCK_ROWS; float64 for
-    `float_columns`, nullable strings for the others."""
+    `float_columns`, int64 for `int_columns`, nullable strings for the
+    others."""
     import pyarrow
     import pyarrow.parquet
-    schema = pyarrow.schema([(column, pyarrow.float64() if column in float_columns
-                              else pyarrow.string()) for column in columns])
+
+    def kind(column: str) -> Any:
+        if column in float_columns:
+            return pyarrow.float64()
+        return pyarrow.int64() if column in int_columns else pyarrow.string()
+    schema = pyarrow.schema([(column, kind(column)) for column in columns])
     with pyarrow.parquet.ParquetWriter(sink, schema) as writer:
         for chunk in _chunked(rows, BLOCK_ROWS):
             writer.write_table(pyarrow.table(
@@ -392,6 +398,14 @@ def _check_usage(args: argparse.Namespace, usage_error: Callable[[str], NoReturn
             check_term_level(args.measure or "jaccard")
         except ValueError as error:
             usage_error(f"--explain: {error}")
+    if args.drop_conflicting and args.excluded_terms is None and \
+            getattr(args, "phenopacket", None) is None:
+        usage_error("--drop-conflicting applies to --excluded-terms or --phenopacket")
+    if args.evidence:
+        try:
+            check_term_level(args.measure or "jaccard")
+        except ValueError as error:
+            usage_error(f"--evidence: {error}")
     if args.plot is not None:
         if os.path.splitext(args.plot)[1].lower() not in PLOT_FORMATS:
             usage_error(f"--plot writes a .png or .svg file, not {args.plot!r}")
@@ -475,18 +489,22 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
             sets, names = read_named_sets(args.associations, args.sources, gaf_selection(args))
         else:
             sets, names = read_sets(args.associations, args.sources, gaf_selection(args)), None
-        _check_sets(index, sets, args.associations, args.obsolete or "raise")
+        obsolete = args.obsolete or "raise"
+        _check_sets(index, sets, args.associations, obsolete)
         if getattr(args, "phenopacket", None) is not None:
-            queries, excluded = phenopacket_queries(args.phenopacket, index,
-                                                    args.obsolete or "raise")
+            queries, by_packet = phenopacket_queries(args.phenopacket, index, obsolete)
         else:
-            queries, excluded = _queries(args, index, sets), {}
-        # EXCLUDED TERMS: each query's excluded terms by query name (a
-        # phenopacket's excluded features; none for the other query
-        # options). The ranking does not take them yet: this mapping is
-        # what its `excluded=` is to be given.
+            queries, by_packet = _queries(args, index, sets), {}
+        excluded: Any = None if args.excluded_terms is None else checked_terms(
+            index, terms_from_option(args.excluded_terms, "--excluded-terms"), obsolete)
+        if any(by_packet.values()):
+            # A packet's excluded features count for its own query, with
+            # --excluded-terms' for every query.
+            excluded = {name: list(dict.fromkeys([*terms, *(excluded or [])]))
+                        for name, terms in by_packet.items()}
     except (KeyError, ValueError, TypeError, OSError, UnicodeError, MemoryError) as error:
         raise Failure(_describe(error)) from error
+    notes = RowNotes(excluded, bool(args.drop_conflicting), bool(args.evidence))
 
     spec = TableSpec(measure, method, ic_source_of(args, index), bool(args.labels), names)
     targets = list(sets)
@@ -498,20 +516,23 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
     scored: Optional[List[Tuple[Any, ...]]] = [] if args.plot is not None else None
     try:
         if args.pvalues is not None:
-            blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args))
+            blocks = _guarded(_with_p_values(index, queries, sets, measure, method, top, args,
+                                             notes))
         else:
-            blocks = _guarded(iter_matches(
+            blocks = _guarded(_noted(index, iter_matches(
                 index, list(queries), list(queries.values()), targets,
                 [sets[name] for name in targets], measure=measure, method=method, top=top,
                 min_score=args.min_score, threads=args.threads,
-                progress=None if bar is None else bar.update))
+                progress=None if bar is None else bar.update, excluded=excluded,
+                drop_conflicting=notes.drop_conflicting, evidence=notes.evidence), notes))
         if args.exclude_self:
             blocks = _without_self(blocks, args.top)
+        blocks = _ranked(blocks)
         # Every set is a target of the first block, so every term is resolved
         # (and an unknown one reported) before any output is opened.
         first = next(blocks, None)
         chained = _recorded(_chain(first, blocks), pairs, scored, args.pvalues is not None)
-        _write(chained, spec, args, open_output, lambda: _explanations(
+        _write(chained, spec, args, notes, open_output, lambda: _explanations(
             index, queries, sets, pairs or [], spec))
         if scored is not None:
             _plot(scored, spec, args.plot, args.top, open_output, queries)
@@ -522,6 +543,44 @@ def run(args: argparse.Namespace, usage_error: Callable[[str], NoReturn],
 
 
 QUERY_NAME = "query"
+
+
+class RowNotes(NamedTuple):
+    """What the table says of a row beyond its score: the excluded terms
+    (None: no conflicts column; a list for every query, or a mapping of
+    query names to terms), whether conflicting sets are left out, whether
+    the evidence column is written."""
+
+    excluded: Any
+    drop_conflicting: bool
+    evidence: bool
+
+    def columns(self) -> List[str]:
+        """The columns these notes add, after rank and the p-values."""
+        return ([CONFLICTS] if self.excluded is not None else []) + \
+            ([EVIDENCE] if self.evidence else [])
+
+
+def _noted(index: Any, blocks: Iterator[Any], notes: RowNotes) -> Iterator[Block]:
+    """iter_matches' blocks as the table's blocks: (subjects, objects,
+    scores, then the columns of `notes`)."""
+    write = evidence_writer(index) if notes.evidence else None
+    for block in blocks:
+        extra: List[Any] = []
+        if notes.excluded is not None:
+            extra.append(block.conflicts.astype(np.int64))
+        if write is not None:
+            extra.append(np.array([write(*note) for note in block.notes], dtype=object))
+        yield (block.subjects, block.objects, block.scores, *extra)
+
+
+def _ranked(blocks: Iterator[Block]) -> Iterator[Block]:
+    """The blocks with the rank column after the scores (each block holds
+    whole queries, best first)."""
+    for subjects, objects, scores, *extra in blocks:
+        groups = np.empty(len(subjects), dtype=object)
+        groups[:] = subjects
+        yield (subjects, objects, scores, shared_ranks(groups, scores), *extra)
 
 
 def _check_sets(index: Any, sets: Dict[str, Any], path: str, obsolete: str) -> None:
@@ -586,7 +645,7 @@ def _explanations(index: Any, queries: Dict[str, Any], sets: Dict[str, Any],
 
 def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], measure: str,
                    method: str, top: Optional[int], args: argparse.Namespace,
-                   ) -> Iterator[Block]:
+                   notes: RowNotes) -> Iterator[Block]:
     """One block per query in query order, ranked with p- and q-values
     (then the columns p_value and q_value follow the score); one null
     distribution per query size, seed 0.
@@ -608,13 +667,27 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
     def ranked(size: int, positions: List[int]) -> Iterator[Tuple[int, Block]]:
         null = index.null_distribution(targets, size, measure, method, samples=args.pvalues,
                                        threads=args.threads)
+        write = evidence_writer(index) if notes.evidence else None
         for q in positions:
+            excluded = notes.excluded
+            if isinstance(excluded, dict):
+                excluded = excluded.get(query_names[q], [])
+            ruled_out = None if excluded is None else [excluded]
             rows = list(matches_with_p_values(index, prepared[q:q + 1], targets, null, measure,
-                                              method, top, args.min_score, args.threads))
+                                              method, top, args.min_score, args.threads,
+                                              ruled_out=ruled_out,
+                                              drop_conflicting=notes.drop_conflicting))
             kept = [row[1] for row in rows]
-            yield q, ([query_names[q]] * len(rows), [target_names[t] for t in kept],
-                      *(np.array([row[k] for row in rows], dtype=np.float64)
-                        for k in (2, 3, 4)))
+            columns = [np.array([row[k] for row in rows], dtype=np.float64) for k in (2, 3, 4)]
+            if ruled_out is not None:
+                columns.append(np.array([row[5] for row in rows], dtype=np.int64))
+            if write is not None:
+                found = index._row_notes(queries[query_names[q]], targets, kept, measure,
+                                         excluded)
+                # Fixed-width text rather than objects: the spill file below
+                # stores it without pickling.
+                columns.append(np.array([write(*note) for note in found], dtype=str))
+            yield q, ([query_names[q]] * len(rows), [target_names[t] for t in kept], *columns)
 
     if len(by_size) <= 1:
         for size, positions in by_size.items():
@@ -638,7 +711,7 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
             kept = np.load(spill)
             if len(kept):
                 yield ([name] * len(kept), [target_names[t] for t in kept.tolist()],
-                       *(np.load(spill) for _ in range(3)))
+                       *(np.load(spill) for _ in range(3 + len(notes.columns()))))
 
 
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
@@ -648,17 +721,19 @@ def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
 
 
 def _write(blocks: Iterator[Block], spec: TableSpec, args: argparse.Namespace,
-           open_output: Opener,
+           notes: RowNotes, open_output: Opener,
            explanations: Callable[[], Tuple[List[str], Iterator[List[Any]]]]) -> None:
     """Writes the table, then the explanation of its rows (``--explain``);
     a failure leaves neither file changed."""
     binary = args.format == "parquet"
     with _opened(open_output, args.output, binary) as stream:
-        columns = set_columns(spec.labels)
+        columns = set_columns(spec.labels) + [RANK]
         if args.pvalues is not None:
             columns += list(P_VALUE_COLUMNS)
+        columns += notes.columns()
         if binary:
-            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_COLUMNS}, stream)
+            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_COLUMNS}, stream,
+                          {RANK, CONFLICTS})
         else:
             write_tsv(_rows(blocks, spec), columns, stream)
         if args.explain is not None:

@@ -56,8 +56,9 @@ def best_matches(index: Any, query: Iterable[str], target: Iterable[str], measur
     """Each query term's best match in `target`, most informative query term
     first: ``index.explain(query, target, measure, method).forward``.
 
-    The match is the first target term, most informative first, with the
-    best score above 0.0; a term without one has ``match`` None and score
+    The match is the target term with the best score above 0.0; of several,
+    the query term itself when the target holds it, else the most
+    informative, then by id; a term without one has ``match`` None and score
     0.0 (as the set score counts it), or NaN when `target` is empty.
 
     Examples

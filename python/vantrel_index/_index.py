@@ -108,7 +108,8 @@ class AncestorIndex(_native.AncestorIndexBase):
 
     @renamed_keywords(set1="set_a", set2="set_b")
     def explain(self, set_a: Iterable[str], set_b: Iterable[str], measure: str = "resnik",
-                method: str = "funsimavg", *, obsolete: str = "raise") -> Explanation:
+                method: str = "funsimavg", *, obsolete: str = "raise",
+                excluded: Optional[Iterable[str]] = None) -> Explanation:
         """The score of two term collections with the best matches it is made of.
 
         Parameters
@@ -130,6 +131,10 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``"replace"`` uses its ``replaced_by`` terms instead (an id with
             only ``consider`` still raises) and warns once per call with a
             ``UserWarning`` listing every replacement.
+        excluded : iterable of str, optional
+            Phenotypes `set_a` rules out: ``conflicts`` lists the terms of
+            `set_b` that are one of them or a descendant (as the rankings
+            count them).
 
         Returns
         -------
@@ -137,7 +142,8 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``score`` (the bits of ``set_similarity``), and per distinct term
             of each side its best match on the other, the pair's score and
             their most informative common ancestor, with names where the
-            index has them.
+            index has them. Of tied matches, the term itself when the other
+            side holds it, else the most informative, then by id.
 
         Raises
         ------
@@ -156,7 +162,14 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         # One native call: the matches, their labels and the measure and
         # method by their own names, however they were spelled.
-        return self._explain(set_a, set_b, measure, method, obsolete=obsolete)
+        if excluded is None:
+            return self._explain(set_a, set_b, measure, method, obsolete=obsolete)
+        if not isinstance(set_b, (str, bytes)):
+            set_b = list(set_b)  # read twice below
+        result = self._explain(set_a, set_b, measure, method, obsolete=obsolete)
+        # The core's conflicts of set_b, as a ranking row counts them.
+        conflicts, _ = self._row_notes([], [set_b], [0], measure, excluded)[0]
+        return result._replace(conflicts=conflicts)
 
     def with_annotation_ic(self: _Index, annotations: Mapping[Any, Iterable[str]],
                            unknown: str = "raise", per_namespace: bool = False) -> _Index:
@@ -341,37 +354,49 @@ class AncestorIndex(_native.AncestorIndexBase):
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
-             null: None = ..., obsolete: str = ...) -> List[Tuple[_Name, float]]: ...
+             null: None = ..., obsolete: str = ..., excluded: None = ...,
+             drop_conflicting: bool = ...) -> List[Tuple[_Name, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
              method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
-             *, threads: Optional[int] = ..., null: None = ..., obsolete: str = ...
-             ) -> List[Tuple[Any, float]]: ...
+             *, threads: Optional[int] = ..., null: None = ..., obsolete: str = ...,
+             excluded: None = ..., drop_conflicting: bool = ...) -> List[Tuple[Any, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: Mapping[_Name, Iterable[str]],
              measure: str = ..., method: str = ..., top: Optional[int] = ...,
              min_score: Optional[float] = ..., *, threads: Optional[int] = ...,
-             null: "NullDistribution", obsolete: str = ...
+             null: "NullDistribution", obsolete: str = ..., excluded: None = ...,
+             drop_conflicting: bool = ...
              ) -> List[Tuple[_Name, float, float, float]]: ...
 
     @overload
     def rank(self, query: Iterable[str], targets: PreparedSets, measure: str = ...,
              method: str = ..., top: Optional[int] = ..., min_score: Optional[float] = ...,
-             *, threads: Optional[int] = ..., null: "NullDistribution", obsolete: str = ...
+             *, threads: Optional[int] = ..., null: "NullDistribution", obsolete: str = ...,
+             excluded: None = ..., drop_conflicting: bool = ...
              ) -> List[Tuple[Any, float, float, float]]: ...
+
+    @overload
+    def rank(self, query: Iterable[str], targets: Any, measure: str = ..., method: str = ...,
+             top: Optional[int] = ..., min_score: Optional[float] = ..., *,
+             threads: Optional[int] = ..., null: Optional["NullDistribution"] = ...,
+             obsolete: str = ..., excluded: Iterable[str], drop_conflicting: bool = ...
+             ) -> List[Tuple[Any, ...]]: ...
 
     def rank(self, query: Iterable[str], targets: Any, measure: str = "resnik",
              method: str = "funsimavg", top: Optional[int] = None,
              min_score: Optional[float] = None, *, threads: Optional[int] = None,
-             null: Optional["NullDistribution"] = None, obsolete: str = "raise"
-             ) -> List[Tuple[Any, ...]]:
+             null: Optional["NullDistribution"] = None, obsolete: str = "raise",
+             excluded: Optional[Iterable[str]] = None,
+             drop_conflicting: bool = False) -> List[Tuple[Any, ...]]:
         """The targets by set_similarity to `query`, best first.
 
         Parameters
         ----------
         query : iterable of str
+            At least one term.
         targets : mapping or PreparedSets
             Named term collections.
         measure, method : str
@@ -392,6 +417,14 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``"replace"`` uses its ``replaced_by`` terms instead (an id with
             only ``consider`` still raises) and warns once per call with a
             ``UserWarning`` listing every replacement.
+        excluded : iterable of str, optional
+            Phenotypes the query rules out (a patient's excluded features).
+            The score is unchanged; each row gets ``conflicts``, the count of
+            the target's terms that are an excluded term or one of its
+            descendants.
+        drop_conflicting : bool
+            Leave out the targets with conflicts (they take no place under
+            `top`).
 
         Returns
         -------
@@ -406,13 +439,14 @@ class AncestorIndex(_native.AncestorIndexBase):
             below 10 of them the fitted tail's;
             ``null.p_values_with_methods`` tells which), and the
             Benjamini-Hochberg q-value over every target, both computed
-            before `top` and `min_score` cut the list.
+            before `top` and `min_score` cut the list. With `excluded`,
+            ``conflicts`` (an int) ends each tuple.
 
         Raises
         ------
         ValueError
-            A bad argument, or a query whose size, measure or method differs
-            from the null distribution's.
+            A bad argument, an empty query, or a query whose size, measure
+            or method differs from the null distribution's.
         KeyError
             An unknown or obsolete term, named with the argument or target
             it is in.
@@ -424,14 +458,16 @@ class AncestorIndex(_native.AncestorIndexBase):
         """
         if null is None:
             return super().rank(query, targets, measure, method, top, min_score,
-                                threads=threads, obsolete=obsolete)
+                                threads=threads, obsolete=obsolete, excluded=excluded,
+                                drop_conflicting=drop_conflicting)
         if obsolete != "raise":
             query, targets = _terms.replaced_query(self, query, targets, obsolete)
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
         from .significance import ranked_with_p_values
         return ranked_with_p_values(self, query, targets, null, measure, method, top,
-                                    min_score, threads)
+                                    min_score, threads, excluded=excluded,
+                                    drop_conflicting=bool(drop_conflicting))
 
     def prepare(self, sets: Union[Mapping[Any, Iterable[str]], Sequence[Iterable[str]]],
                 *, obsolete: str = "raise") -> PreparedSets:
@@ -478,7 +514,8 @@ class AncestorIndex(_native.AncestorIndexBase):
     def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
                     measure: str = ..., method: str = ..., top: Optional[int] = ...,
                     min_score: Optional[float] = ..., *, exclude_self: bool = ...,
-                    threads: Optional[int] = ..., null: None = ..., obsolete: str = ...
+                    threads: Optional[int] = ..., null: None = ..., obsolete: str = ...,
+                    excluded: None = ..., drop_conflicting: bool = ...
                     ) -> List[Tuple[Any, Any, float]]: ...
 
     @overload
@@ -486,21 +523,32 @@ class AncestorIndex(_native.AncestorIndexBase):
                     measure: str = ..., method: str = ..., top: Optional[int] = ...,
                     min_score: Optional[float] = ..., *, exclude_self: bool = ...,
                     threads: Optional[int] = ..., null: "NullDistribution",
-                    obsolete: str = ...) -> List[Tuple[Any, Any, float, float, float]]: ...
+                    obsolete: str = ..., excluded: None = ..., drop_conflicting: bool = ...
+                    ) -> List[Tuple[Any, Any, float, float, float]]: ...
+
+    @overload
+    def top_matches(self, queries: Collections, targets: Optional[Collections] = ...,
+                    measure: str = ..., method: str = ..., top: Optional[int] = ...,
+                    min_score: Optional[float] = ..., *, exclude_self: bool = ...,
+                    threads: Optional[int] = ..., null: Optional["NullDistribution"] = ...,
+                    excluded: Union[Iterable[str], Mapping[Any, Iterable[str]]],
+                    drop_conflicting: bool = ...) -> List[Tuple[Any, ...]]: ...
 
     def top_matches(self, queries: Collections, targets: Optional[Collections] = None,
                     measure: str = "resnik", method: str = "funsimavg",
                     top: Optional[int] = None, min_score: Optional[float] = None, *,
                     exclude_self: bool = False, threads: Optional[int] = None,
-                    null: Optional["NullDistribution"] = None, obsolete: str = "raise"
-                    ) -> List[Tuple[Any, ...]]:
+                    null: Optional["NullDistribution"] = None, obsolete: str = "raise",
+                    excluded: Union[None, Iterable[str], Mapping[Any, Iterable[str]]] = None,
+                    drop_conflicting: bool = False) -> List[Tuple[Any, ...]]:
         """Each query's best targets, without the whole score matrix.
 
         Parameters
         ----------
         queries, targets : mapping, sequence or PreparedSets
-            Named term collections (a sequence is named by position).
-            ``targets=None`` compares the queries with themselves.
+            Named term collections (a sequence is named by position); every
+            query holds at least one term. ``targets=None`` compares the
+            queries with themselves.
         measure, method : str
             As :meth:`set_similarity`.
         top : int or None
@@ -524,12 +572,20 @@ class AncestorIndex(_native.AncestorIndexBase):
             ``"replace"`` uses its ``replaced_by`` terms instead (an id with
             only ``consider`` still raises) and warns once per call with a
             ``UserWarning`` listing every replacement.
+        excluded : iterable of str or mapping, optional
+            Phenotypes ruled out: one collection of terms for every query,
+            or ``{query name: terms}`` (a query left out rules out nothing;
+            a key naming no query is a ``KeyError``). As in :meth:`rank`,
+            each row then ends with its ``conflicts`` count.
+        drop_conflicting : bool
+            Leave out the targets with conflicts.
 
         Returns
         -------
         list of tuple
             ``(query, target, score)``, with `null` ``(query, target, score,
-            p_value, q_value)``; grouped by query in query order; each
+            p_value, q_value)``, with `excluded` ``conflicts`` last; grouped
+            by query in query order; each
             query's rows are exactly ``rank(query, targets, top=top,
             min_score=min_score, null=null)``: best first, NaN last, ties by
             target name (str names by code point before other names, these
@@ -554,26 +610,32 @@ class AncestorIndex(_native.AncestorIndexBase):
             # One native call: collections, names, exclusion and ranking.
             return super().top_matches(queries, targets, measure, method, top, min_score,
                                        exclude_self=exclude_self, threads=threads,
-                                       obsolete=obsolete)
-        from ._matches import prepared
+                                       obsolete=obsolete, excluded=excluded,
+                                       drop_conflicting=drop_conflicting)
+        from ._matches import prepared, ruled_out_by_query
         measure, method, top, min_score, threads = check_ranking(measure, method, top,
                                                                  min_score, threads, self)
         query_sets = prepared(self, queries, "queries", obsolete)
         target_sets = (query_sets if targets is None
                        else prepared(self, targets, "targets", obsolete))
         query_names, target_names = query_sets.names, target_sets.names
-        excluded: Optional[Sequence[int]] = None
+        own_rows: Optional[Sequence[int]] = None
         if exclude_self:
             if targets is None:
-                excluded = range(len(query_names))
+                own_rows = range(len(query_names))
             else:
                 position = {name: t for t, name in enumerate(target_names)}
-                excluded = [position.get(name, -1) for name in query_names]
+                own_rows = [position.get(name, -1) for name in query_names]
         from ._significant_matches import matches_with_p_values
-        return [(query_names[q], target_names[t], score, p, q_value)
-                for q, t, score, p, q_value in matches_with_p_values(
-                    self, query_sets, target_sets, null, measure, method, top, min_score,
-                    threads, excluded)]
+        rows = matches_with_p_values(self, query_sets, target_sets, null, measure, method, top,
+                                     min_score, threads, own_rows,
+                                     ruled_out=ruled_out_by_query(excluded, query_names),
+                                     drop_conflicting=bool(drop_conflicting))
+        if excluded is None:
+            return [(query_names[q], target_names[t], score, p, q_value)
+                    for q, t, score, p, q_value, _ in rows]
+        return [(query_names[q], target_names[t], score, p, q_value, conflicts)
+                for q, t, score, p, q_value, conflicts in rows]
 
     def enrichment(self, annotations: Union[Mapping[Any, Iterable[str]], PreparedSets],
                    study: Iterable[Hashable], population: Optional[Iterable[Hashable]] = None,

@@ -10,16 +10,18 @@ from __future__ import annotations
 from typing import Any, Iterator, List, Optional, Sequence, Tuple, cast
 
 import numpy as np
+from numpy.typing import NDArray
 
 from . import _native
 from ._matches import BLOCK_PAIRS
 from ._native import PreparedSets
 from .significance import benjamini_hochberg, check_null
 
-__all__ = ["distinct_sizes", "matches_with_p_values"]
+__all__ = ["conflicts_of", "distinct_sizes", "matches_with_p_values"]
 
-# One row: (query position, target position, score, p-value, q-value).
-Row = Tuple[int, int, float, float, float]
+# One row: (query position, target position, score, p-value, q-value,
+# conflicts).
+Row = Tuple[int, int, float, float, float, int]
 
 
 def distinct_sizes(sets: PreparedSets) -> List[int]:
@@ -42,7 +44,8 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
                           null: Any, measure: str, method: str,
                           top: Optional[int], min_score: Optional[float],
                           threads: Optional[int], excluded: Optional[Sequence[int]] = None,
-                          ) -> Iterator[Row]:
+                          *, ruled_out: Optional[Sequence[Any]] = None,
+                          drop_conflicting: bool = False) -> Iterator[Row]:
     """The rows of each query in query order, each query's rows those of
     ``index.rank(query, targets, top=top, min_score=min_score, null=null)``.
 
@@ -58,11 +61,17 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
     excluded : sequence of int, optional
         ``excluded[q]``: a target position never kept for query ``q`` (its
         own row), which takes no place under `top`; -1 for none.
+    ruled_out : sequence, optional
+        Each query's excluded terms (None: none), as ``ruled_out_by_query``
+        gives them.
+    drop_conflicting : bool
+        Leave out the targets holding a ruled-out term.
 
     Yields
     ------
     tuple
-        ``(query position, target position, score, p_value, q_value)``.
+        ``(query position, target position, score, p_value, q_value,
+        conflicts)``.
 
     Raises
     ------
@@ -74,6 +83,8 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
     target_names = list(targets.names)
     query_names = list(queries.names)
     sizes = distinct_sizes(queries)
+    from ._matches import check_queries_hold_terms
+    check_queries_hold_terms(query_names, sizes)
     for q, size in enumerate(sizes):
         if size != null.query_size:
             raise ValueError(f"query {query_names[q]!r} has {size} distinct terms; the null "
@@ -87,8 +98,22 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
             own = -1 if excluded is None else excluded[q]
             p = null.p_values(observed)
             q_values = benjamini_hochberg(cast(Sequence[float], p))
+            terms = None if ruled_out is None else ruled_out[q]
+            conflicts, dropped = conflicts_of(index, targets, terms, drop_conflicting)
             wanted = top if top is None or own < 0 else top + 1
-            kept = [t for t in _native._ranked_positions(observed, target_names, wanted, min_score)
+            kept = [t for t in _native._ranked_positions(observed, target_names, wanted,
+                                                         min_score, dropped)
                     if t != own]
             for t in kept[:top]:
-                yield q, t, float(observed[t]), float(p[t]), float(q_values[t])
+                yield (q, t, float(observed[t]), float(p[t]), float(q_values[t]),
+                       int(conflicts[t]))
+
+
+def conflicts_of(index: Any, targets: PreparedSets, excluded: Any, drop: bool
+                 ) -> Tuple[NDArray[np.uint32], Optional[NDArray[np.uint8]]]:
+    """Each target's count of terms `excluded` rules out (the core's count),
+    and the targets to drop (those with conflicts) when `drop` is true."""
+    if excluded is None:
+        return np.zeros(len(targets), dtype=np.uint32), None
+    conflicts = np.frombuffer(index._conflict_counts(targets, excluded), dtype=np.uint32)
+    return conflicts, (conflicts > 0).astype(np.uint8) if drop else None

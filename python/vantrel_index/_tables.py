@@ -25,6 +25,7 @@ SCORE = "score"
 MEASURE = "measure"
 METHOD = "method"
 IC_SOURCE = "ic_source"
+RANK = "rank"
 
 # Measures whose scores do not depend on information content: their rows
 # record no IC source.
@@ -106,7 +107,7 @@ def labels_of(names: Optional[Mapping[Any, Any]], ids: Sequence[Any]) -> List[Op
 def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
               scores: NDArray[Any], *, measure: str, method: str, ic_source: Optional[str],
               names: Optional[Mapping[Any, Any]] = None, labels: bool = False,
-              like: Any = None) -> Any:
+              like: Any = None, extra: Optional[Mapping[str, Any]] = None) -> Any:
     """A set-level table as a pandas DataFrame.
 
     Parameters
@@ -130,11 +131,14 @@ def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
         type).
     like : pandas.DataFrame, optional
         An empty table whose id column types the new one takes.
+    extra : mapping, optional
+        Columns after those of :func:`set_columns`, in order (a ranking's
+        own: the frame is built once with them).
 
     Returns
     -------
     pandas.DataFrame
-        The columns of :func:`set_columns`.
+        The columns of :func:`set_columns`, then `extra`'s.
 
     Examples
     --------
@@ -163,7 +167,9 @@ def set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any],
     if labels:
         columns[SUBJECT_LABEL] = pandas.Series(labels_of(names, subjects), dtype=text)
         columns[OBJECT_LABEL] = pandas.Series(labels_of(names, objects), dtype=text)
-    return pandas.DataFrame({column: columns[column] for column in set_columns(labels)})
+    ordered = {column: columns[column] for column in set_columns(labels)}
+    ordered.update(extra or {})
+    return pandas.DataFrame(ordered)
 
 
 def empty_set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any], *,
@@ -176,3 +182,39 @@ def empty_set_frame(pandas: Any, subjects: Sequence[Any], objects: Sequence[Any]
             OBJECT_ID: pandas.Series(list(objects[:1])).iloc[:0]}
     return set_frame(pandas, like[SUBJECT_ID], like[OBJECT_ID], np.empty(0), measure=measure,
                      method=method, ic_source=ic_source, labels=labels, like=like)
+
+
+def shared_ranks(groups: NDArray[Any], scores: NDArray[Any]) -> NDArray[np.int64]:
+    """The ``rank`` column of a ranking table: within each group of rows
+    (one query's rows, consecutive and best first), the place counting from
+    1, a row scoring as the row before it (NaN as NaN) sharing that row's
+    rank (1, 2, 2, 4).
+
+    Parameters
+    ----------
+    groups : numpy.ndarray
+        Each row's query position; a query's rows are consecutive.
+    scores : numpy.ndarray
+        Each row's score, in ranking order within a query.
+
+    Returns
+    -------
+    numpy.ndarray of int64
+
+    Examples
+    --------
+    >>> shared_ranks(np.array([0, 0, 0, 1]), np.array([3.0, 2.0, 2.0, 1.0])).tolist()
+    [1, 2, 2, 1]
+    """
+    groups = np.asarray(groups)
+    scores = np.asarray(scores, dtype=np.float64)
+    count = len(scores)
+    rows = np.arange(count)
+    same_group = np.zeros(count, dtype=bool)
+    same_group[1:] = groups[1:] == groups[:-1]
+    tie = np.zeros(count, dtype=bool)
+    both_nan = np.isnan(scores[1:]) & np.isnan(scores[:-1])
+    tie[1:] = same_group[1:] & ((scores[1:] == scores[:-1]) | both_nan)
+    group_start = np.maximum.accumulate(np.where(same_group, 0, rows)) if count else rows
+    run_start = np.maximum.accumulate(np.where(tie, 0, rows)) if count else rows
+    return (run_start - group_start + 1).astype(np.int64)

@@ -17,8 +17,9 @@ class TermMatch(NamedTuple):
     term : str
         The term (an alt_id given by the caller appears as its primary id).
     match : str or None
-        The other side's term with the best score: the first, most
-        informative first, of those with the best score above 0.0; ``None``
+        The other side's term with the best score above 0.0; of several,
+        the term itself when the other side holds it, else the most
+        informative, then by id; ``None``
         when no term of the other side scores above 0.0 (the best match then
         counts as 0.0) or the other side is empty.
     score : float
@@ -64,6 +65,10 @@ class Explanation(NamedTuple):
         One entry per distinct term of ``set2``, in the same order.
     measure, method : str
         What was explained.
+    conflicts : tuple of str
+        With ``explain(..., excluded=...)``: the terms of ``set2`` that are
+        an excluded term or one of its descendants, most informative
+        first; empty otherwise.
 
     Examples
     --------
@@ -78,6 +83,7 @@ class Explanation(NamedTuple):
     backward: Tuple[TermMatch, ...]
     measure: str
     method: str
+    conflicts: Tuple[str, ...] = ()
 
 
 def _term_labeller(index: Any) -> Optional[Callable[[Optional[str]], Optional[str]]]:

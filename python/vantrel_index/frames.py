@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import importlib
 from collections.abc import Mapping
-from typing import Any, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 import numpy as np
 from numpy.typing import NDArray
@@ -17,9 +17,10 @@ from ._arguments import (check_ranking, check_threads, named_collections, rename
                          type_name)
 from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
 from ._native import PreparedSets
-from .significance import check_null
-from ._tables import (empty_set_frame, index_ic_source, recorded_ic_source, recorded_method,
-                      set_frame)
+from .significance import check_null, ranked_positions
+from ._evidence import CONFLICTS, EVIDENCE, evidence_writer
+from ._tables import (RANK, empty_set_frame, index_ic_source, recorded_ic_source,
+                      recorded_method, set_frame, shared_ranks)
 
 __all__ = ["enrichment", "explain", "long_form", "reduce_terms", "similarity_frame", "term_pairs",
            "top_matches"]
@@ -196,24 +197,46 @@ def long_form(frame: Any, *, labels: bool = False,
 def _matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any],
                   measure: str, like: Any = None, *, method: str = "funsimavg",
                   ic_source: Optional[str] = None, names: Optional[Mapping[Any, Any]] = None,
-                  labels: bool = False) -> Any:
+                  labels: bool = False, extra: Optional[Mapping[str, Any]] = None) -> Any:
     """The long table of one block of matches; `like` gives the id column
-    types."""
+    types, `extra` the ranking's columns."""
     return set_frame(_pandas(), subjects, objects, scores, measure=measure, method=method,
-                     ic_source=ic_source, names=names, labels=labels, like=like)
+                     ic_source=ic_source, names=names, labels=labels, like=like, extra=extra)
+
+
+def _ranking_columns(ranks: NDArray[Any], conflicts: Optional[NDArray[Any]],
+                     evidence: Optional[List[str]],
+                     p_values: Optional[Tuple[NDArray[Any], NDArray[Any]]] = None
+                     ) -> Dict[str, Any]:
+    """The ranking's columns after the set-level ones, in order: ``rank``,
+    ``p_value`` and ``q_value``, ``conflicts``, ``evidence`` (each where
+    given)."""
+    columns: Dict[str, Any] = {RANK: np.asarray(ranks, dtype=np.int64)}
+    if p_values is not None:
+        columns["p_value"] = np.asarray(p_values[0], dtype=np.float64)
+        columns["q_value"] = np.asarray(p_values[1], dtype=np.float64)
+    if conflicts is not None:
+        columns[CONFLICTS] = np.asarray(conflicts, dtype=np.int64)
+    if evidence is not None:
+        columns[EVIDENCE] = np.array(evidence, dtype=object)
+    return columns
 
 
 def _empty_matches(query_names: List[Any], target_names: List[Any], measure: str, *,
                   method: str = "funsimavg", ic_source: Optional[str] = None,
-                  labels: bool = False, p_values: bool = False) -> Any:
+                  labels: bool = False, p_values: bool = False, conflicts: bool = False,
+                  evidence: bool = False) -> Any:
     """A long table without rows whose column types are those the names give
     (so a table of no matches has the types of one with matches), with the
-    ``p_value`` and ``q_value`` columns when `p_values` is true."""
+    ranking's columns (``p_value`` and ``q_value`` when `p_values` is true,
+    ``conflicts`` and ``evidence`` when asked for)."""
     frame = empty_set_frame(_pandas(), query_names, target_names, measure=measure,
                             method=method, ic_source=ic_source, labels=labels)
-    if p_values:
-        frame["p_value"] = np.array([], dtype=np.float64)
-        frame["q_value"] = np.array([], dtype=np.float64)
+    empty = np.array([], dtype=np.float64)
+    for column, values in _ranking_columns(
+            np.array([], dtype=np.int64), np.array([], dtype=np.int64) if conflicts else None,
+            [] if evidence else None, (empty, empty) if p_values else None).items():
+        frame[column] = values
     return frame
 
 
@@ -221,7 +244,8 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
                 method: str = "funsimavg", top: Optional[int] = None,
                 min_score: Optional[float] = None, threads: Optional[int] = None,
                 labels: bool = False, names: Optional[Mapping[Any, Any]] = None,
-                null: Any = None, obsolete: str = "raise") -> Any:
+                null: Any = None, obsolete: str = "raise", excluded: Any = None,
+                drop_conflicting: bool = False, evidence: bool = False) -> Any:
     """Each query's best targets as one long DataFrame.
 
     Parameters
@@ -251,6 +275,23 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         gives them.
     obsolete : {"raise", "replace"}
         As :meth:`AncestorIndex.top_matches`.
+    excluded : iterable of str or mapping, optional
+        Phenotypes ruled out, for every query or ``{query name: terms}``,
+        as :meth:`AncestorIndex.top_matches` takes them: the ``conflicts``
+        column follows.
+    drop_conflicting : bool
+        Leave out the targets with conflicts.
+    evidence : bool
+        Add the ``evidence`` column: each query term's best match in the
+        target (most informative query term first) and their most informative
+        common ancestor, as ``name
+        (id)-name (id) via name (id)`` joined by ``"; "`` (ids alone
+        without names; no `` via`` part for a pair without a common
+        ancestor; a query term with no match left out), then a
+        ``conflict: name (id)`` part per ruled-out target term. Of tied
+        matches the query term itself wins when the target holds it, else
+        the most informative term, then by id (as in
+        :meth:`AncestorIndex.explain`). Needs a term-level measure.
 
     Returns
     -------
@@ -259,16 +300,21 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         ``object_id`` (the target), ``object_label`` (the labels with
         ``labels=True`` only), ``score`` (the set score), ``measure``,
         ``method`` (None for ``jaccard`` and ``simgic``, which combine no
-        term scores) and ``ic_source`` (``"annotations"`` or
-        ``"ontology"``; None for measures without IC). Best first within
-        each query, ties by target name.
+        term scores), ``ic_source`` (``"annotations"`` or
+        ``"ontology"``; None for measures without IC), ``rank`` (from 1
+        within each query; rows of equal score share the best rank, 1, 2,
+        2, 4), then ``p_value``, ``q_value``, ``conflicts`` and
+        ``evidence`` where asked for. Best first within each query, ties
+        by target name.
 
     Raises
     ------
     KeyError
-        A term the index does not know, or an obsolete one.
+        A term the index does not know, or an obsolete one, or an
+        `excluded` key naming no query.
     ValueError, TypeError
-        A bad measure, method, `top`, `min_score` or `threads`.
+        A bad measure, method, `top`, `min_score` or `threads`, an empty
+        query, or `evidence` with a set-level measure.
 
     Examples
     --------
@@ -289,55 +335,101 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     if names is not None and not isinstance(names, Mapping):
         raise TypeError(f"names must be a mapping of labels, not {type_name(names)}")
     ic_source = index_ic_source(index)
+    notes = _Notes(excluded, bool(drop_conflicting), bool(evidence))
+    if evidence:
+        from ._pair_tables import term_level_measure
+        term_level_measure(measure)
     if null is not None:
         frame = matches_with_p_values(index, query_names, query_sets, targets, measure, method,
                                       top, min_score, threads, null, ic_source=ic_source,
-                                      names=names, labels=bool(labels))
+                                      names=names, labels=bool(labels), notes=notes)
         return frame if len(frame) else _empty_matches(
             query_names, target_names, measure, method=method, ic_source=ic_source,
-            labels=bool(labels), p_values=True)
+            labels=bool(labels), p_values=True, conflicts=excluded is not None,
+            evidence=bool(evidence))
     like = _empty_matches(query_names, target_names, measure, method=method, ic_source=ic_source,
-                         labels=bool(labels))
+                         labels=bool(labels), conflicts=excluded is not None,
+                         evidence=bool(evidence))
     return matches_frame(index, (query_names, query_sets), (target_names, target_sets),
                          measure, method, top, min_score, threads, like, ic_source=ic_source,
-                         names=names, labels=bool(labels))
+                         names=names, labels=bool(labels), notes=notes)
+
+
+class _Notes:
+    """What a ranking table says beyond scores: `excluded` as given, whether
+    conflicting targets are dropped, whether the evidence is written."""
+
+    def __init__(self, excluded: Any, drop_conflicting: bool, evidence: bool) -> None:
+        self.excluded = excluded
+        self.drop_conflicting = drop_conflicting
+        self.evidence = evidence
 
 
 def matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, targets: Any,
                            measure: str, method: str, top: Optional[int],
                            min_score: Optional[float], threads: Optional[int], null: Any, *,
                            ic_source: Optional[str], names: Optional[Mapping[Any, Any]],
-                           labels: bool) -> Any:
+                           labels: bool, notes: Optional[_Notes] = None) -> Any:
     """top_matches with p- and q-values: one ranking per query, in the
-    set-level table's columns with ``p_value`` and ``q_value`` after them."""
+    set-level table's columns with the ranking's columns after them."""
+    from ._matches import ruled_out_by_query
     pandas = _pandas()
+    notes = notes or _Notes(None, False, False)
     # The distribution is checked against the index and targets before any
     # query (there may be none), and the targets are resolved once.
     targets = check_null(null, index, targets, measure, method)
-    rows = [(name, *match) for name, terms in zip(query_names, query_sets)
-            for match in index.rank(terms, targets, measure, method, top, min_score,
-                                    threads=threads, null=null)]
-    frame = set_frame(pandas, [row[0] for row in rows], [row[1] for row in rows],
-                      np.array([row[2] for row in rows], dtype=np.float64), measure=measure,
-                      method=method, ic_source=ic_source, names=names, labels=labels)
-    frame["p_value"] = np.array([row[3] for row in rows], dtype=np.float64)
-    frame["q_value"] = np.array([row[4] for row in rows], dtype=np.float64)
-    return frame
+    by_query = ruled_out_by_query(notes.excluded, query_names)
+    write = evidence_writer(index) if notes.evidence else None
+    target_names = targets.names
+    rows: List[Tuple[Any, ...]] = []
+    groups: List[int] = []
+    texts: List[str] = []
+    for q, (name, terms) in enumerate(zip(query_names, query_sets)):
+        ruled_out = None if by_query is None else by_query[q]
+        terms = list(terms)
+        matches = ranked_positions(index, terms, targets, null, measure, method, top,
+                                   min_score, threads, excluded=ruled_out,
+                                   drop_conflicting=notes.drop_conflicting)
+        rows += [(name, target_names[t], *rest) for t, *rest in matches]
+        groups += [q] * len(matches)
+        if write is not None:
+            found = index._row_notes(terms, targets, [match[0] for match in matches], measure,
+                                     ruled_out)
+            texts += [write(conflicts, evidence) for conflicts, evidence in found]
+    scores = np.array([row[2] for row in rows], dtype=np.float64)
+    extra = _ranking_columns(
+        shared_ranks(np.array(groups, dtype=np.int64), scores),
+        None if by_query is None else np.array([row[5] for row in rows], dtype=np.int64),
+        texts if write is not None else None,
+        (np.array([row[3] for row in rows], dtype=np.float64),
+         np.array([row[4] for row in rows], dtype=np.float64)))
+    return set_frame(pandas, [row[0] for row in rows], [row[1] for row in rows], scores,
+                     measure=measure, method=method, ic_source=ic_source, names=names,
+                     labels=labels, extra=extra)
 
 
 def matches_frame(index: Any, queries: Tuple[List[Any], List[Any]],
                   targets: Tuple[List[Any], List[Any]], measure: str, method: str,
                   top: Optional[int], min_score: Optional[float], threads: Optional[int],
                   like: Any, *, ic_source: Optional[str] = None,
-                  names: Optional[Mapping[Any, Any]] = None, labels: bool = False) -> Any:
+                  names: Optional[Mapping[Any, Any]] = None, labels: bool = False,
+                  notes: Optional[_Notes] = None) -> Any:
     """The matches of named queries against named targets (each a pair of
     names and term collections or a PreparedSets, checked) as one DataFrame
     shaped as `like`, which is returned when nothing matches."""
     pandas = _pandas()
-    blocks = [_matches_table(*block, measure, like=like, method=method, ic_source=ic_source,
-                            names=names, labels=labels) for block in iter_matches(
-        index, *queries, *targets, measure=measure, method=method, top=top,
-        min_score=min_score, threads=threads)]
+    notes = notes or _Notes(None, False, False)
+    write = evidence_writer(index) if notes.evidence else None
+    blocks = [_matches_table(
+        block.subjects, block.objects, block.scores, measure, like=like, method=method,
+        ic_source=ic_source, names=names, labels=labels, extra=_ranking_columns(
+            block.ranks, block.conflicts if notes.excluded is not None else None,
+            None if write is None or block.notes is None else
+            [write(conflicts, evidence) for conflicts, evidence in block.notes]))
+        for block in iter_matches(
+            index, *queries, *targets, measure=measure, method=method, top=top,
+            min_score=min_score, threads=threads, excluded=notes.excluded,
+            drop_conflicting=notes.drop_conflicting, evidence=notes.evidence)]
     if not blocks:
         return like
     return pandas.concat(blocks, ignore_index=True) if len(blocks) > 1 else blocks[0]

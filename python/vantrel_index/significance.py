@@ -434,10 +434,27 @@ def _id_lists(prepared: Any) -> Tuple[NDArray[np.uint64], NDArray[np.uint32]]:
     return np.frombuffer(ends, dtype=np.uint64), np.frombuffer(ids, dtype=np.uint32)
 
 
+# The last PreparedSets digested and its digest: a patient after a patient
+# is ranked against the same prepared targets, whose digest (milliseconds
+# for OMIM) then is not taken again. The PreparedSets is held, so its id
+# stays its own; it is immutable, so its digest does not change.
+_last_digest: Tuple[Any, str] = (None, "")
+
+
 def _targets_digest(prepared: Any) -> str:
     """A digest of the targets' terms (their ids in the index that prepared
     them, one list per target); with the index's fingerprint it names the
     targets' content."""
+    global _last_digest
+    held, digest_text = _last_digest
+    if held is prepared:
+        return digest_text
+    digest_text = _digest_of(prepared)
+    _last_digest = (prepared, digest_text)
+    return digest_text
+
+
+def _digest_of(prepared: Any) -> str:
     _, (_, _, ends, ids) = prepared.__reduce__()
     digest = hashlib.blake2b(digest_size=16)
     digest.update(len(ends).to_bytes(8, "little"))
@@ -619,24 +636,47 @@ def check_null(null: Any, index: Any, targets: Any, measure: str, method: str) -
 
 def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistribution,
                          measure: str, method: str, top: Optional[int],
-                         min_score: Optional[float], threads: Optional[int]
-                         ) -> List[Tuple[Any, float, float, float]]:
+                         min_score: Optional[float], threads: Optional[int], *,
+                         excluded: Any = None, drop_conflicting: bool = False
+                         ) -> List[Tuple[Any, ...]]:
     """`index.rank` with each target's p- and q-value, both computed over
-    every target before `top` and `min_score` cut the list."""
+    every target before `top` and `min_score` cut the list; with `excluded`
+    each row ends with its conflicts."""
     prepared = check_null(null, index, targets, measure, method)
+    ranked = ranked_positions(index, query, prepared, null, measure, method, top, min_score,
+                              threads, excluded=excluded, drop_conflicting=drop_conflicting)
+    names = prepared.names
+    if excluded is None:
+        return [(names[t], score, p, q) for t, score, p, q, _ in ranked]
+    return [(names[t], score, p, q, conflicts) for t, score, p, q, conflicts in ranked]
+
+
+def ranked_positions(index: Any, query: Any, prepared: Any, null: NullDistribution,
+                     measure: str, method: str, top: Optional[int],
+                     min_score: Optional[float], threads: Optional[int], *,
+                     excluded: Any = None, drop_conflicting: bool = False
+                     ) -> List[Tuple[int, float, float, float, int]]:
+    """The body of :func:`ranked_with_p_values` against targets `null` was
+    checked against (:func:`check_null`'s PreparedSets): ``(target
+    position, score, p_value, q_value, conflicts)`` in ranking order."""
     if isinstance(query, (str, bytes)):
         raise TypeError("query must be a collection of str, not a single str")
     query = list(query)
     size = query_size(index, query)
+    if size == 0:
+        raise ValueError("the query holds no term: an empty query has no score")
     if size != null.query_size:
         raise ValueError(f"the query has {size} distinct terms; the null distribution was "
                          f"taken for queries of {null.query_size}")
+    if excluded is not None and _is_mapping(excluded):
+        raise TypeError("excluded of one query must be a collection of terms, not a mapping")
     # The scores in target order, then rank's own rule (the core's) over
     # the kept targets only.
-    names = list(prepared.names)
     observed = index.set_similarity_matrix([query], prepared, measure, method,
                                            threads=threads)[0]
     p = null.p_values(observed)
     q = benjamini_hochberg(p)
-    kept = _native._ranked_positions(observed, names, top, min_score)
-    return [(names[t], float(observed[t]), float(p[t]), float(q[t])) for t in kept]
+    from ._significant_matches import conflicts_of
+    conflicts, dropped = conflicts_of(index, prepared, excluded, drop_conflicting)
+    kept = _native._ranked_positions(observed, null.names, top, min_score, dropped)
+    return [(t, float(observed[t]), float(p[t]), float(q[t]), int(conflicts[t])) for t in kept]

@@ -60,7 +60,8 @@ CALLS = {
     "rank": lambda index, targets, query, null: index.rank(query, targets, "lin", "bma"),
     "rank with null": lambda index, targets, query, null: index.rank(
         query, targets, "lin", "bma", null=null),
-    "top matches": lambda index, targets, query, null: index.top_matches(targets, top=2),
+    "top matches": lambda index, targets, query, null: index.top_matches(
+        {"q": query}, targets, top=2),
     "prepare": lambda index, targets, query, null: index.prepare(targets).names,
 }
 

@@ -29,6 +29,12 @@ def sets():
     return sets_with_empty()
 
 
+@pytest.fixture(scope="module")
+def queries(sets):
+    """The sets that can be queries: an empty query is refused."""
+    return {name: terms for name, terms in sets.items() if terms}
+
+
 def bits(values):
     return np.asarray(values, dtype=np.float64).view(np.uint64)
 
@@ -128,19 +134,20 @@ def same_rows(got, expected):
 @pytest.mark.parametrize("top, min_score, exclude_self", [
     (10, None, False), (None, None, False), (2, None, True), (0, None, False),
     (3, 0.5, True), (None, 1e9, False)])
-def test_top_matches_are_each_querys_ranking(index, edge_index, sets, measure, method, top,
-                                             min_score, exclude_self):
+def test_top_matches_are_each_querys_ranking(index, edge_index, sets, queries, measure, method,
+                                             top, min_score, exclude_self):
     index = example_index_for(measure, index, edge_index)
-    expected = expected_top(index, sets, sets, measure, method, top, min_score, exclude_self)
-    for queries in (sets, index.prepare(sets)):
-        for targets in (None, sets, index.prepare(sets)):
-            got = index.top_matches(queries, targets, measure, method, top=top,
+    expected = expected_top(index, queries, sets, measure, method, top, min_score, exclude_self)
+    alone = expected_top(index, queries, queries, measure, method, top, min_score, exclude_self)
+    for given in (queries, index.prepare(queries)):
+        for targets, want in ((None, alone), (sets, expected), (index.prepare(sets), expected)):
+            got = index.top_matches(given, targets, measure, method, top=top,
                                     min_score=min_score, exclude_self=exclude_self, threads=2)
-            same_rows(got, expected)
+            same_rows(got, want)
 
 
-def test_top_matches_of_sequences_are_named_by_position(index, sets):
-    values = list(sets.values())
+def test_top_matches_of_sequences_are_named_by_position(index, queries):
+    values = list(queries.values())
     got = index.top_matches(values[:3], values, top=2, threads=1)
     named = expected_top(index, dict(enumerate(values[:3])), dict(enumerate(values)),
                          "resnik", "funsimavg", 2, None, False)
@@ -158,9 +165,10 @@ def test_top_matches_argument_errors(index, sets, kwargs, error):
         index.top_matches(sets, **kwargs)
 
 
-def test_frames_take_prepared_sets(index, sets):
+def test_frames_take_prepared_sets(index, queries):
     pytest.importorskip("pandas")
     from vantrel_index import frames
+    sets = queries
     prepared = index.prepare(sets)
     for measure, method in (("resnik", "bma"), ("lin", "avg")):
         assert frames.similarity_frame(index, prepared, measure=measure, method=method).equals(

@@ -170,7 +170,7 @@ def test_frames_add_p_and_q_values(small):
     table = frames.top_matches(index, queries, targets, measure="lin", method="BMA", top=2,
                                null=null)
     assert list(table.columns) == ["subject_id", "object_id", "score", "measure", "method",
-                                   "ic_source", "p_value", "q_value"]
+                                   "ic_source", "rank", "p_value", "q_value"]
     assert set(table.measure) == {"lin"} and set(table.method) == {"bma"}
     for name, terms in queries.items():
         rows = table[table.subject_id == name][["subject_id", "object_id", "score", "p_value",

@@ -140,7 +140,8 @@ def test_a_failed_run_keeps_the_previous_output_and_a_run_replaces_it(tmp_path, 
     assert "HP:NOPE" in capsys.readouterr().err
     assert output.read_text() == "old\n"
     assert vantrel_compare.main([str(ASSOCIATIONS), str(CLOSURE), *argv]) == 0
-    assert output.read_text().startswith("subject_id\tobject_id\tscore\tmeasure\tmethod\tic_source\n")
+    assert output.read_text().startswith(
+        "subject_id\tobject_id\tscore\tmeasure\tmethod\tic_source\trank\n")
     assert oct(output.stat().st_mode & 0o777) == oct(0o640)
     assert sorted(path.name for path in tmp_path.iterdir()) == ["out.tsv", "unknown.csv"]
 

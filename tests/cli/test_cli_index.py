@@ -43,7 +43,8 @@ def test_jaccard_of_the_index_matches_the_batch_run():
     status, new, err = compare(ASSOCIATIONS, CLOSURE, "--format", "tsv")
     assert (status, err) == (0, b"")
     header, rows = table(new)
-    assert header == ["subject_id", "object_id", "score", "measure", "method", "ic_source"]
+    assert header == ["subject_id", "object_id", "score", "measure", "method", "ic_source",
+                      "rank"]
     old_rows = [line.split("\t") for line in old.decode().splitlines()[1:]]
     assert [(row[1], row[2]) for row in rows] == \
         [(set_id, float(score)) for set_id, score, _ in old_rows]
@@ -80,8 +81,10 @@ def test_rows_are_those_of_the_frame(options):
     assert rows == list(frame[["subject_id", "object_id", "score"]].itertuples(
         index=False, name=None))
     cells = [line.split("\t")[3:] for line in out.decode().splitlines()[1:]]
-    assert cells == [["" if pandas.isna(value) else value for value in row] for row in
-                     frame[["measure", "method", "ic_source"]].itertuples(index=False)]
+    assert [row[:3] for row in cells] == [
+        ["" if pandas.isna(value) else value for value in row] for row in
+        frame[["measure", "method", "ic_source"]].itertuples(index=False)]
+    assert [int(row[3]) for row in cells] == frame["rank"].tolist()
 
 
 def test_parquet_reads_back_as_the_tsv(tmp_path):
@@ -97,9 +100,9 @@ def test_parquet_reads_back_as_the_tsv(tmp_path):
     read = parquet.read_table(target)
     assert read.column_names == header
     assert [str(field.type) for field in read.schema] == \
-        ["string", "string", "double", "string", "string", "string"]
+        ["string", "string", "double", "string", "string", "string", "int64"]
     assert list(zip(*(read.column(name).to_pylist() for name in header[:3]))) == rows
-    assert set(zip(*(read.column(name).to_pylist() for name in header[3:]))) == \
+    assert set(zip(*(read.column(name).to_pylist() for name in header[3:6]))) == \
         {("resnik", "funsimavg", "ontology")}
 
 
@@ -173,7 +176,8 @@ def test_wang_over_an_obo_ontology_is_the_frame_of_its_index(tmp_path):
                                "--method", "bma", "--all-vs-all", "--top", "3")
     assert (status, err) == (0, b"")
     header, rows = table(out)
-    assert header == ["subject_id", "object_id", "score", "measure", "method", "ic_source"]
+    assert header == ["subject_id", "object_id", "score", "measure", "method", "ic_source",
+                      "rank"]
     sets = example_sets()
     want = frames.top_matches(example_edge_index(), sets, sets, measure="wang", method="bma",
                               top=3)

@@ -136,17 +136,23 @@ def test_exclude_self_takes_no_place(files, top):
     every = ok(*options)
     rows = ok(*options, "--exclude-self", *limit)
     assert all(row["subject_id"] != row["object_id"] for row in rows)
+    def unranked(row):
+        return {column: cell for column, cell in row.items() if column != "rank"}
+
     for subject in {row["subject_id"] for row in every}:
-        others = [row for row in every if row["subject_id"] == subject
+        others = [unranked(row) for row in every if row["subject_id"] == subject
                   and row["object_id"] != subject]
-        assert [row for row in rows if row["subject_id"] == subject] == others[:top]
+        kept = [row for row in rows if row["subject_id"] == subject]
+        assert [unranked(row) for row in kept] == others[:top]
+        # The own row takes no rank either: the first kept row is ranked 1.
+        assert not kept or kept[0]["rank"] == "1"
 
 
 def test_labels_name_the_diseases(files):
     _, obo, hpoa = files
     rows = ok(hpoa, "--ontology", obo, "--query-terms", "X:4", "--labels")
     assert list(rows[0]) == ["subject_id", "subject_label", "object_id", "object_label",
-                             "score", "measure", "method", "ic_source"]
+                             "score", "measure", "method", "ic_source", "rank"]
     names = disease_names(hpoa) or {}
     assert [row["object_label"] for row in rows] == \
         [names.get(row["object_id"]) for row in rows]
@@ -366,3 +372,40 @@ def test_plot_refuses_what_it_cannot_write(files, plot, message):
     status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4", "--output",
                                directory / "table.png", "--plot", directory / plot)
     assert (status, out) == (2, b"") and message in err, err
+
+
+@pytest.mark.parametrize("pvalues", [[], ["--pvalues", "20"]])
+def test_excluded_terms_and_evidence_columns(files, pvalues):
+    _, obo, hpoa = files
+    options = [hpoa, "--ontology", obo, "--measure", "resnik", "--query-terms", "X:4,X:6",
+               *pvalues]
+    rows = ok(*options, "--excluded-terms", "X:3", "--evidence")
+    assert list(rows[0])[-2:] == ["conflicts", "evidence"]
+    # X:4 (heart valve) lies below the excluded X:3 (heart); X:2 above it.
+    assert {row["object_id"]: row["conflicts"] for row in rows} == \
+        {"OMIM:1": "1", "OMIM:2": "1", "ORPHA:3": "0", "DECIPHER:4": "0"}
+    evidence = {row["object_id"]: row["evidence"] for row in rows}
+    assert evidence["OMIM:1"] == ("heart valve (X:4)-heart valve (X:4) via heart valve (X:4); "
+                                  "limb (X:6)-heart valve (X:4) via root (X:1); "
+                                  "conflict: heart valve (X:4)")
+    kept = ok(*options, "--excluded-terms", "X:3", "--drop-conflicting")
+    assert [row["object_id"] for row in kept] == \
+        [row["object_id"] for row in rows if row["conflicts"] == "0"]
+    assert [row["rank"] for row in kept][:1] == ["1"]
+
+
+@pytest.mark.parametrize("options, message", [
+    (["--drop-conflicting"], b"--drop-conflicting applies to --excluded-terms"),
+    (["--evidence", "--measure", "jaccard"], b"--evidence"),
+])
+def test_evidence_and_conflict_usage_errors(files, options, message):
+    _, obo, hpoa = files
+    status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4", *options)
+    assert status == 2 and message in err
+
+
+def test_an_unknown_excluded_term_is_named(files):
+    _, obo, hpoa = files
+    status, out, err = compare(hpoa, "--ontology", obo, "--query-terms", "X:4",
+                               "--excluded-terms", "X:99")
+    assert status == 1 and b"X:99" in err and b"--excluded-terms" in err

@@ -32,12 +32,16 @@ TERMS = sorted({term for triple in random_triples(4) for term in triple[::2]})
 
 
 def first_best(index, measure, term, others):
-    """The first of `others` with the best score above 0.0, and that score."""
+    """The best match of `term` among `others` (score above 0.0) and its
+    score: of several, `term` itself when `others` holds it, else the first
+    of `others` (they come most informative first)."""
     best, match = 0.0, None
     for other in others:
         value = getattr(index, measure)(term, other)
         if value > best:
             best, match = value, other
+    if match is not None and term in others and getattr(index, measure)(term, term) == best:
+        match = term
     return match, best
 
 

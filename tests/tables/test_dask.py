@@ -36,6 +36,12 @@ def sets():
     return sets
 
 
+@pytest.fixture(scope="module")
+def queries(sets):
+    """The sets that can be queries: an empty query is refused."""
+    return {name: terms for name, terms in sets.items() if terms}
+
+
 @pytest.mark.parametrize("measure, method", [("resnik", "funsimavg"), ("resnik", "avg"),
                                              ("lin", "bma"), ("semantic_jaccard", "funsimmax"),
                                              ("jaccard", "max"), ("simgic", "funsimavg")])
@@ -53,23 +59,24 @@ def test_matrix_on_two_workers_equals_one_process(client, index, sets, measure, 
 
 
 @pytest.mark.parametrize("top, min_score", [(None, None), (2, None), (3, 0.4), (0, None)])
-def test_top_matches_on_two_workers_equal_one_process(client, index, sets, top, min_score):
-    lazy = vantrel_dask.top_matches(index, sets, sets, measure="lin", method="bma", top=top,
+def test_top_matches_on_two_workers_equal_one_process(client, index, sets, queries, top,
+                                                      min_score):
+    lazy = vantrel_dask.top_matches(index, queries, sets, measure="lin", method="bma", top=top,
                                     min_score=min_score, chunks=3)
     assert lazy.npartitions == 4
     got = computed(client, lazy).reset_index(drop=True)
-    want = frames.top_matches(index, sets, sets, measure="lin", method="bma", top=top,
+    want = frames.top_matches(index, queries, sets, measure="lin", method="bma", top=top,
                               min_score=min_score)
     pandas.testing.assert_frame_equal(got, want, check_exact=True)
 
 
-def test_an_index_scattered_once_to_every_worker(client, index, sets):
+def test_an_index_scattered_once_to_every_worker(client, index, sets, queries):
     shared = client.scatter(index, broadcast=True)
     expected = index.set_similarity_matrix(sets, measure="resnik", method="funsimavg")
     got = computed(client, vantrel_dask.set_similarity_matrix(shared, sets, chunks=3))
     assert got.tobytes() == expected.tobytes()
-    frame = computed(client, vantrel_dask.top_matches(shared, sets, sets, top=1))
-    assert list(frame.subject_id) == list(sets)
+    frame = computed(client, vantrel_dask.top_matches(shared, queries, sets, top=1))
+    assert list(frame.subject_id) == list(queries)
 
 
 def test_the_threaded_scheduler_gives_the_same(index, sets):
@@ -92,17 +99,18 @@ def test_bad_input_fails_before_any_graph_runs(index, sets):
 
 
 @pytest.mark.parametrize("measure, method", [("resnik", "bma"), ("lin", "funsimavg")])
-def test_prepared_sets_on_workers_equal_the_mapping(client, index, sets, measure, method):
+def test_prepared_sets_on_workers_equal_the_mapping(client, index, sets, queries, measure,
+                                                    method):
     # The workers hold unpickled copies of the index and of the prepared sets.
     prepared = index.prepare(sets)
     lazy = vantrel_dask.set_similarity_matrix(index, prepared, measure=measure, method=method,
                                               chunks=3)
     expected = index.set_similarity_matrix(sets, measure=measure, method=method)
     assert computed(client, lazy).tobytes() == expected.tobytes()
-    lazy = vantrel_dask.top_matches(index, prepared, prepared, measure=measure, method=method,
-                                    top=2, chunks=3)
+    lazy = vantrel_dask.top_matches(index, index.prepare(queries), prepared, measure=measure,
+                                    method=method, top=2, chunks=3)
     got = computed(client, lazy).reset_index(drop=True)
-    expected = frames.top_matches(index, sets, sets, measure=measure, method=method, top=2)
+    expected = frames.top_matches(index, queries, sets, measure=measure, method=method, top=2)
     pandas.testing.assert_frame_equal(got, expected)
 
 

@@ -27,6 +27,12 @@ def sets():
     return sets_with_empty()
 
 
+@pytest.fixture(scope="module")
+def queries(sets):
+    """The sets that can be queries: an empty query is refused."""
+    return {name: terms for name, terms in sets.items() if terms}
+
+
 def test_term_frame_is_the_pairwise_matrix_labelled(index):
     terms = example_terms()[:7]
     others = example_terms()[-4:]
@@ -66,13 +72,13 @@ def test_frame_inputs_of_the_wrong_shape(index, a, b, message):
         frames.similarity_frame(index, a, b)
 
 
-def test_unknown_terms_and_measures_are_named(index, sets):
+def test_unknown_terms_and_measures_are_named(index, sets, queries):
     with pytest.raises(KeyError, match="HP:9999999"):
         frames.similarity_frame(index, ["HP:0000001", "HP:9999999"])
     with pytest.raises(KeyError, match="HP:9999999"):
         frames.top_matches(index, {"q": {"HP:9999999"}}, sets)
     with pytest.raises(ValueError, match="jaccard, simgic, not 'cosine'"):
-        frames.top_matches(index, sets, sets, measure="cosine")
+        frames.top_matches(index, queries, sets, measure="cosine")
 
 
 def expected_matches(index, queries, targets, measure, method, top, min_score):
@@ -93,13 +99,13 @@ def expected_matches(index, queries, targets, measure, method, top, min_score):
 @pytest.mark.parametrize("measure", MEASURES)
 @pytest.mark.parametrize("top, min_score", [(None, None), (0, None), (1, None), (3, None),
                                             (None, 0.5), (2, 0.3), (100, None)])
-def test_top_matches_rank_every_query(index, edge_index, sets, measure, top, min_score):
+def test_top_matches_rank_every_query(index, edge_index, sets, queries, measure, top, min_score):
     index = example_index_for(measure, index, edge_index)
     method = "funsimavg" if measure != "lin" else "max"
-    frame = frames.top_matches(index, sets, sets, measure=measure, method=method, top=top,
+    frame = frames.top_matches(index, queries, sets, measure=measure, method=method, top=top,
                                min_score=min_score, threads=1)
     assert list(frame.columns) == ["subject_id", "object_id", "score", "measure", "method",
-                                   "ic_source"]
+                                   "ic_source", "rank"]
     # What the scores were computed with: no method for the measures of whole
     # sets, no IC source for the measures without IC.
     assert set(frame.measure) <= {measure}
@@ -108,21 +114,22 @@ def test_top_matches_rank_every_query(index, edge_index, sets, measure, top, min
     assert frame.ic_source.isna().all() if measure in ("jaccard", "semantic_jaccard", "wang") else \
         set(frame.ic_source) <= {"ontology"}
     got = list(frame[["subject_id", "object_id", "score"]].itertuples(index=False, name=None))
-    want = expected_matches(index, sets, sets, measure, method, top, min_score)
+    want = expected_matches(index, queries, sets, measure, method, top, min_score)
     assert [row[:2] for row in got] == [row[:2] for row in want]
     assert np.array_equal([row[2] for row in got], [row[2] for row in want], equal_nan=True)
 
 
 @pytest.mark.parametrize("method", METHODS)
-def test_small_blocks_split_both_ways_give_the_same_table(index, sets, method, monkeypatch):
-    whole = frames.top_matches(index, sets, sets, method=method, top=4)
+def test_small_blocks_split_both_ways_give_the_same_table(index, sets, queries, method,
+                                                          monkeypatch):
+    whole = frames.top_matches(index, queries, sets, method=method, top=4)
     for block_pairs in (1, 3, 7):
         # One query per block and the targets cut into pieces, or a few
         # queries against all targets.
         monkeypatch.setattr(_matches, "BLOCK_PAIRS", block_pairs)
-        for queries in (sets, {"set2": sets["set2"]}):
-            got = frames.top_matches(index, queries, sets, method=method, top=4, threads=1)
-            want = whole[whole.subject_id.isin(list(queries))].reset_index(drop=True)
+        for given in (queries, {"set2": sets["set2"]}):
+            got = frames.top_matches(index, given, sets, method=method, top=4, threads=1)
+            want = whole[whole.subject_id.isin(list(given))].reset_index(drop=True)
             pandas.testing.assert_frame_equal(got, want)
             done = []
             blocks = list(_matches.iter_matches(
@@ -160,10 +167,10 @@ def test_score_columns_name_every_measure():
 
 
 @pytest.mark.parametrize("top, min_score", [(None, None), (2, None), (None, 0.2), (3, 0.1)])
-def test_top_matches_agree_with_the_index_ranking(index, sets, top, min_score):
-    frame = frames.top_matches(index, sets, sets, measure="semantic_jaccard", method="bma",
+def test_top_matches_agree_with_the_index_ranking(index, sets, queries, top, min_score):
+    frame = frames.top_matches(index, queries, sets, measure="semantic_jaccard", method="bma",
                                top=top, min_score=min_score)
-    for query, terms in sets.items():
+    for query, terms in queries.items():
         ranked = index.rank(terms, sets, measure="semantic_jaccard", method="bma", top=top,
                             min_score=min_score)
         rows = frame[frame.subject_id == query]
@@ -172,12 +179,12 @@ def test_top_matches_agree_with_the_index_ranking(index, sets, top, min_score):
                               [score for _, score in ranked], equal_nan=True)
 
 
-def test_top_matches_labels_from_names(index, sets):
+def test_top_matches_labels_from_names(index, sets, queries):
     names = {"set1": "first", "set3": "third", "empty": None}
     frame = frames.top_matches(index, {"set1": sets["set1"]}, sets, measure="lin",
                                method="bma", labels=True, names=names)
     assert list(frame.columns) == ["subject_id", "subject_label", "object_id", "object_label",
-                                   "score", "measure", "method", "ic_source"]
+                                   "score", "measure", "method", "ic_source", "rank"]
     assert set(frame.subject_label) == {"first"}
     assert [None if pandas.isna(label) else label for label in frame.object_label] == \
         [names.get(name) for name in frame.object_id]
@@ -186,33 +193,34 @@ def test_top_matches_labels_from_names(index, sets):
     pandas.testing.assert_frame_equal(frame.drop(columns=["subject_label", "object_label"]),
                                       plain)
     # Without names every label is None; nothing matching keeps the columns.
-    unnamed = frames.top_matches(index, sets, sets, labels=True, min_score=math.inf)
+    unnamed = frames.top_matches(index, queries, sets, labels=True, min_score=math.inf)
     assert unnamed.empty and list(unnamed.columns) == list(frame.columns)
     with pytest.raises(TypeError, match="names must be a mapping"):
-        frames.top_matches(index, sets, sets, labels=True, names=["first"])
+        frames.top_matches(index, queries, sets, labels=True, names=["first"])
 
 
-def test_annotation_ic_is_recorded(index, sets):
+def test_annotation_ic_is_recorded(index, sets, queries):
     annotated = index.with_annotation_ic({"g1": {"HP:0001250"}, "g2": {"HP:0000118"}})
-    frame = frames.top_matches(annotated, sets, sets, measure="simgic", top=1)
+    frame = frames.top_matches(annotated, queries, sets, measure="simgic", top=1)
     assert set(frame.ic_source) == {"annotations"} and frame.method.isna().all()
 
 
 @pytest.mark.parametrize("measure, method", [("lin", "bma"), ("jaccard", "avg")])
-def test_long_form_of_a_set_matrix_is_the_set_table(index, sets, measure, method):
+def test_long_form_of_a_set_matrix_is_the_set_table(index, sets, queries, measure, method):
     matrix = frames.similarity_frame(index, sets, measure=measure, method=method)
     assert matrix.attrs["kind"] == "sets" and matrix.attrs["measure"] == measure
     long = frames.long_form(matrix, labels=True, names={"set2": "second"})
     # Every cell once, row by row; ranked, the rows of top_matches.
     assert len(long) == matrix.size
     assert np.array_equal(long.score.to_numpy(), matrix.to_numpy().ravel(), equal_nan=True)
-    ranked = frames.top_matches(index, sets, sets, measure=measure, method=method)
+    ranked = frames.top_matches(index, queries, sets, measure=measure, method=method)
     order = {name: position for position, name in enumerate(sets)}
+    long = long[long.subject_id != "empty"]  # an empty query ranks nothing
     resorted = long.drop(columns=["subject_label", "object_label"]).sort_values(
         ["subject_id", "score", "object_id"], ascending=[True, False, True],
         key=lambda column: column.map(order) if column.name == "subject_id" else column,
         na_position="last").reset_index(drop=True)
-    pandas.testing.assert_frame_equal(resorted, ranked)
+    pandas.testing.assert_frame_equal(resorted, ranked.drop(columns=["rank"]))
     assert set(long.subject_label.dropna()) == {"second"}
 
 

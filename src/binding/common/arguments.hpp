@@ -31,7 +31,7 @@ struct Signature {
   std::size_t renamed_count = 0;
 };
 
-inline constexpr std::size_t kMaxParams = 9;
+inline constexpr std::size_t kMaxParams = 12;
 
 // Fills slots[0..count) from a vectorcall argument vector; slots left empty
 // are optional parameters that were not supplied. Returns false with the

@@ -200,6 +200,7 @@ PyObject* explain_sets(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
         matches_tuple(strs, result.backward),
         str_of(result.measure),
         str_of(result.method),
+        PyTuple_New(0),  // conflicts: AncestorIndex.explain fills them with excluded=
     };
     return record(explanation_type, fields);
   });

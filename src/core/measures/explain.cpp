@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/sets/match_evidence.hpp"
+
 namespace vantrel::index {
 namespace {
 
@@ -18,10 +20,12 @@ void start(TermMatch& entry, TermId term, bool others_empty) {
   entry.score = others_empty ? std::numeric_limits<double>::quiet_NaN() : 0.0;
 }
 
-// As combine_scores keeps a best match: from 0.0, replaced only by a
-// strictly greater score, so the first term reaching the best is the match.
+// As combine_scores keeps a best match: from 0.0, raised only by a strictly
+// greater score; among the terms reaching the best, preferred_match's rule
+// (the term itself, else the most informative) names the match.
 void offer(TermMatch& entry, double value, TermId other) {
-  if (value > entry.score) {
+  if (value > entry.score ||
+      (entry.match && value == entry.score && preferred_match(entry.term, other, *entry.match))) {
     entry.score = value;
     entry.match = other;
   }

@@ -21,8 +21,9 @@ using Label = std::optional<std::string_view>;
 
 struct TermMatch {
   TermId term = 0;
-  // The other side's term that gave the best score: the first one, in that
-  // side's order, scoring above 0.0. None when no score is above 0.0, as a
+  // The other side's term that gave the best score (above 0.0); of several,
+  // the term itself when the other side holds it, else the most informative,
+  // then by id (preferred_match). None when no score is above 0.0, as a
   // best match then stays at its starting 0.0 in the combination.
   std::optional<TermId> match;
   double score = 0.0;               // NaN when the other side is empty

@@ -6,11 +6,13 @@
 namespace vantrel::index {
 
 void rank_row(std::span<const double> scores, const RankRule& rule, const TieOrder& ties,
-              std::vector<std::uint32_t>& out, std::optional<std::uint32_t> excluded) {
+              std::vector<std::uint32_t>& out, std::optional<std::uint32_t> excluded,
+              std::span<const std::uint8_t> dropped) {
   out.clear();
   if (rule.top == 0) return;
   for (std::uint32_t t = 0; t < scores.size(); ++t) {
     if (excluded && t == *excluded) continue;
+    if (!dropped.empty() && dropped[t] != 0) continue;
     if (rule.min_score && !(scores[t] >= *rule.min_score)) continue;
     out.push_back(t);
   }

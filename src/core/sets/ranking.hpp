@@ -49,9 +49,13 @@ struct RankRule {
 
 // Target positions of one row of scores in ranking order, as many as the
 // rule keeps: best first, NaN last, ties in score by `ties`. `excluded`,
-// when given, is a target never kept. `out` is cleared first.
+// when given, is a target never kept, and so is every target t with
+// dropped[t] != 0 (when `dropped` is not empty); neither takes a place
+// under `top`. `out` is cleared first.
 void rank_row(std::span<const double> scores, const RankRule& rule, const TieOrder& ties,
               std::vector<std::uint32_t>& out,
-              std::optional<std::uint32_t> excluded = std::nullopt);
+              std::optional<std::uint32_t> excluded = std::nullopt,
+              std::span<const std::uint8_t> dropped = {});
+
 
 }  // namespace vantrel::index

@@ -8,14 +8,20 @@
 namespace vantrel::index {
 namespace {
 
-// The kept targets of one query's row of scores, in ranking order.
-void keep_best(std::span<const double> scores, std::uint32_t query, const TopMatchRule& rule,
-               std::vector<std::uint32_t>& ranked, std::vector<TopMatch>& kept) {
+// The kept targets of one query's row of scores, in ranking order, with
+// their conflicts.
+void keep_best(std::span<const double> scores, std::uint32_t query, const IdLists& targets,
+               const TopMatchRule& rule, std::vector<std::uint32_t>& ranked,
+               std::vector<TopMatch>& kept) {
   std::optional<std::uint32_t> excluded;
   if (query < rule.excluded.size() && rule.excluded[query] >= 0)
     excluded = static_cast<std::uint32_t>(rule.excluded[query]);
-  rank_row(scores, rule.keep, rule.ties, ranked, excluded);
-  for (const std::uint32_t t : ranked) kept.push_back({query, t, scores[t]});
+  const ExcludedTerms* ruled_out = rule.excluded_terms_of(query);
+  std::vector<std::uint8_t> dropped;
+  if (ruled_out != nullptr && rule.drop_conflicting) ruled_out->mark_targets(targets, dropped);
+  rank_row(scores, rule.keep, rule.ties, ranked, excluded, dropped);
+  for (const std::uint32_t t : ranked)
+    kept.push_back({query, t, scores[t], ruled_out ? ruled_out->count(targets[t]) : 0});
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ bool top_matches(const AncestorIndex& index, Measure measure, Method method,
     const bool finished = run(end - first, [&](std::size_t row) {
       std::vector<std::uint32_t> candidates;
       keep_best(std::span<const double>(scores.data() + row * width, width),
-                static_cast<std::uint32_t>(first + row), rule, candidates, kept[row]);
+                static_cast<std::uint32_t>(first + row), targets, rule, candidates, kept[row]);
     });
     if (!finished) return false;
     for (const auto& row : kept) out.insert(out.end(), row.begin(), row.end());

@@ -11,6 +11,7 @@
 
 #include "core/index/ancestor_index.hpp"
 #include "core/sets/batch_runner.hpp"
+#include "core/sets/excluded_terms.hpp"
 #include "core/sets/ranking.hpp"
 #include "core/sets/resnik_best_matches.hpp"
 #include "core/sets/set_methods.hpp"
@@ -21,6 +22,7 @@ struct TopMatch {
   std::uint32_t query;   // position among the queries
   std::uint32_t target;  // position among the targets
   double score;
+  std::uint32_t conflicts = 0;  // the target's terms the query's excluded terms rule out
 };
 
 // What to keep of each query's scores: the ranking's rule per query.
@@ -30,6 +32,18 @@ struct TopMatchRule {
   // excluded[q]: a target never kept for query q (none when negative or out
   // of range).
   std::span<const std::int64_t> excluded;
+  // The phenotypes each query rules out: none when empty, one for every
+  // query when it holds one, else excluded_terms[q] for query q.
+  std::span<const ExcludedTerms> excluded_terms;
+  // Leave out the targets holding a ruled-out term (they take no place
+  // under `top`), rather than only counting their conflicts.
+  bool drop_conflicting = false;
+
+  const ExcludedTerms* excluded_terms_of(std::size_t query) const noexcept {
+    if (excluded_terms.empty()) return nullptr;
+    const ExcludedTerms& terms = excluded_terms[excluded_terms.size() == 1 ? 0 : query];
+    return terms.empty() ? nullptr : &terms;
+  }
 };
 
 // Query cells scored per block, at most (unless one query has more targets).
