@@ -19,7 +19,7 @@ from __future__ import annotations
 
 from typing import Any, Callable, Optional, Sequence, Tuple
 
-from .explanation import term_labeller
+from .explanation import _term_labeller
 
 __all__ = ["EVIDENCE", "CONFLICTS", "evidence_writer"]
 
@@ -40,7 +40,7 @@ def evidence_writer(index: Any) -> Callable[[Sequence[str], Evidence], str]:
     >>> write((), [("HP:0001250", "HP:0007359", "HP:0001250")])  # doctest: +SKIP
     'Seizure (HP:0001250)-Focal seizure (HP:0007359) via Seizure (HP:0001250)'
     """
-    label = term_labeller(index)
+    label = _term_labeller(index)
     shown = {}
 
     def term(id_: str) -> str:

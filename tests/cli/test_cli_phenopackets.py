@@ -52,11 +52,14 @@ def test_a_folder_of_packets_gives_one_query_per_packet_named_by_its_id(files):
     rows = ok(files["hpoa"], "--ontology", files["obo"], "--annotations", files["hpoa"],
               "--measure", "resnik", "--phenopacket", files["packets"])
     assert list(dict.fromkeys(row["subject_id"] for row in rows)) == ["patient-a", "patient-b"]
-    # Each packet's rows are those of its observed terms given by hand.
-    for name, terms in [("patient-a", "HP:0000004,HP:0000005"), ("patient-b", "HP:0000006")]:
+    # Each packet's rows are those of its observed terms given by hand, with
+    # the conflicts of its own excluded features.
+    for name, terms, excluded in [("patient-a", "HP:0000004,HP:0000005", None),
+                                  ("patient-b", "HP:0000006", "HP:0000004")]:
         by_hand = ok(files["hpoa"], "--ontology", files["obo"], "--annotations", files["hpoa"],
-                     "--measure", "resnik", "--query-terms", terms)
-        assert [{**row, "subject_id": name} for row in by_hand] == \
+                     "--measure", "resnik", "--query-terms", terms,
+                     *(["--excluded-terms", excluded] if excluded else []))
+        assert [{"conflicts": "0", **row, "subject_id": name} for row in by_hand] == \
             [row for row in rows if row["subject_id"] == name]
     one = ok(files["hpoa"], "--ontology", files["obo"], "--phenopacket",
              files["packets"] / "b.json", "--top", "1")
