@@ -35,36 +35,26 @@ if [[ ! -f $data/hp.obo || ! -f $data/phenotype.hpoa ]]; then
 fi
 obo=$data/hp.obo hpoa=$data/phenotype.hpoa sources=OMIM samples=2000
 
-# Names to ids through the ontology's names and synonyms (index.find). A
-# command line that takes names (--query-names) makes this lookup one option
-# of the call below; one that writes the evidence itself (--evidence) takes
-# the place of --explain and the awk below.
-terms=$("$python" - "$obo" "${names[@]}" <<'PY'
-import sys
-from vantrel_index import AncestorIndex
-index = AncestorIndex.from_obo(sys.argv[1])
-ids = []
-for name in sys.argv[2:]:
-    found = index.find(name)
-    if not found:
-        sys.exit(f"no term named {name!r} in {sys.argv[1]}")
-    print(f"  {name} = {found[0]}", file=sys.stderr)
-    ids.append(found[0])
-print(",".join(ids))
-PY
-)
 echo "== the patient against every $sources disease of $(basename "$hpoa"): the 10 best"
+# --query-names finds each name among the terms' names and synonyms (an
+# unknown or ambiguous name stops with the closest names); --evidence writes
+# each patient term's best match in the disease, through which ancestor.
+names_list=$(IFS=';'; echo "${names[*]}")
 compare "$hpoa" --ontology "$obo" --annotations "$hpoa" --sources "$sources" \
-  --measure resnik --method funsimavg --query-terms "$terms" --top 10 --labels \
-  --pvalues "$samples" --explain "$out/evidence.tsv" --plot "$out/ranking.png" \
-  --output "$out/ranking.tsv"
-cut -f3-5,9,10 "$out/ranking.tsv" | column -t -s $'\t'
-echo "(p-values from $samples random patients of the same size: none can be below 1/$((samples + 1)))"
+  --measure resnik --method funsimavg --query-names "$names_list" --top 10 --labels \
+  --pvalues "$samples" --evidence --plot "$out/ranking.png" --output "$out/ranking.tsv"
+"$python" - "$out/ranking.tsv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1]), delimiter="\t"))
+for row in rows:
+    print(f"{row['rank']:>3}  {row['object_id']:<12} {float(row['score']):6.3f}  "
+          f"p={float(row['p_value']):.1e}  q={float(row['q_value']):.1e}  "
+          f"{row['object_label'][:60]}")
+print()
+print("== the evidence for the best disease: each patient term's best match")
+for pair in rows[0]["evidence"].split("; "):
+    print("  " + pair)
+PY
 echo
-echo "== the evidence for the best disease: each patient term's best match"
-best=$(sed -n 2p "$out/ranking.tsv" | cut -f3)
-awk -F'\t' -v best="$best" 'NR == 1 || $3 == best' "$out/evidence.tsv" |
-  cut -f6,8,10,11 | column -t -s $'\t'
-echo
-echo "The ranking, drawn: $out/ranking.png; every disease's evidence: $out/evidence.tsv"
+echo "The ranking, drawn: $out/ranking.png; the table with every row's evidence: $out/ranking.tsv"
 echo "Documentation: bash scripts/docs.sh builds the site into build/site/index.html."

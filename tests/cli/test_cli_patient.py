@@ -5,6 +5,7 @@ explanation of each row."""
 import csv
 import io
 import math
+import re
 
 import pytest
 from hypothesis import given, settings
@@ -361,6 +362,8 @@ def test_plot_draws_the_table(files, options, suffix, kind):
         # The ranking's title names the query's terms and the measure, each
         # row its p-value.
         assert b"X:4, X:6" in data and b"Resnik" in data and b"p=" in data
+        # p-values, not the rank column beside them (no p above 1).
+        assert not re.search(rb"p=[2-9](?![.e\d])", data)
 
 
 @pytest.mark.parametrize("plot, message", [
