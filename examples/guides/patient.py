@@ -22,13 +22,20 @@ hp = vantrel_index.load(hp_obo, hpoa, sources={"OMIM"})
 print(f"{len(hp):,} HPO terms, IC from {hp.ic_source['items']:,} OMIM diseases")
 
 # A patient by term names: find gives the ids of a name or exact synonym.
-# later: index.search(text) finds terms from free text ("long slender fingers").
 features = ["Arachnodactyly", "Ectopia lentis", "Aortic root aneurysm", "Tall stature",
             "Pectus excavatum"]
 patient = [hp.find(name)[0] for name in features]
 print("\nThe patient:")
 for term in patient:
     print(f"  {term}  {hp.term(term).name:22} IC {hp.information_content(term):.2f} bits")
+
+# Free text, typos included: search ranks names and synonyms (exact, then
+# prefix, then every word, then close spellings).
+for text in ["long slender fingers", "ectopia lentsi"]:
+    hits = hp.search(text, limit=3)
+    print(f"\nsearch({text!r}):")
+    for hit in hits:
+        print(f"  {hit.id}  {hit.score:.2f}  {hit.label}")
 
 # The same patient as a phenopacket (schema v2) from an older record.
 packet_path = figure_path("patient1.json")  # the output folder, beside the figures
@@ -46,7 +53,6 @@ packet_path.write_text(json.dumps({
     "metaData": {"phenopacketSchemaVersion": "2.0"}}, indent=1))
 packet = vantrel_index.read_phenopacket(packet_path)
 print(f"\n{packet.id}: {len(packet.terms)} observed, excluded {packet.excluded}")
-# later: rank(..., obsolete="replace") takes the packet's ids as they are.
 terms, report = hp.resolve(packet.terms, obsolete="replace")
 for old, new in report.alt_ids.items():
     print(f"  {old} is an alt_id of {new} ({hp.name(new)})")
@@ -58,13 +64,30 @@ assert set(terms) == set(patient)
 omim, disease_names = vantrel_index.read_hpoa(hpoa, sources={"OMIM"}, names=True)
 diseases = hp.prepare(omim)
 started = time.perf_counter()
-# later: excluded=packet.excluded and drop_conflicting=, and the rows'
-# evidence column.
-best = hp.rank(terms, diseases, measure="resnik", method="funsimavg", top=10)
+# The packet's ids as they are (obsolete ones replaced, with a warning),
+# and its excluded feature: each row counts the disease's terms it rules out.
+import warnings
+with warnings.catch_warnings(record=True) as said:
+    warnings.simplefilter("always")
+    ranked = hp.rank(packet.terms, diseases, measure="resnik", method="funsimavg", top=10,
+                     obsolete="replace", excluded=packet.excluded)
 print(f"\nAgainst {len(diseases):,} OMIM diseases ({time.perf_counter() - started:.2f} s), "
       "resnik, funsimavg:")
-for disease, score in best:
-    print(f"  {score:5.2f}  {disease:12} {disease_names[disease][:55]}")
+for warning in said:
+    print(f"  (warned: {warning.message})")
+for disease, score, conflicts in ranked:
+    print(f"  {score:5.2f}  {disease:12} conflicts {conflicts}  {disease_names[disease][:45]}")
+best = [(disease, score) for disease, score, _ in ranked]
+
+# The same ranking as a table with each row's evidence: which patient term
+# matched which disease term, through which common ancestor.
+from vantrel_index import frames
+table = frames.top_matches(hp, {packet.id: terms}, diseases, measure="resnik",
+                           method="funsimavg", top=3, excluded=packet.excluded, evidence=True)
+for row in table.itertuples():
+    print(f"\n  {row.rank}. {disease_names[row.object_id]}:")
+    for pair in row.evidence.split("; "):
+        print(f"     {pair}")
 
 # p-values: random queries of the patient's size against every disease.
 samples = 1000
@@ -74,9 +97,14 @@ null = hp.null_distribution(diseases, len(terms), "resnik", "funsimavg", samples
 print(f"\nNull distribution: {samples:,} random {len(terms)}-term queries x "
       f"{len(diseases):,} diseases in {time.perf_counter() - started:.1f} s; "
       f"the smallest p-value is 1/{samples + 1:,}")
-# later: p_method= (a fitted tail) for p-values below 1/(samples + 1).
+# Each p-value's method: counted where enough random scores reach the
+# patient's, else from the fitted tail of that disease's null.
+observed = hp.set_similarity_matrix([terms], diseases, "resnik", "funsimavg")[0]
+_, how = null.p_values_with_methods(observed)
+position = {name: t for t, name in enumerate(diseases.names)}
 for disease, score, p, q in hp.rank(terms, diseases, "resnik", "funsimavg", top=5, null=null):
-    print(f"  {score:5.2f}  p {p:.4f}  q {q:.3f}  {disease_names[disease][:50]}")
+    print(f"  {score:5.2f}  p {p:.2e} ({how[position[disease]]})  q {q:.3f}  "
+          f"{disease_names[disease][:40]}")
 
 # Genes as targets: each gene's terms over all its diseases, the same IC.
 genes_terms, symbols = vantrel_index.read_genes_to_phenotype(genes_file, names=True)
