@@ -7,8 +7,9 @@ import random
 import numpy as np
 import pytest
 
-from index_helpers import DIAMOND, EDGE_MEASURES, edge_index_of, index_of, same_float
-from vantrel_index import AncestorIndex, _native
+from explain_fixtures import RANDOM_EDGE_INDEX, RANDOM_INDEX, TERMS, named_diamond
+from index_helpers import DIAMOND, EDGE_MEASURES, index_of, same_float
+from vantrel_index import _native
 
 # The measures with best matches: every term measure but a distance.
 TERM_MEASURES = [m for m in _native.MEASURES
@@ -16,19 +17,6 @@ TERM_MEASURES = [m for m in _native.MEASURES
 METHODS = list(_native.METHODS)
 
 
-def random_triples(seed, count=120):
-    rng = random.Random(seed)
-    triples = []
-    for child in range(1, count):
-        for parent in rng.sample(range(child), min(child, rng.choice([1, 1, 2]))):
-            triples.append((f"T{child}", "is_a", f"T{parent}"))
-    return triples
-
-
-RANDOM_INDEX = index_of(random_triples(4))
-# The same ontology with its direct edges, for the measures over edges.
-RANDOM_EDGE_INDEX = edge_index_of(random_triples(4))
-TERMS = sorted({term for triple in random_triples(4) for term in triple[::2]})
 
 
 def first_best(index, measure, term, others):
@@ -103,37 +91,6 @@ def test_errors_name_the_cause(args, error, words):
 
 
 # The diamond as an ontology file with names for X, Y and P (R has none).
-NAMED_DIAMOND = """format-version: 1.2
-
-[Term]
-id: R
-
-[Term]
-id: P
-name: pee
-is_a: R
-
-[Term]
-id: X
-name: ex
-is_a: P
-
-[Term]
-id: Y
-name: why
-is_a: P
-
-[Term]
-id: Z
-name: z\u00e9d
-is_a: R
-"""
-
-
-def named_diamond(directory):
-    path = directory / "diamond.obo"
-    path.write_text(NAMED_DIAMOND, encoding="utf-8")
-    return AncestorIndex.from_obo(path)
 
 
 def test_labels_and_names_come_with_the_explanation(tmp_path):

@@ -1,11 +1,10 @@
 """Long tables of term pairs: frames.explain and frames.term_pairs."""
 
-import math
 
 import numpy as np
 import pytest
 
-from test_index_explain import RANDOM_INDEX, TERMS, named_diamond
+from explain_fixtures import RANDOM_INDEX, TERMS, named_diamond
 
 pandas = pytest.importorskip("pandas")
 from vantrel_index import frames  # noqa: E402
