@@ -1,6 +1,5 @@
 """Long tables of term pairs: frames.explain and frames.term_pairs."""
 
-
 import numpy as np
 import pytest
 
