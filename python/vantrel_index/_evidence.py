@@ -36,7 +36,7 @@ def evidence_writer(index: Any) -> Callable[[Sequence[str], Evidence], str]:
 
     Examples
     --------
-    >>> write = evidence_writer(index)
+    >>> write = evidence_writer(index)  # doctest: +SKIP
     >>> write((), [("HP:0001250", "HP:0007359", "HP:0001250")])  # doctest: +SKIP
     'Seizure (HP:0001250)-Focal seizure (HP:0007359) via Seizure (HP:0001250)'
     """
