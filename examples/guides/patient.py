@@ -96,7 +96,7 @@ null = hp.null_distribution(diseases, len(terms), "resnik", "funsimavg", samples
                             seed=1)
 print(f"\nNull distribution: {samples:,} random {len(terms)}-term queries x "
       f"{len(diseases):,} diseases in {time.perf_counter() - started:.1f} s; "
-      f"the smallest p-value is 1/{samples + 1:,}")
+      f"counting alone reaches 1/{samples + 1:,}, the fitted tails beyond")
 # Each p-value's method: counted where enough random scores reach the
 # patient's, else from the fitted tail of that disease's null.
 observed = hp.set_similarity_matrix([terms], diseases, "resnik", "funsimavg")[0]
