@@ -308,13 +308,13 @@ def _recorded(blocks: Iterator[Block], pairs: Optional[List[Tuple[Any, Any]]],
               scored: Optional[List[Tuple[Any, ...]]] = None,
               p_values: bool = False) -> Iterator[Block]:
     """The blocks, with each row's pair appended to `pairs` and each row's
-    pair and score to `scored` (and its p- and q-value, the block's fourth
-    and fifth columns, with `p_values`), when given."""
+    pair and score to `scored` (and its p- and q-value, the block's columns
+    after the rank, with `p_values`), when given."""
     for block in blocks:
         if pairs is not None:
             pairs.extend(zip(block[0], block[1]))
         if scored is not None:
-            columns = [np.asarray(block[k]).tolist() for k in ((2, 3, 4) if p_values else (2,))]
+            columns = [np.asarray(block[k]).tolist() for k in ((2, 4, 5) if p_values else (2,))]
             scored.extend(zip(block[0], block[1], *columns))
         yield block
 

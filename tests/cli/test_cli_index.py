@@ -328,3 +328,18 @@ def test_p_values_are_those_of_rank():
     observed = index.set_similarity_matrix([sets["set2"]], sets, "lin", "funsimmax")[0]
     how = dict(zip(null.names, null.p_values_with_methods(observed)[1].tolist()))
     assert [r[-1] for r in rows[1:]] == [how[name] for name, *_ in want]
+
+
+def test_plotted_ranking_shows_the_tables_p_and_q_values(tmp_path):
+    pytest.importorskip("matplotlib")
+    from vantrel_index.plot import _p_text
+    figure = tmp_path / "ranking.svg"
+    status, out, _ = compare(ASSOCIATIONS, CLOSURE, "--measure", "Lin", "--method", "bma",
+                             "--query", "set2", "--pvalues", "50", "--top", "4", "--plot",
+                             figure)
+    assert status == 0
+    rows = list(csv.DictReader(io.StringIO(out.decode()), delimiter="\t"))
+    drawn = figure.read_text()
+    for row in rows:
+        text = f"p={_p_text(float(row['p_value']))}  q={_p_text(float(row['q_value']))}"
+        assert text in drawn, text
