@@ -182,10 +182,11 @@ def _parser():
     index.add_argument("--min-score", type=_checked("min_score"), metavar="X",
                        help="write only rows scoring at least X")
     index.add_argument("--pvalues", type=_checked("samples"), metavar="SAMPLES",
-                       help="add the columns p_value and q_value: the share of SAMPLES "
-                            "random queries of the query's size scoring at least as "
-                            "high against the set, and its Benjamini-Hochberg q-value "
-                            "over all sets")
+                       help="add the columns p_value, q_value and p_method: the share "
+                            "of SAMPLES random queries of the query's size scoring at "
+                            "least as high against the set (or its fitted tail's "
+                            "estimate), its Benjamini-Hochberg q-value over all sets, "
+                            "and how the p-value was found")
     index.add_argument("--threads", type=_checked("threads"), metavar="N",
                        help="threads to compute on (default: every core)")
     index.add_argument("--labels", action="store_true",

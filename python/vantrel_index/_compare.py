@@ -26,7 +26,7 @@ from ._matches import iter_matches
 from ._query import checked_terms, terms_from_file, terms_from_names, terms_from_option
 from ._terms import usable_terms
 from ._evidence import CONFLICTS, EVIDENCE, evidence_writer
-from ._tables import (RANK, SCORE, ic_source_label, recorded_ic_source, recorded_method,
+from ._tables import (P_METHOD, RANK, SCORE, ic_source_label, recorded_ic_source, recorded_method,
                       set_columns, shared_ranks)
 
 PROGRAM = "vantrel-compare"
@@ -35,11 +35,12 @@ BLOCK_ROWS = 1 << 16
 EXPLAIN_FLOAT_COLUMNS = {"ancestor_information_content", *MEASURE_COLUMNS.values()}
 # Seconds before a progress bar shows: quick runs never show one.
 PROGRESS_DELAY = 1.0
-# (subjects, objects, scores), then any further float columns (p- and
-# q-values).
+# (subjects, objects, scores), then any further columns (p- and q-values
+# and how each p-value was found, conflicts, evidence).
 Block = Tuple[Any, ...]
-# The columns --pvalues adds after the set-level ones.
-P_VALUE_COLUMNS = ("p_value", "q_value")
+# The columns --pvalues adds after the set-level ones; the last is text.
+P_VALUE_COLUMNS = ("p_value", "q_value", P_METHOD)
+P_VALUE_FLOAT_COLUMNS = ("p_value", "q_value")
 _Item = TypeVar("_Item")
 Opener = Callable[[Optional[str], bool], ContextManager[IO[Any]]]
 
@@ -647,8 +648,8 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
                    method: str, top: Optional[int], args: argparse.Namespace,
                    notes: RowNotes) -> Iterator[Block]:
     """One block per query in query order, ranked with p- and q-values
-    (then the columns p_value and q_value follow the score); one null
-    distribution per query size, seed 0.
+    (then the columns p_value, q_value and p_method follow the score); one
+    null distribution per query size, seed 0.
 
     A null distribution holds about 3 KB per set at 10,000 samples (25 MB
     for OMIM) and its build scores blocks of up to 128 MB, so only one is
@@ -679,6 +680,8 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
                                               drop_conflicting=notes.drop_conflicting))
             kept = [row[1] for row in rows]
             columns = [np.array([row[k] for row in rows], dtype=np.float64) for k in (2, 3, 4)]
+            # Fixed-width text, as the evidence below.
+            columns.append(np.array([row[6] for row in rows], dtype=str))
             if ruled_out is not None:
                 columns.append(np.array([row[5] for row in rows], dtype=np.int64))
             if write is not None:
@@ -711,7 +714,7 @@ def _with_p_values(index: Any, queries: Dict[str, Any], sets: Dict[str, Any], me
             kept = np.load(spill)
             if len(kept):
                 yield ([name] * len(kept), [target_names[t] for t in kept.tolist()],
-                       *(np.load(spill) for _ in range(3 + len(notes.columns()))))
+                       *(np.load(spill) for _ in range(4 + len(notes.columns()))))
 
 
 def _chain(first: Optional[Block], rest: Iterator[Block]) -> Iterator[Block]:
@@ -732,7 +735,7 @@ def _write(blocks: Iterator[Block], spec: TableSpec, args: argparse.Namespace,
             columns += list(P_VALUE_COLUMNS)
         columns += notes.columns()
         if binary:
-            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_COLUMNS}, stream,
+            write_parquet(_rows(blocks, spec), columns, {SCORE, *P_VALUE_FLOAT_COLUMNS}, stream,
                           {RANK, CONFLICTS})
         else:
             write_tsv(_rows(blocks, spec), columns, stream)

@@ -584,8 +584,9 @@ class AncestorIndex(_native.AncestorIndexBase):
         -------
         list of tuple
             ``(query, target, score)``, with `null` ``(query, target, score,
-            p_value, q_value)``, with `excluded` ``conflicts`` last; grouped
-            by query in query order; each
+            p_value, q_value)`` (``null.p_values_with_methods`` tells how
+            each p-value was found), with `excluded` ``conflicts`` last;
+            grouped by query in query order; each
             query's rows are exactly ``rank(query, targets, top=top,
             min_score=min_score, null=null)``: best first, NaN last, ties by
             target name (str names by code point before other names, these
@@ -633,9 +634,9 @@ class AncestorIndex(_native.AncestorIndexBase):
                                      drop_conflicting=bool(drop_conflicting))
         if excluded is None:
             return [(query_names[q], target_names[t], score, p, q_value)
-                    for q, t, score, p, q_value, _ in rows]
+                    for q, t, score, p, q_value, _, _ in rows]
         return [(query_names[q], target_names[t], score, p, q_value, conflicts)
-                for q, t, score, p, q_value, conflicts in rows]
+                for q, t, score, p, q_value, conflicts, _ in rows]
 
     def enrichment(self, annotations: Union[Mapping[Any, Iterable[str]], PreparedSets],
                    study: Iterable[Hashable], population: Optional[Iterable[Hashable]] = None,

@@ -20,8 +20,8 @@ from .significance import benjamini_hochberg, check_null
 __all__ = ["conflicts_of", "distinct_sizes", "matches_with_p_values"]
 
 # One row: (query position, target position, score, p-value, q-value,
-# conflicts).
-Row = Tuple[int, int, float, float, float, int]
+# conflicts, how the p-value was found: one of P_METHODS).
+Row = Tuple[int, int, float, float, float, int, str]
 
 
 def distinct_sizes(sets: PreparedSets) -> List[int]:
@@ -71,7 +71,8 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
     ------
     tuple
         ``(query position, target position, score, p_value, q_value,
-        conflicts)``.
+        conflicts, p_method)``, ``p_method`` the one of
+        :data:`~vantrel_index.significance.P_METHODS` that gave the p-value.
 
     Raises
     ------
@@ -96,7 +97,7 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
         for offset, observed in enumerate(block):
             q = start + offset
             own = -1 if excluded is None else excluded[q]
-            p = null.p_values(observed)
+            p, how = null.p_values_with_methods(observed)
             q_values = benjamini_hochberg(cast(Sequence[float], p))
             terms = None if ruled_out is None else ruled_out[q]
             conflicts, dropped = conflicts_of(index, targets, terms, drop_conflicting)
@@ -106,7 +107,7 @@ def matches_with_p_values(index: Any, queries: PreparedSets, targets: PreparedSe
                     if t != own]
             for t in kept[:top]:
                 yield (q, t, float(observed[t]), float(p[t]), float(q_values[t]),
-                       int(conflicts[t]))
+                       int(conflicts[t]), str(how[t]))
 
 
 def conflicts_of(index: Any, targets: PreparedSets, excluded: Any, drop: bool

@@ -26,6 +26,8 @@ MEASURE = "measure"
 METHOD = "method"
 IC_SOURCE = "ic_source"
 RANK = "rank"
+# How each p-value was found (one of significance.P_METHODS).
+P_METHOD = "p_method"
 
 # Measures whose scores do not depend on information content: their rows
 # record no IC source.

@@ -193,7 +193,7 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
     the `names` mapping when `labels` is true; best first within each
     query, ties by target name. With a `null` distribution
     (:meth:`AncestorIndex.null_distribution` of these targets) the columns
-    `p_value` and `q_value` follow, as `frames.top_matches(..., null=)`
+    `p_value`, `q_value` and `p_method` follow, as `frames.top_matches(..., null=)`
     gives them; a query of another size than the distribution's fails when
     its partition is computed. The targets (and `names`, `null`) travel to
     each worker once, the queries once per chunk. `top`, `min_score` and

@@ -19,7 +19,7 @@ from ._matches import OBJECT_COLUMN, SUBJECT_COLUMN, iter_matches
 from ._native import PreparedSets
 from .significance import check_null, ranked_positions
 from ._evidence import CONFLICTS, EVIDENCE, evidence_writer
-from ._tables import (RANK, empty_set_frame, index_ic_source, recorded_ic_source,
+from ._tables import (P_METHOD, RANK, empty_set_frame, index_ic_source, recorded_ic_source,
                       recorded_method, set_frame, shared_ranks)
 
 __all__ = ["enrichment", "explain", "long_form", "reduce_terms", "similarity_frame", "term_pairs",
@@ -206,15 +206,20 @@ def _matches_table(subjects: List[Any], objects: List[Any], scores: NDArray[Any]
 
 def _ranking_columns(ranks: NDArray[Any], conflicts: Optional[NDArray[Any]],
                      evidence: Optional[List[str]],
-                     p_values: Optional[Tuple[NDArray[Any], NDArray[Any]]] = None
+                     p_values: Optional[Tuple[NDArray[Any], NDArray[Any], List[str]]] = None
                      ) -> Dict[str, Any]:
     """The ranking's columns after the set-level ones, in order: ``rank``,
-    ``p_value`` and ``q_value``, ``conflicts``, ``evidence`` (each where
-    given)."""
+    ``p_value``, ``q_value`` and ``p_method``, ``conflicts``, ``evidence``
+    (each where given)."""
     columns: Dict[str, Any] = {RANK: np.asarray(ranks, dtype=np.int64)}
     if p_values is not None:
         columns["p_value"] = np.asarray(p_values[0], dtype=np.float64)
         columns["q_value"] = np.asarray(p_values[1], dtype=np.float64)
+        # The type pandas gives text, as the set-level text columns (so a
+        # Dask frame keeps every text column as it is).
+        pandas = _pandas()
+        columns[P_METHOD] = pandas.Series(list(p_values[2]),
+                                          dtype=pandas.Series(["text"]).dtype)
     if conflicts is not None:
         columns[CONFLICTS] = np.asarray(conflicts, dtype=np.int64)
     if evidence is not None:
@@ -228,14 +233,15 @@ def _empty_matches(query_names: List[Any], target_names: List[Any], measure: str
                   evidence: bool = False) -> Any:
     """A long table without rows whose column types are those the names give
     (so a table of no matches has the types of one with matches), with the
-    ranking's columns (``p_value`` and ``q_value`` when `p_values` is true,
+    ranking's columns (``p_value``, ``q_value`` and ``p_method`` when
+    `p_values` is true,
     ``conflicts`` and ``evidence`` when asked for)."""
     frame = empty_set_frame(_pandas(), query_names, target_names, measure=measure,
                             method=method, ic_source=ic_source, labels=labels)
     empty = np.array([], dtype=np.float64)
     for column, values in _ranking_columns(
             np.array([], dtype=np.int64), np.array([], dtype=np.int64) if conflicts else None,
-            [] if evidence else None, (empty, empty) if p_values else None).items():
+            [] if evidence else None, (empty, empty, []) if p_values else None).items():
         frame[column] = values
     return frame
 
@@ -272,7 +278,9 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         Random scores of queries of these queries' size against these
         targets (:meth:`AncestorIndex.null_distribution`): the columns
         ``p_value`` and ``q_value`` follow, as ``index.rank(..., null=null)``
-        gives them.
+        gives them, then ``p_method``: how the p-value was found, one of
+        ``"empirical"``, ``"pareto_tail"``, ``"empirical_bound"`` or
+        ``"none"`` (a NaN score), as ``null.p_values_with_methods`` tells.
     obsolete : {"raise", "replace"}
         As :meth:`AncestorIndex.top_matches`.
     excluded : iterable of str or mapping, optional
@@ -303,8 +311,8 @@ def top_matches(index: Any, queries: Any, targets: Any, *, measure: str = "resni
         term scores), ``ic_source`` (``"annotations"`` or
         ``"ontology"``; None for measures without IC), ``rank`` (from 1
         within each query; rows of equal score share the best rank, 1, 2,
-        2, 4), then ``p_value``, ``q_value``, ``conflicts`` and
-        ``evidence`` where asked for. Best first within each query, ties
+        2, 4), then ``p_value``, ``q_value``, ``p_method``, ``conflicts``
+        and ``evidence`` where asked for. Best first within each query, ties
         by target name.
 
     Raises
@@ -402,7 +410,7 @@ def matches_with_p_values(index: Any, query_names: List[Any], query_sets: Any, t
         None if by_query is None else np.array([row[5] for row in rows], dtype=np.int64),
         texts if write is not None else None,
         (np.array([row[3] for row in rows], dtype=np.float64),
-         np.array([row[4] for row in rows], dtype=np.float64)))
+         np.array([row[4] for row in rows], dtype=np.float64), [row[6] for row in rows]))
     return set_frame(pandas, [row[0] for row in rows], [row[1] for row in rows], scores,
                      measure=measure, method=method, ic_source=ic_source, names=names,
                      labels=labels, extra=extra)

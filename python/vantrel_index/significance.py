@@ -647,18 +647,19 @@ def ranked_with_p_values(index: Any, query: Any, targets: Any, null: NullDistrib
                               threads, excluded=excluded, drop_conflicting=drop_conflicting)
     names = prepared.names
     if excluded is None:
-        return [(names[t], score, p, q) for t, score, p, q, _ in ranked]
-    return [(names[t], score, p, q, conflicts) for t, score, p, q, conflicts in ranked]
+        return [(names[t], score, p, q) for t, score, p, q, _, _ in ranked]
+    return [(names[t], score, p, q, conflicts) for t, score, p, q, conflicts, _ in ranked]
 
 
 def ranked_positions(index: Any, query: Any, prepared: Any, null: NullDistribution,
                      measure: str, method: str, top: Optional[int],
                      min_score: Optional[float], threads: Optional[int], *,
                      excluded: Any = None, drop_conflicting: bool = False
-                     ) -> List[Tuple[int, float, float, float, int]]:
+                     ) -> List[Tuple[int, float, float, float, int, str]]:
     """The body of :func:`ranked_with_p_values` against targets `null` was
     checked against (:func:`check_null`'s PreparedSets): ``(target
-    position, score, p_value, q_value, conflicts)`` in ranking order."""
+    position, score, p_value, q_value, conflicts, p_method)`` in ranking
+    order, ``p_method`` the one of :data:`P_METHODS` that gave the p-value."""
     if isinstance(query, (str, bytes)):
         raise TypeError("query must be a collection of str, not a single str")
     query = list(query)
@@ -674,9 +675,10 @@ def ranked_positions(index: Any, query: Any, prepared: Any, null: NullDistributi
     # the kept targets only.
     observed = index.set_similarity_matrix([query], prepared, measure, method,
                                            threads=threads)[0]
-    p = null.p_values(observed)
+    p, how = null.p_values_with_methods(observed)
     q = benjamini_hochberg(p)
     from ._significant_matches import conflicts_of
     conflicts, dropped = conflicts_of(index, prepared, excluded, drop_conflicting)
     kept = _native._ranked_positions(observed, null.names, top, min_score, dropped)
-    return [(t, float(observed[t]), float(p[t]), float(q[t]), int(conflicts[t])) for t in kept]
+    return [(t, float(observed[t]), float(p[t]), float(q[t]), int(conflicts[t]), str(how[t]))
+            for t in kept]

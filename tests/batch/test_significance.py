@@ -170,7 +170,7 @@ def test_frames_add_p_and_q_values(small):
     table = frames.top_matches(index, queries, targets, measure="lin", method="BMA", top=2,
                                null=null)
     assert list(table.columns) == ["subject_id", "object_id", "score", "measure", "method",
-                                   "ic_source", "rank", "p_value", "q_value"]
+                                   "ic_source", "rank", "p_value", "q_value", "p_method"]
     assert set(table.measure) == {"lin"} and set(table.method) == {"bma"}
     for name, terms in queries.items():
         rows = table[table.subject_id == name][["subject_id", "object_id", "score", "p_value",
@@ -188,8 +188,31 @@ def test_frames_without_kept_rows_keep_the_p_value_columns(small):
     null = index.null_distribution(targets, 3, "lin", "bma", samples=20)
     empty = frames.top_matches(index, {"q": pool[:3]}, targets, measure="lin", method="bma",
                                min_score=2.0, null=null)
-    assert len(empty) == 0 and list(empty.columns)[-2:] == ["p_value", "q_value"]
-    assert str(empty.p_value.dtype) == "float64"
+    assert len(empty) == 0 and list(empty.columns)[-3:] == ["p_value", "q_value", "p_method"]
+    assert str(empty.p_value.dtype) == "float64" and empty.p_method.dtype == empty.measure.dtype
+
+
+def test_p_method_says_how_each_p_value_was_found(small):
+    pytest.importorskip("pandas")
+    from vantrel_index import frames
+    index, targets = small
+    query = significance._default_pool(index)[:3]
+    null = index.null_distribution(targets, 3, "lin", "bma", samples=200, seed=0)
+    table = frames.top_matches(index, {"q": query}, targets, measure="lin", method="bma",
+                               null=null)
+    observed = index.set_similarity_matrix([query], targets, "lin", "bma")[0]
+    p, how = null.p_values_with_methods(observed)
+    want = dict(zip(null.names, zip(p.tolist(), how.tolist())))
+    assert {row.object_id: (row.p_value, row.p_method) for row in table.itertuples()} == want
+    by_target = dict(zip(table.object_id, zip(table.score, table.p_method)))
+    # d6 scores above all but one of the 200 random queries: a fitted tail
+    # gives its p; d0 shares nothing with the query: every random score
+    # reaches its 0, counted.
+    assert by_target["d6"][1] == "pareto_tail"
+    assert by_target["d0"] == (0.0, "empirical")
+    # The tuples of top_matches keep their shape.
+    assert [len(row) for row in index.top_matches({"q": query}, targets, "lin", "bma",
+                                                   top=2, null=null)] == [5, 5]
 
 
 def test_q_values_are_never_below_their_p_values():

@@ -320,8 +320,26 @@ def test_p_values_are_those_of_rank():
                              "--query", "set2", "--pvalues", "150", "--top", "4")
     assert status == 0
     rows = list(csv.reader(io.StringIO(out.decode()), delimiter="\t"))
-    assert rows[0][-2:] == ["p_value", "q_value"] and rows[0][2] == "score"
+    assert rows[0][-3:] == ["p_value", "q_value", "p_method"] and rows[0][2] == "score"
     index, sets = example_index(), example_sets()
     null = index.null_distribution(sets, len(sets["set2"]), "lin", "funsimmax", samples=150)
     want = index.rank(sets["set2"], sets, "lin", "funsimmax", top=4, null=null)
-    assert [(r[1], float(r[2]), float(r[-2]), float(r[-1])) for r in rows[1:]] == want
+    assert [(r[1], float(r[2]), float(r[-3]), float(r[-2])) for r in rows[1:]] == want
+    observed = index.set_similarity_matrix([sets["set2"]], sets, "lin", "funsimmax")[0]
+    how = dict(zip(null.names, null.p_values_with_methods(observed)[1].tolist()))
+    assert [r[-1] for r in rows[1:]] == [how[name] for name, *_ in want]
+
+
+def test_plotted_ranking_shows_the_tables_p_and_q_values(tmp_path):
+    pytest.importorskip("matplotlib")
+    from vantrel_index.plot import _p_text
+    figure = tmp_path / "ranking.svg"
+    status, out, _ = compare(ASSOCIATIONS, CLOSURE, "--measure", "Lin", "--method", "bma",
+                             "--query", "set2", "--pvalues", "50", "--top", "4", "--plot",
+                             figure)
+    assert status == 0
+    rows = list(csv.DictReader(io.StringIO(out.decode()), delimiter="\t"))
+    drawn = figure.read_text()
+    for row in rows:
+        text = f"p={_p_text(float(row['p_value']))}  q={_p_text(float(row['q_value']))}"
+        assert text in drawn, text

@@ -124,5 +124,6 @@ def test_p_values_of_many_sizes_hold_one_null_at_a_time(monkeypatch, capsys):
         ranked = [row for row in index.rank(terms, sets, "lin", "bma", null=null)
                   if row[0] != name][:3]
         want += [(name, target, score, p, q) for target, score, p, q in ranked]
-    assert [(row[0], row[1], float(row[2]), float(row[-2]), float(row[-1]))
+    assert rows[0][-3:] == ["p_value", "q_value", "p_method"]
+    assert [(row[0], row[1], float(row[2]), float(row[-3]), float(row[-2]))
             for row in rows[1:]] == want

@@ -125,7 +125,7 @@ def test_p_values_on_two_workers_equal_one_process(client, index, sets, prepare,
     got = computed(client, lazy).reset_index(drop=True)
     want = frames.top_matches(index, queries, targets, measure="lin", method="bma", top=top,
                               min_score=min_score, null=null)
-    assert list(got.columns)[-2:] == ["p_value", "q_value"]
+    assert list(got.columns)[-3:] == ["p_value", "q_value", "p_method"]
     pandas.testing.assert_frame_equal(got, want, check_exact=True)
 
 

@@ -31,7 +31,8 @@ def test_evidence_names_each_query_terms_match_and_the_conflicts(index, null):
                                method="bma", excluded=["tonic"], evidence=True,
                                null=distribution)
     assert list(frame.columns)[-3:] == ["rank", "conflicts", "evidence"] or \
-        list(frame.columns)[-5:] == ["rank", "p_value", "q_value", "conflicts", "evidence"]
+        list(frame.columns)[-6:] == ["rank", "p_value", "q_value", "p_method", "conflicts",
+                                     "evidence"]
     by_target = dict(zip(frame.object_id, frame.evidence))
     # Ids alone: a closure table has no names. The query term the target
     # holds matches itself; of the tied others the most informative wins;
