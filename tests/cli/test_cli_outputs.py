@@ -102,10 +102,14 @@ def test_p_values_of_many_sizes_hold_one_null_at_a_time(monkeypatch, capsys):
     taken = []
     alive = []
     original = AncestorIndex.null_distribution
+    # Nulls other tests keep (module fixtures) are not this run's.
+    gc.collect()
+    before = {id(item) for item in gc.get_objects() if isinstance(item, NullDistribution)}
 
     def counting(self, *args, **kwargs):
         gc.collect()
-        alive.append(sum(isinstance(item, NullDistribution) for item in gc.get_objects()))
+        alive.append(sum(isinstance(item, NullDistribution) and id(item) not in before
+                         for item in gc.get_objects()))
         null = original(self, *args, **kwargs)
         taken.append(null.query_size)
         return null

@@ -5,23 +5,8 @@ import math
 
 import pytest
 
+from ranking_fixtures import DISEASES, TREE
 from vantrel_index import AncestorIndex
-
-# root <- seizure <- focal, seizure <- tonic; root <- delay.
-# Every term its own ancestor, as the OBO reader builds them.
-TREE = {
-    "root": {"is_a": {"root"}},
-    "seizure": {"is_a": {"seizure", "root"}},
-    "focal": {"is_a": {"focal", "seizure", "root"}},
-    "tonic": {"is_a": {"tonic", "seizure", "root"}},
-    "delay": {"is_a": {"delay", "root"}},
-}
-DISEASES = {
-    "with_focal": ["focal", "delay"],
-    "with_seizure": ["seizure", "tonic"],
-    "only_delay": ["delay"],
-}
-
 
 @pytest.fixture(scope="module")
 def index():

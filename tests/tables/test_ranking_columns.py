@@ -1,8 +1,8 @@
 """The ranking tables' own columns: rank, conflicts and evidence."""
 import pytest
 
+from ranking_fixtures import DISEASES, TREE
 from vantrel_index import AncestorIndex, frames
-from test_index_ranking_notes import DISEASES, TREE
 
 pandas = pytest.importorskip("pandas")
 
