@@ -1,5 +1,6 @@
 """Obsolete ids: their own records, the refusal every call taking terms
 gives them, and obsolete="replace"."""
+import importlib.util
 import json
 import pickle
 import warnings
@@ -8,6 +9,9 @@ import pytest
 
 from helpers import real_data_root
 from vantrel_index import AncestorIndex, frames
+
+# The frames' checks run where pandas is installed (the frames extra).
+HAVE_PANDAS = importlib.util.find_spec("pandas") is not None
 
 HPO = real_data_root() / "hpo"
 OBO = "http://purl.obolibrary.org/obo/"
@@ -105,8 +109,10 @@ def test_resolve_and_every_call_refuse_naming_the_id_and_its_place(index, given,
         (lambda: index.top_matches({"q": [given]}, targets), "in queries['q']"),
         (lambda: index.prepare([["B:3"], [given]]), "in sets[1]"),
         (lambda: index.explain(["B:3"], [given]), "in set_b"),
-        (lambda: frames.top_matches(index, {"q": ["B:3"]}, {"t": [given]}), "in targets['t']"),
     ]
+    if HAVE_PANDAS:
+        calls.append((lambda: frames.top_matches(index, {"q": ["B:3"]}, {"t": [given]}),
+                      "in targets['t']"))
     for call, place in calls:
         with pytest.raises(KeyError) as caught:
             call()
@@ -134,10 +140,11 @@ def test_replace_uses_the_successors_and_warns_once_per_call(index):
     with pytest.warns(UserWarning, match="B:7 -> B:2"):
         assert index.explain(["B:7"], ["B:3"], obsolete="replace") == \
             index.explain(["B:2"], ["B:3"])
-    with pytest.warns(UserWarning, match="B:7 -> B:2") as caught:
-        frame = index.similarity_frame({"a": ["B:7"]}, {"b": ["B:3"]}, obsolete="replace")
-    assert caught[0].filename == __file__  # the caller's line, past the package's frames
-    assert frame.loc["a", "b"] == index.set_similarity(["B:2"], ["B:3"])
+    if HAVE_PANDAS:
+        with pytest.warns(UserWarning, match="B:7 -> B:2") as caught:
+            frame = index.similarity_frame({"a": ["B:7"]}, {"b": ["B:3"]}, obsolete="replace")
+        assert caught[0].filename == __file__  # the caller's line, past the package's frames
+        assert frame.loc["a", "b"] == index.set_similarity(["B:2"], ["B:3"])
     # Nothing replaced, nothing said.
     with warnings.catch_warnings():
         warnings.simplefilter("error")
