@@ -10,7 +10,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from index_helpers import random_table
-from vantrel_index import AncestorIndex, significance
+from vantrel_index import AncestorIndex, _native, significance
 
 
 @pytest.fixture(scope="module")
@@ -485,3 +485,17 @@ def test_the_pool_holds_terms_not_strings_and_no_root(with_alt_ids):
     assert null.pool_size == 2
     with pytest.raises(ValueError, match="larger than the 1 terms"):
         index.null_distribution(targets, 2, samples=10, terms=["T:3", "T:9"])
+
+
+def test_p_values_read_arrays_at_any_byte_offset(small):
+    """A pickle's bytes can place the stored scores at an offset that is no
+    multiple of four: the p-values are the same as from aligned arrays."""
+    index, sets = small
+    null = index.null_distribution(sets, 3, "resnik", "bma", samples=200)
+    observed = np.linspace(0.0, 3.0, len(sets))
+    kept, tails = null._kept, null._tails
+    shifted = np.frombuffer(b"\0" + kept.tobytes(), dtype=np.float32, offset=1).reshape(kept.shape)
+    assert shifted.ctypes.data % 4 != 0
+    aligned = _native._null_p_values(kept, tails, null.samples, observed)
+    unaligned = _native._null_p_values(shifted, tails, null.samples, observed)
+    assert aligned[0].tolist() == unaligned[0].tolist() and aligned[1] == unaligned[1]

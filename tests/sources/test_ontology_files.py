@@ -274,7 +274,11 @@ def test_hp_obo_matches_a_reference_parser():
         assert parents[term] <= strict
         assert set().union(*(index.ancestors(p) for p in parents[term])) == strict
     for alt, term in alt_ids.items():
-        if term not in obsolete:
+        if alt in parents:
+            # An alt_id with a frame of its own (an obsolete term merged into
+            # `term`) keeps its own record, and is no term of the index.
+            assert alt in obsolete and alt not in index and index.term(alt).is_obsolete
+        elif term not in obsolete:
             assert index.ancestors(alt) == index.ancestors(term)
 
 

@@ -1,8 +1,10 @@
 #include "binding/index/significance.hpp"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,7 +40,9 @@ std::string_view native_code(std::string_view format) {
 }
 
 // A read-only view of a C-contiguous array of T with `dimensions`
-// dimensions; TypeError naming `what` for anything else.
+// dimensions; TypeError naming `what` for anything else. A buffer that is
+// not aligned for T (numpy's frombuffer over a pickle's bytes can start at
+// any offset) is read through an aligned copy.
 template <class T>
 class ArrayView {
  public:
@@ -58,17 +62,32 @@ class ArrayView {
                    what, ItemFormat<T>::kName, dimensions);
       return false;
     }
+    const std::size_t count = static_cast<std::size_t>(view_.len) / sizeof(T);
+    if (reinterpret_cast<std::uintptr_t>(view_.buf) % alignof(T) == 0) {
+      data_ = static_cast<const T*>(view_.buf);
+    } else {
+      try {
+        aligned_.resize(count);
+      } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return false;
+      }
+      if (count != 0) std::memcpy(aligned_.data(), view_.buf, count * sizeof(T));
+      data_ = aligned_.data();
+    }
     return true;
   }
 
   std::size_t extent(int dimension) const { return static_cast<std::size_t>(view_.shape[dimension]); }
   std::span<const T> values() const {
-    return {static_cast<const T*>(view_.buf), static_cast<std::size_t>(view_.len) / sizeof(T)};
+    return {data_, static_cast<std::size_t>(view_.len) / sizeof(T)};
   }
 
  private:
   Py_buffer view_{};
   bool viewing_ = false;
+  const T* data_ = nullptr;
+  std::vector<T> aligned_;
 };
 
 // _p_values(sorted, observed): sorted is targets x samples, each row
