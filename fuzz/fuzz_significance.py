@@ -3,7 +3,7 @@
 Run: python3 fuzz/fuzz_significance.py -max_total_time=60
 (see scripts/fuzz.sh for the sanitizer build). Arrays of fuzzed shape,
 dtype, layout and values reach the native lookups; whatever does not raise
-must agree with plain counting.
+must agree with plain counting over the scores as stored (float32).
 """
 
 import math
@@ -31,6 +31,19 @@ def doubles(provider, count):
     return list(struct.unpack(f"<{count}d", raw))
 
 
+FLOAT32_MOST = float(np.finfo(np.float32).max)
+
+
+def as_stored(x):
+    """x as the null stores and compares it: float32, beyond its range
+    infinite."""
+    if x > FLOAT32_MOST:
+        return math.inf
+    if x < -FLOAT32_MOST:
+        return -math.inf
+    return float(np.float32(x))
+
+
 def check_p_values(provider):
     targets, samples = provider.ConsumeIntInRange(0, 12), provider.ConsumeIntInRange(0, 12)
     rows = [sorted(-math.inf if math.isnan(v) else v for v in doubles(provider, samples))
@@ -40,11 +53,13 @@ def check_p_values(provider):
                                          np.array(rows, dtype=np.float64).reshape(targets,
                                                                                   samples))
     got = null.p_values(observed)
+    # The null keeps its scores as float32 and compares in float32: count
+    # as it does. Too few samples for a fitted tail, so every p is counted.
     for t, score in enumerate(observed):
         if math.isnan(score):
             assert math.isnan(got[t])
         else:
-            k = sum(1 for value in rows[t] if value >= score)
+            k = sum(1 for value in rows[t] if as_stored(value) >= as_stored(score))
             assert got[t] == (k + 1) / (samples + 1)
     q = significance.benjamini_hochberg(got)
     assert q.shape == got.shape
