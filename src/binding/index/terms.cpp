@@ -1,5 +1,9 @@
 #include "binding/index/terms.hpp"
 
+// PyFrame_GetBack is public API from 3.9, but Python.h declares it only
+// from 3.11; before, it comes with this header.
+#include <frameobject.h>
+
 #include <cstring>
 
 #include "binding/index/batch_args.hpp"
