@@ -133,16 +133,28 @@ PyObject* metadata_term_fields(PyObject* self, PyObject* term) {
                        obsolete ? Py_True : Py_False, fields[6].get(), fields[7].get());
 }
 
+namespace {
+
+// Reads the text of a name look-up. A str without a UTF-8 form (a lone
+// surrogate) is in no name or synonym: `nothing` is set, the error cleared,
+// and the look-up answers an empty list, as every other look-up does.
+bool lookup_text(PyObject* text_object, std::string_view& text, bool& nothing) {
+  nothing = false;
+  if (term_text(text_object, "text", text)) return true;
+  if (!PyUnicode_Check(text_object) || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+    return false;
+  PyErr_Clear();
+  nothing = true;
+  return true;
+}
+
+}  // namespace
+
 PyObject* metadata_find(PyObject* self, PyObject* text_object) {
   std::string_view text;
-  if (!term_text(text_object, "text", text)) {
-    // A str without a UTF-8 form (a lone surrogate) is in no name or
-    // synonym: nothing is found, as every other look-up answers it.
-    if (!PyUnicode_Check(text_object) || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
-      return nullptr;
-    PyErr_Clear();
-    return PyList_New(0);
-  }
+  bool nothing = false;
+  if (!lookup_text(text_object, text, nothing)) return nullptr;
+  if (nothing) return PyList_New(0);
   const AncestorIndex& index = index_of(self);
   return translate_errors([&]() -> PyObject* {
     const std::vector<std::uint32_t> records = index.find_text(text);
@@ -166,12 +178,9 @@ PyObject* metadata_search(PyObject* self, PyObject* args) {
     return nullptr;
   }
   std::string_view text;
-  if (!term_text(text_object, "text", text)) {
-    if (!PyUnicode_Check(text_object) || !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
-      return nullptr;
-    PyErr_Clear();
-    return PyList_New(0);
-  }
+  bool nothing = false;
+  if (!lookup_text(text_object, text, nothing)) return nullptr;
+  if (nothing) return PyList_New(0);
   const AncestorIndex& index = index_of(self);
   return translate_errors([&]() -> PyObject* {
     const auto hits = vantrel::index::search_terms(index, text, static_cast<std::size_t>(limit));
